@@ -1,0 +1,39 @@
+# Install rules: the library, its headers, a CMake package for
+# find_package(zarn_exchange CONFIG) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ZARN_EXCHANGE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/zarn_exchange")
+
+install(TARGETS zarn_exchange
+    EXPORT zarn_exchange_targets
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/zarn_exchange"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(EXPORT zarn_exchange_targets
+    NAMESPACE zarn_exchange::
+    FILE zarn_exchange-targets.cmake
+    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
+
+configure_package_config_file(
+    "${PROJECT_SOURCE_DIR}/cmake/zarn_exchange-config.cmake.in"
+    "${PROJECT_BINARY_DIR}/zarn_exchange-config.cmake"
+    INSTALL_DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
+write_basic_package_version_file(
+    "${PROJECT_BINARY_DIR}/zarn_exchange-config-version.cmake"
+    COMPATIBILITY SameMinorVersion)
+install(FILES
+    "${PROJECT_BINARY_DIR}/zarn_exchange-config.cmake"
+    "${PROJECT_BINARY_DIR}/zarn_exchange-config-version.cmake"
+    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
+
+# The .pc file finds its prefix from where it lies, so the installed tree can
+# be moved or installed with --prefix.
+file(RELATIVE_PATH ZARN_EXCHANGE_PC_TO_PREFIX
+    "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/zarn_exchange.pc.in"
+    "${PROJECT_BINARY_DIR}/zarn_exchange.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/zarn_exchange.pc"
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

@@ -1,0 +1,124 @@
+// A small structured diagnostics facility: events with a level, a target, a
+// message and named unsigned fields, offered to one installable sink.
+//
+// The global maximum level starts at Level::Off and follows the installed
+// sink. Code that offers an event first tests the level with one relaxed
+// atomic load and builds nothing unless the level and then the sink admit it:
+//
+//     if (diagnostics::level_enabled(Level::Debug)) {
+//         if (auto sink = diagnostics::sink_for({Level::Debug, "zarn_exchange"})) {
+//             ... build the fields, then sink->record(event);
+//         }
+//     }
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace zarn_exchange::diagnostics {
+
+// Ordered from silent to most verbose: a level admits every level at or below it.
+enum class Level : std::uint8_t { Off, Error, Warn, Info, Debug, Trace };
+
+// "OFF", "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
+[[nodiscard]] constexpr std::string_view level_name(Level level) noexcept {
+    switch (level) {
+    case Level::Off: return "OFF";
+    case Level::Error: return "ERROR";
+    case Level::Warn: return "WARN";
+    case Level::Info: return "INFO";
+    case Level::Debug: return "DEBUG";
+    case Level::Trace: return "TRACE";
+    }
+    return "?";
+}
+
+struct Field {
+    std::string_view name;
+    std::uint64_t value;
+    friend constexpr bool operator==(const Field&, const Field&) = default;
+};
+
+// What is known of an event before it is built.
+struct Metadata {
+    Level level;
+    std::string_view target;
+};
+
+// Valid only for the duration of Sink::record: copy what must outlive it.
+struct Event {
+    Level level;
+    std::string_view target;
+    std::string_view message;
+    std::span<const Field> fields;
+};
+
+class Sink {
+public:
+    Sink() = default;
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    virtual ~Sink() = default;
+
+    // The most verbose level this sink wants; installing it sets the global
+    // maximum level to this.
+    [[nodiscard]] virtual Level max_level() const noexcept = 0;
+
+    // Asked before an event is built. The default admits every event at or
+    // below max_level().
+    [[nodiscard]] virtual bool enabled(const Metadata& metadata) const noexcept {
+        return metadata.level != Level::Off && metadata.level <= max_level();
+    }
+
+    // Called from whatever thread made the event, possibly from several at
+    // once. Must not throw.
+    virtual void record(const Event& event) noexcept = 0;
+};
+
+namespace detail {
+extern std::atomic<Level> max_level;
+}  // namespace detail
+
+// The global maximum level: Level::Off while no sink is installed.
+[[nodiscard]] inline Level max_level() noexcept {
+    return detail::max_level.load(std::memory_order_relaxed);
+}
+
+// One relaxed atomic load and a compare.
+[[nodiscard]] inline bool level_enabled(Level level) noexcept {
+    return level <= detail::max_level.load(std::memory_order_relaxed) && level != Level::Off;
+}
+
+// Installs `sink` in place of any installed one and sets the global maximum
+// level to what it asks for; a null sink removes it. Thread-safe: a sink being
+// replaced stays alive until the last event handed to it has been recorded.
+void install_sink(std::shared_ptr<Sink> sink) noexcept;
+
+// Removes the installed sink and puts the level back to Level::Off.
+void remove_sink() noexcept;
+
+// The installed sink, or null.
+[[nodiscard]] std::shared_ptr<Sink> installed_sink() noexcept;
+
+// The installed sink when it admits events with this metadata, or null.
+[[nodiscard]] std::shared_ptr<Sink> sink_for(const Metadata& metadata) noexcept;
+
+// Installs a sink for the lifetime of the guard, then puts back the sink that
+// was installed before (or none).
+class ScopedSink {
+public:
+    explicit ScopedSink(std::shared_ptr<Sink> sink) noexcept : previous_(installed_sink()) {
+        install_sink(std::move(sink));
+    }
+    ScopedSink(const ScopedSink&) = delete;
+    ScopedSink& operator=(const ScopedSink&) = delete;
+    ~ScopedSink() { install_sink(std::move(previous_)); }
+
+private:
+    std::shared_ptr<Sink> previous_;
+};
+
+}  // namespace zarn_exchange::diagnostics

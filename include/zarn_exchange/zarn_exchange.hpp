@@ -1,0 +1,10 @@
+// The whole public interface of the exchange planning library.
+#pragma once
+
+#include "zarn_exchange/diagnostics.hpp"
+#include "zarn_exchange/error.hpp"
+#include "zarn_exchange/format.hpp"
+#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/route.hpp"
+#include "zarn_exchange/topology.hpp"
+#include "zarn_exchange/words.hpp"
