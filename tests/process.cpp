@@ -1,0 +1,133 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace zarn_exchange::testing {
+namespace {
+
+void check(int result, const char* what) {
+    if (result != 0) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(result));
+    }
+}
+
+void check_errno(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+// Reads both pipes to their ends; either may be -1 when not captured.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+    std::array<std::string*, 2> sinks{&out, &err};
+    int open_count = (out_fd >= 0) + (err_fd >= 0);
+    char buffer[4096];
+    while (open_count > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            check_errno(errno == EINTR, "poll");
+            continue;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          Stdout stdout_mode) {
+    int out_pipe[2] = {-1, -1};
+    int err_pipe[2] = {-1, -1};
+    check_errno(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe2");
+    if (stdout_mode == Stdout::Captured || stdout_mode == Stdout::BrokenPipe) {
+        check_errno(::pipe2(out_pipe, O_CLOEXEC) == 0, "pipe2");
+    }
+    if (stdout_mode == Stdout::BrokenPipe) {
+        ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
+
+    posix_spawn_file_actions_t actions;
+    check(posix_spawn_file_actions_init(&actions), "file actions");
+    check(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
+          "stdin");
+    switch (stdout_mode) {
+    case Stdout::Captured:
+    case Stdout::BrokenPipe:
+        check(posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO), "stdout");
+        break;
+    case Stdout::Closed:
+        check(posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO), "stdout");
+        break;
+    case Stdout::DevFull:
+        check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0),
+              "stdout");
+        break;
+    }
+    check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO), "stderr");
+
+    // The child must ignore SIGPIPE by itself, not inherit it from us.
+    posix_spawnattr_t attributes;
+    check(posix_spawnattr_init(&attributes), "attributes");
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    check(posix_spawnattr_setsigdefault(&attributes, &defaults), "sigdefault");
+    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "flags");
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(err_pipe[1]);
+    if (out_pipe[1] >= 0) {
+        ::close(out_pipe[1]);
+    }
+    check(spawned, program.c_str());
+
+    ProcessResult result;
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        check_errno(errno == EINTR, "waitpid");
+    }
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace zarn_exchange::testing
