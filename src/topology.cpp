@@ -58,7 +58,7 @@ std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender
     if (!receiver) {
         return std::unexpected(receiver.error());
     }
-    auto plan = assemble_plan(*sender, *receiver, count);
+    auto plan = detail::assemble_counted_plan(*sender, *receiver, count);
     if (plan && diagnostics::level_enabled(diagnostics::Level::Debug)) [[unlikely]] {
         offer_plan_event(sender_logical, receiver_logical, count);
     }

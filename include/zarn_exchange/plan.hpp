@@ -57,15 +57,11 @@ struct Timing {
     };
 }
 
-// Assembles the plan of a transfer of `count` words between two physical
-// tiles (widened to 32 bits). Checks, in this order: the count, then the
-// sender delay. Tile lookups and the duplicate check belong to the caller
-// (Topology::point_to_point).
+namespace detail {
+
+// The assembly after the count has passed validate_count.
 [[nodiscard]] constexpr std::expected<Plan, ExchangeError>
-assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
-    if (auto valid = validate_count(count); !valid) {
-        return std::unexpected(valid.error());
-    }
+assemble_counted_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
     const Timing timing = route_timing(sender, receiver);
     if (timing.sender_delay < MIN_SENDER_DELAY || timing.sender_delay > MAX_SENDER_DELAY) {
         return std::unexpected(ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
@@ -116,6 +112,20 @@ assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
     }
     receiver_row[6] = CLOSING_WORD;
     return plan;
+}
+
+}  // namespace detail
+
+// Assembles the plan of a transfer of `count` words between two physical
+// tiles (widened to 32 bits). Checks, in this order: the count, then the
+// sender delay. Tile lookups and the duplicate check belong to the caller
+// (Topology::point_to_point).
+[[nodiscard]] constexpr std::expected<Plan, ExchangeError>
+assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
+    if (auto valid = validate_count(count); !valid) {
+        return std::unexpected(valid.error());
+    }
+    return detail::assemble_counted_plan(sender, receiver, count);
 }
 
 }  // namespace zarn_exchange
