@@ -70,19 +70,53 @@ struct WriteFailureCase {
     }
 };
 
+// Checks the four lines of a stopped run's diagnostic:
+//
+//   (empty)
+//   thread 'main' (<tid>) stopped at examples/mixed_timing.cpp:<line>:<column>:
+//   <message>
+//   note: ...
+//
+// and returns the source line that the location names.
+std::string check_diagnostic(const std::string& err, const std::string& message) {
+    const auto lines = lines_of(err);
+    EXPECT_EQ(lines.size(), 4U) << err;
+    if (lines.size() != 4) {
+        return {};
+    }
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[2], message);
+    EXPECT_TRUE(lines[3].starts_with("note: ")) << lines[3];
+
+    const std::string thread_prefix = "thread 'main' (";
+    const std::string location_prefix = ") stopped at examples/mixed_timing.cpp:";
+    EXPECT_TRUE(lines[1].starts_with(thread_prefix)) << lines[1];
+    const auto at = lines[1].find(location_prefix);
+    EXPECT_NE(at, std::string::npos) << lines[1];
+    if (!lines[1].starts_with(thread_prefix) || at == std::string::npos) {
+        return {};
+    }
+    const std::string tid = lines[1].substr(thread_prefix.size(), at - thread_prefix.size());
+    EXPECT_FALSE(tid.empty());
+    EXPECT_EQ(tid.find_first_not_of("0123456789"), std::string::npos) << tid;
+
+    const auto line_number = std::stoul(lines[1].substr(at + location_prefix.size()));
+    std::ifstream source(std::string(ZARN_SOURCE_DIR) + "/examples/mixed_timing.cpp");
+    std::string source_line;
+    for (unsigned long n = 0; n < line_number && std::getline(source, source_line); ++n) {
+    }
+    return source_line;
+}
+
 class MixedTimingWriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
 
 TEST_P(MixedTimingWriteFailure, StopsWithStatus101AndTheSystemsError) {
     const auto result = run_process(REPORT, {}, GetParam().stdout_mode);
     EXPECT_EQ(result.signal, 0) << "must not be killed by a signal";
     EXPECT_EQ(result.exit_status, 101);
-    const auto lines = lines_of(result.err);
-    ASSERT_EQ(lines.size(), 4U) << result.err;
-    EXPECT_EQ(lines[0], "");
-    EXPECT_TRUE(lines[1].starts_with("thread 'main' (")) << lines[1];
-    EXPECT_NE(lines[1].find("examples/mixed_timing.cpp:"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], GetParam().message);
-    EXPECT_TRUE(lines[3].starts_with("note: ")) << lines[3];
+    // The location is the printing routine's.
+    EXPECT_NE(check_diagnostic(result.err, GetParam().message).find("report_failure(message"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,27 +132,11 @@ TEST(MixedTiming, ARefusedPlanStopsWithItsErrorAndTheStepsLocation) {
     const auto result = run_process(REPORT_WITH_COUNT_0, {});
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_EQ(result.out, "");
-    const auto lines = lines_of(result.err);
-    ASSERT_EQ(lines.size(), 4U) << result.err;
-    EXPECT_EQ(lines[0], "");
-    // thread 'main' (<tid>) stopped at examples/mixed_timing.cpp:<line>:<column>:
-    EXPECT_TRUE(lines[1].starts_with("thread 'main' (")) << lines[1];
-    const auto at = lines[1].find(") stopped at examples/mixed_timing.cpp:");
-    ASSERT_NE(at, std::string::npos) << lines[1];
-    const std::string tid = lines[1].substr(15, at - 15);
-    EXPECT_FALSE(tid.empty());
-    EXPECT_EQ(tid.find_first_not_of("0123456789"), std::string::npos) << tid;
-
-    // The location names the step that asked for the plan.
-    const std::string place = lines[1].substr(at + std::string(") stopped at ").size());
-    const auto line_number = std::stoul(place.substr(place.find(':') + 1));
-    std::ifstream source(std::string(ZARN_SOURCE_DIR) + "/examples/mixed_timing.cpp");
-    std::string source_line;
-    for (unsigned long n = 0; n < line_number && std::getline(source, source_line); ++n) {
-    }
-    EXPECT_NE(source_line.find("point_to_point("), std::string::npos) << place;
-    EXPECT_EQ(lines[2], "an error result was taken where a plan was required: Count(0)");
-    EXPECT_TRUE(lines[3].starts_with("note: ")) << lines[3];
+    // The location is the step that asked for the plan.
+    EXPECT_NE(check_diagnostic(result.err,
+                               "an error result was taken where a plan was required: Count(0)")
+                  .find("point_to_point("),
+              std::string::npos);
 }
 
 }  // namespace
