@@ -1,6 +1,7 @@
 // The whole public interface of the exchange planning library.
 #pragma once
 
+#include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/error.hpp"
 #include "zarn_exchange/format.hpp"
