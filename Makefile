@@ -4,13 +4,15 @@
 
 PRESET   := release
 BUILD    := build/$(PRESET)
-PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config
+PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
+            nlohmann-json3-dev libpugixml-dev
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test deps configure clean
+.PHONY: help run test test-slow deps configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
+	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -20,6 +22,10 @@ run: configure
 test: configure
 	@cmake --build --preset $(PRESET) >&2
 	@ctest --preset $(PRESET)
+
+test-slow: configure
+	@cmake --build --preset $(PRESET) >&2
+	@ctest --preset slow
 
 configure: deps
 	@cmake --preset $(PRESET) >&2

@@ -59,7 +59,8 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }  // namespace
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          Stdout stdout_mode) {
+                          const ProcessOptions& options) {
+    const Stdout stdout_mode = options.stdout_mode;
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
     check_errno(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe2");
@@ -73,8 +74,13 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "file actions");
-    check(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
-          "stdin");
+    if (options.stdin_path.empty()) {
+        check(posix_spawn_file_actions_addclose(&actions, STDIN_FILENO), "stdin");
+    } else {
+        check(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdin_path.c_str(),
+                                               O_RDONLY, 0),
+              "stdin");
+    }
     switch (stdout_mode) {
     case Stdout::Captured:
     case Stdout::BrokenPipe:
@@ -106,8 +112,22 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     argv.push_back(nullptr);
 
+    // The child's environment is this one without ZARN_LOG, so that a setting
+    // of the person running the tests changes no result, plus the additions.
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "ZARN_LOG=", 9) != 0) {
+            environment.push_back(*variable);
+        }
+    }
+    for (const auto& variable : options.environment) {
+        environment.push_back(const_cast<char*>(variable.c_str()));
+    }
+    environment.push_back(nullptr);
+
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(err_pipe[1]);

@@ -21,9 +21,35 @@ struct ProcessResult {
     std::string err;
 };
 
-// Starts `program` with `arguments`, standard input on /dev/null, SIGPIPE at
-// its default disposition, and waits for it.
+struct ProcessOptions {
+    Stdout stdout_mode = Stdout::Captured;
+    std::string stdin_path = "/dev/null";  // empty: descriptor 0 closed at start
+    std::vector<std::string> environment;  // "NAME=value", added to this process's own
+
+    ProcessOptions& with_stdout(Stdout mode) {
+        stdout_mode = mode;
+        return *this;
+    }
+    ProcessOptions& with_stdin(std::string path) {
+        stdin_path = std::move(path);
+        return *this;
+    }
+    ProcessOptions& with_environment(std::string variable) {
+        environment.push_back(std::move(variable));
+        return *this;
+    }
+};
+
+// Starts `program` with `arguments`, SIGPIPE at its default disposition, and
+// waits for it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          Stdout stdout_mode = Stdout::Captured);
+                          const ProcessOptions& options);
+
+// The same with standard input on /dev/null.
+inline ProcessResult run_process(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 Stdout stdout_mode = Stdout::Captured) {
+    return run_process(program, arguments, ProcessOptions().with_stdout(stdout_mode));
+}
 
 }  // namespace zarn_exchange::testing

@@ -1,0 +1,231 @@
+// The tool's readers of outside input: request lines, topology files and the
+// number forms, fed in pieces of every size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "batch_reader.hpp"
+#include "numbers.hpp"
+#include "topology_file.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+struct BatchOutcome {
+    std::vector<Request> requests;
+    std::optional<MalformedLine> malformed;
+};
+
+// Reads `input` cut into pieces of `piece` bytes (0: all at once).
+BatchOutcome read_batch(std::string_view input, std::size_t piece = 0) {
+    BatchOutcome outcome;
+    BatchReader reader([&outcome](const Request& request) {
+        outcome.requests.push_back(request);
+        return true;
+    });
+    bool reading = true;
+    const std::size_t step = piece == 0 ? std::max<std::size_t>(input.size(), 1) : piece;
+    for (std::size_t at = 0; reading && at < input.size(); at += step) {
+        reading = reader.feed(input.substr(at, step));
+    }
+    if (reading) {
+        reader.finish();
+    }
+    outcome.malformed = reader.malformed();
+    return outcome;
+}
+
+struct GoodBatch {
+    std::string name;
+    std::string input;
+    std::vector<Request> requests;
+    friend std::ostream& operator<<(std::ostream& out, const GoodBatch& c) { return out << c.name; }
+};
+
+class BatchLines : public ::testing::TestWithParam<GoodBatch> {};
+
+TEST_P(BatchLines, GiveTheirRequestsWhereverTheInputIsCut) {
+    const GoodBatch& batch = GetParam();
+    for (std::size_t piece = 0; piece <= batch.input.size(); ++piece) {
+        const BatchOutcome outcome = read_batch(batch.input, piece);
+        EXPECT_FALSE(outcome.malformed.has_value()) << "pieces of " << piece << ": "
+                                                    << outcome.malformed->problem;
+        EXPECT_EQ(outcome.requests, batch.requests) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, BatchLines,
+    ::testing::Values(
+        GoodBatch{"plain", "0 1 53\n7 0 53\n", {{0, 1, 53}, {7, 0, 53}}},
+        GoodBatch{"last_line_without_line_feed", "0 1 53\n780 0 1", {{0, 1, 53}, {780, 0, 1}}},
+        GoodBatch{"tabs_runs_of_blanks_and_crlf", "\t0   1\t\t53\r\n 2 3 4 \r\n",
+                  {{0, 1, 53}, {2, 3, 4}}},
+        GoodBatch{"blank_and_comment_lines", "# header\n\n   \n0 1 53\n  # indented\n#\n",
+                  {{0, 1, 53}}},
+        GoodBatch{"leading_zeros", "007 0000 053\n", {{7, 0, 53}}},
+        GoodBatch{"largest_values", "65535 65535 4294967295\n", {{65535, 65535, 4294967295U}}},
+        GoodBatch{"refused_by_the_planner_but_well_formed", "5 5 0\n", {{5, 5, 0}}},
+        GoodBatch{"empty_input", "", {}},
+        GoodBatch{"crlf_only", "\r\n\r\n", {}}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+struct BadBatch {
+    std::string name;
+    std::string input;
+    std::size_t requests_before;
+    std::uint64_t line;
+    std::string problem;
+    std::string shown;
+    friend std::ostream& operator<<(std::ostream& out, const BadBatch& c) { return out << c.name; }
+};
+
+class MalformedBatchLines : public ::testing::TestWithParam<BadBatch> {};
+
+TEST_P(MalformedBatchLines, StopTheBatchNamingLineColumnAndProblem) {
+    const BadBatch& batch = GetParam();
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+        const BatchOutcome outcome = read_batch(batch.input, piece);
+        ASSERT_TRUE(outcome.malformed.has_value()) << "pieces of " << piece;
+        EXPECT_EQ(outcome.requests.size(), batch.requests_before);
+        EXPECT_EQ(outcome.malformed->line, batch.line);
+        EXPECT_EQ(outcome.malformed->problem, batch.problem);
+        EXPECT_EQ(outcome.malformed->text, batch.shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, MalformedBatchLines,
+    ::testing::Values(
+        BadBatch{"two_numbers", "0 1 53\n0 1\n5 6 7\n", 1, 2,
+                 "2: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
+        BadBatch{"one_number_last_line", "0 1 53\n9", 1, 2,
+                 "2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
+        BadBatch{"four_numbers", "0 1 2 3\n", 0, 1,
+                 "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 2 3"},
+        BadBatch{"trailing_comment", "0 1 2 # why\n", 0, 1,
+                 "1:7: \"#\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                 "0 1 2 # why"},
+        BadBatch{"minus_sign", "-1 0 5\n", 0, 1,
+                 "1:1: SENDER \"-1\" is not a decimal number from 0 to 65535", "-1 0 5"},
+        BadBatch{"plus_sign", "1 +0 5\n", 0, 1,
+                 "1:3: RECEIVER \"+0\" is not a decimal number from 0 to 65535", "1 +0 5"},
+        BadBatch{"hex", "1 0x2 5\n", 0, 1,
+                 "1:3: RECEIVER \"0x2\" is not a decimal number from 0 to 65535", "1 0x2 5"},
+        BadBatch{"tile_above_16_bits", "65536 0 5\n", 0, 1,
+                 "1:1: SENDER \"65536\" is above 65535", "65536 0 5"},
+        BadBatch{"count_above_32_bits", "0 1 4294967296\r\n", 0, 1,
+                 "1:5: COUNT \"4294967296\" is above 4294967295", "0 1 4294967296\\r"},
+        BadBatch{"count_of_forty_digits", "0 1 " + std::string(40, '9') + "\n", 0, 1,
+                 "1:5: COUNT \"" + std::string(32, '9') + "...\" is above 4294967295",
+                 "0 1 " + std::string(40, '9')},
+        BadBatch{"forty_zeros_then_a_one", "0 1 " + std::string(40, '0') + "1\n", 0, 1,
+                 "1:5: COUNT \"" + std::string(32, '0') + "...\" is too long for a number",
+                 "0 1 " + std::string(40, '0') + "1"},
+        BadBatch{"nul_byte", std::string("0 1\0 5\n", 7), 0, 1,
+                 "1:3: RECEIVER \"1\\0\" is not a decimal number from 0 to 65535", "0 1\\0 5"},
+        BadBatch{"very_long_line", "0 1 5" + std::string(100000, ' ') + "x\n", 0, 1,
+                 "1:100006: \"x\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                 "0 1 5" + std::string(115, ' ') + "..."}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+TEST(BatchReader, StopsAsSoonAsTheRequestHandlerSaysSo) {
+    int handled = 0;
+    BatchReader reader([&handled](const Request&) { return ++handled < 2; });
+    EXPECT_FALSE(reader.feed("0 1 1\n0 1 2\n0 1 3\n"));
+    EXPECT_EQ(handled, 2);
+    EXPECT_FALSE(reader.malformed().has_value());
+}
+
+std::expected<std::vector<std::uint16_t>, std::string> read_topology(std::string_view text,
+                                                                     std::size_t piece) {
+    TopologyReader reader("machine.txt");
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        if (!reader.feed(text.substr(at, piece))) {
+            break;
+        }
+    }
+    return reader.finish();
+}
+
+TEST(TopologyFile, ReadsTheTableInOrderWithCommentsWhereverTheInputIsCut) {
+    const std::string text = "# two rows\n1440 0#first pair\n\t2\r\n  65535 # last\n7";
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        const auto table = read_topology(text, piece);
+        ASSERT_TRUE(table.has_value()) << table.error();
+        EXPECT_EQ(*table, (std::vector<std::uint16_t>{1440, 0, 2, 65535, 7}));
+    }
+}
+
+struct BadTopology {
+    std::string name;
+    std::string text;
+    std::string error;
+    friend std::ostream& operator<<(std::ostream& out, const BadTopology& c) { return out << c.name; }
+};
+
+class MalformedTopologyFiles : public ::testing::TestWithParam<BadTopology> {};
+
+TEST_P(MalformedTopologyFiles, NameTheFileLineAndProblem) {
+    const auto table = read_topology(GetParam().text, 3);
+    ASSERT_FALSE(table.has_value());
+    EXPECT_EQ(table.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, MalformedTopologyFiles,
+    ::testing::Values(
+        BadTopology{"letters", "0 1\n2 x3\n",
+                    "machine.txt:2:3: \"x3\" is not a decimal number from 0 to 65535"},
+        BadTopology{"above_16_bits", "65536\n", "machine.txt:1:1: \"65536\" is above 65535"},
+        BadTopology{"sign", "0 -1\n", "machine.txt:1:3: \"-1\" is not a decimal number from 0 to 65535"},
+        BadTopology{"comments_only", "# nothing\n\n",
+                    "machine.txt: no tiles: the file must give the physical tile of logical "
+                    "tile 0 at least"},
+        BadTopology{"empty", "",
+                    "machine.txt: no tiles: the file must give the physical tile of logical "
+                    "tile 0 at least"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+TEST(TopologyFile, RefusesMoreTilesThanSixteenBitLogicalNumbersReach) {
+    std::string text;
+    for (int i = 0; i < 65536; ++i) {
+        text += "0\n";
+    }
+    EXPECT_TRUE(read_topology(text, 4096).has_value());
+    const auto table = read_topology(text + "0\n", 4096);
+    ASSERT_FALSE(table.has_value());
+    EXPECT_EQ(table.error(),
+              "machine.txt:65537:1: more than 65536 tiles: logical tiles are numbered 0 to 65535");
+}
+
+TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
+    EXPECT_EQ(parse_decimal("0", 65535), 0U);
+    EXPECT_EQ(parse_decimal("065535", 65535), 65535U);
+    EXPECT_EQ(parse_decimal("65536", 65535), std::unexpected(NumberProblem::TooLarge));
+    EXPECT_EQ(parse_decimal("4294967295", MAX_COUNT_ARGUMENT), 4294967295U);
+    EXPECT_EQ(parse_decimal("18446744073709551616", MAX_COUNT_ARGUMENT),
+              std::unexpected(NumberProblem::TooLarge));
+    for (const char* bad : {"", " 1", "1 ", "+1", "-0", "1e3", "0x10", "١"}) {
+        EXPECT_EQ(parse_decimal(bad, 65535), std::unexpected(NumberProblem::NotDecimal)) << bad;
+    }
+    EXPECT_EQ(parse_hex_word("41800003"), 0x41800003U);
+    EXPECT_EQ(parse_hex_word("0X43a00000"), 0x43A00000U);
+    EXPECT_EQ(parse_hex_word("1"), 1U);
+    EXPECT_EQ(parse_hex_word("0xFFFFFFFF"), 0xFFFFFFFFU);
+    for (const char* bad : {"", "0x", "123456789", "0x123456789", "12g4", "-1", "0x-1"}) {
+        EXPECT_EQ(parse_hex_word(bad), std::unexpected(NumberProblem::NotHexWord)) << bad;
+    }
+}
+
+TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpret) {
+    EXPECT_EQ(printable(std::string("a\tb\r\0\x1b[31m\\\xc3\xa9", 13)),
+              "a\\tb\\r\\0\\x1b[31m\\\\\\xc3\\xa9");
+}
+
+}  // namespace
+}  // namespace zarn_exchange::tool

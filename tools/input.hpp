@@ -1,0 +1,44 @@
+// Input files read in pieces, so that any size streams through in constant
+// memory. "-" names standard input.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarn_exchange::tool {
+
+class InputFile {
+public:
+    static constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+
+    // Opens `path` for reading; "-" is standard input. The error is a
+    // message naming the file: "cannot open FILE: No such file or directory".
+    static std::expected<InputFile, std::string> open(std::string_view path);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // "<stdin>" for standard input, else the path as given.
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+
+    // Reads the next piece: empty at the end of the input; an error message
+    // naming the file when reading fails ("cannot read FILE: Is a directory").
+    std::expected<std::string_view, std::string> read();
+
+private:
+    InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+
+    int fd_;
+    std::string name_;
+    bool owned_;
+    std::vector<char> chunk_ = std::vector<char>(CHUNK_SIZE);
+};
+
+}  // namespace zarn_exchange::tool

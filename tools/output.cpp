@@ -1,0 +1,79 @@
+#include "output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace zarn_exchange::tool {
+
+int write_all(int fd, std::string_view text) noexcept {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+void report(std::string_view message) noexcept {
+    try {
+        std::string line = "zarn-exchange: ";
+        line += message;
+        if (line.back() != '\n') {
+            line += '\n';
+        }
+        (void)write_all(STDERR_FILENO, line);  // nowhere left to report a failure
+    } catch (...) {
+        (void)write_all(STDERR_FILENO, "zarn-exchange: out of memory\n");
+    }
+}
+
+std::string_view error_text(int error_number) noexcept {
+    const char* text = ::strerrordesc_np(error_number);
+    return text != nullptr ? text : "unknown error";
+}
+
+Output::Output(int fd, std::size_t capacity) : fd_(fd), buffer_(capacity) {}
+
+void Output::write(std::string_view text) noexcept {
+    if (buffer_.size() - used_ < text.size()) {
+        flush();
+        if (text.size() > buffer_.size()) {
+            if (error_ == 0) {
+                error_ = write_all(fd_, text);
+            }
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+bool Output::flush() noexcept {
+    if (error_ == 0 && used_ != 0) {
+        error_ = write_all(fd_, {buffer_.data(), used_});
+    }
+    // After a failure the rest is dropped: the run is ending.
+    used_ = 0;
+    return error_ == 0;
+}
+
+int Output::finish(int status) noexcept {
+    if (flush()) {
+        return status;
+    }
+    if (error_ == EPIPE) {
+        return EXIT_BROKEN_PIPE;
+    }
+    report(std::string("cannot write output: ") + std::string(error_text(error_)));
+    return EXIT_WRITE_FAILED;
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,147 @@
+// Splits streamed input into tokens and lines in constant memory, whatever
+// the length of a line. Input arrives in pieces of any size; a token or a line
+// may span pieces.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zarn_exchange::tool {
+
+struct Token {
+    std::string_view text;   // at most Tokenizer::MAX_TOKEN_LENGTH bytes
+    bool cut = false;        // the token was longer than `text`
+    std::uint64_t line = 0;  // 1-based
+    std::uint64_t column = 0;  // 1-based byte column of its first byte
+};
+
+// Where '#' starts a comment that runs to the end of the line.
+enum class Comments {
+    WholeLine,  // only as the first character of a line that is not white space
+    Anywhere,   // anywhere outside a token, and it also ends a token
+};
+
+// The printable form of input text for a message: bytes outside printable
+// ASCII as \t, \r, \0 or \xNN.
+std::string printable(std::string_view text);
+
+class Tokenizer {
+public:
+    static constexpr std::size_t MAX_TOKEN_LENGTH = 32;
+    static constexpr std::size_t MAX_SHOWN_LINE = 120;
+
+    // White space (blank, tab, carriage return, vertical tab, form feed) and
+    // any of `extra_separators` separate tokens.
+    explicit Tokenizer(Comments comments, std::string_view extra_separators = {}) noexcept
+        : comments_(comments), extra_separators_(extra_separators) {}
+
+    // Feeds the next piece of the input. The handler's `token(const Token&)`
+    // and `line_end(std::uint64_t line)` return false to stop: then feed()
+    // returns false and the rest of the input is not read.
+    template <typename Handler>
+    bool feed(std::string_view bytes, Handler& handler) {
+        for (const char c : bytes) {
+            if (c == '\n') {
+                if (!end_line(handler)) {
+                    return false;
+                }
+                continue;
+            }
+            ++column_;
+            line_started_ = true;
+            if (shown_length_ < shown_.size()) {
+                shown_[shown_length_] = c;
+            }
+            ++shown_length_;
+            if (in_comment_) {
+                continue;
+            }
+            if (is_separator(c)) {
+                if (!end_token(handler)) {
+                    return false;
+                }
+            } else if (c == '#' && (comments_ == Comments::Anywhere ||
+                                    (tokens_in_line_ == 0 && token_length_ == 0))) {
+                if (!end_token(handler)) {
+                    return false;
+                }
+                in_comment_ = true;
+            } else {
+                if (token_length_ == 0) {
+                    token_column_ = column_;
+                }
+                if (token_length_ < token_.size()) {
+                    token_[token_length_] = c;
+                }
+                ++token_length_;
+            }
+        }
+        return true;
+    }
+
+    // The end of the input: a last line without a line feed still counts.
+    template <typename Handler>
+    bool finish(Handler& handler) {
+        return !line_started_ || end_line(handler);
+    }
+
+    [[nodiscard]] std::uint64_t line() const noexcept { return line_; }
+
+    // The current line as far as it has been read (up to MAX_SHOWN_LINE
+    // bytes, then "..."), printable.
+    [[nodiscard]] std::string shown_line() const;
+
+private:
+    [[nodiscard]] bool is_separator(char c) const noexcept {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' ||
+               extra_separators_.find(c) != std::string_view::npos;
+    }
+
+    template <typename Handler>
+    bool end_token(Handler& handler) {
+        if (token_length_ == 0) {
+            return true;
+        }
+        const Token token{
+            .text = {token_.data(), token_length_ < token_.size() ? token_length_ : token_.size()},
+            .cut = token_length_ > token_.size(),
+            .line = line_,
+            .column = token_column_,
+        };
+        token_length_ = 0;
+        ++tokens_in_line_;
+        return handler.token(token);
+    }
+
+    template <typename Handler>
+    bool end_line(Handler& handler) {
+        if (!end_token(handler) || !handler.line_end(line_)) {
+            return false;
+        }
+        ++line_;
+        column_ = 0;
+        shown_length_ = 0;
+        tokens_in_line_ = 0;
+        in_comment_ = false;
+        line_started_ = false;
+        return true;
+    }
+
+    Comments comments_;
+    std::string_view extra_separators_;
+    std::array<char, MAX_TOKEN_LENGTH> token_{};
+    std::size_t token_length_ = 0;
+    std::uint64_t token_column_ = 0;
+    std::array<char, MAX_SHOWN_LINE> shown_{};
+    std::uint64_t shown_length_ = 0;
+    std::uint64_t line_ = 1;
+    std::uint64_t column_ = 0;
+    std::uint64_t tokens_in_line_ = 0;
+    bool in_comment_ = false;
+    bool line_started_ = false;
+};
+
+}  // namespace zarn_exchange::tool

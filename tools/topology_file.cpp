@@ -1,0 +1,70 @@
+#include "topology_file.hpp"
+
+#include "input.hpp"
+#include "numbers.hpp"
+
+namespace zarn_exchange::tool {
+
+bool TopologyReader::feed(std::string_view bytes) {
+    return error_.empty() && tokenizer_.feed(bytes, *this);
+}
+
+bool TopologyReader::token(const Token& token) {
+    const std::string where =
+        name_ + ':' + std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
+    if (table_.size() == MAX_TOPOLOGY_TILES) {
+        error_ = where + "more than " + std::to_string(MAX_TOPOLOGY_TILES) +
+                 " tiles: logical tiles are numbered 0 to 65535";
+        return false;
+    }
+    const auto physical = parse_decimal(token.text, MAX_TILE_ARGUMENT);
+    if (!physical || token.cut) {
+        const NumberProblem problem = physical ? NumberProblem::TooLong : physical.error();
+        error_ = where + describe_number_problem("", token.text, token.cut, problem,
+                                                 MAX_TILE_ARGUMENT);
+        return false;
+    }
+    table_.push_back(static_cast<std::uint16_t>(*physical));
+    return true;
+}
+
+std::expected<std::vector<std::uint16_t>, std::string> TopologyReader::finish() {
+    if (error_.empty() && tokenizer_.finish(*this) && table_.empty()) {
+        error_ = name_ + ": no tiles: the file must give the physical tile of logical tile 0 at least";
+    }
+    if (!error_.empty()) {
+        return std::unexpected(error_);
+    }
+    return std::move(table_);
+}
+
+std::expected<Topology, std::string> load_topology_file(std::string_view path) {
+    auto file = InputFile::open(path);
+    if (!file) {
+        return std::unexpected("topology: " + file.error());
+    }
+    TopologyReader reader(file->name());
+    for (;;) {
+        const auto piece = file->read();
+        if (!piece) {
+            return std::unexpected("topology: " + piece.error());
+        }
+        if (piece->empty()) {
+            break;
+        }
+        if (!reader.feed(*piece)) {
+            break;
+        }
+    }
+    auto table = reader.finish();
+    if (!table) {
+        return std::unexpected("topology: " + table.error());
+    }
+    return Topology(std::move(*table));
+}
+
+std::string topology_label(std::string_view path) {
+    return path.empty() ? std::string("K410") : std::string(path);
+}
+
+}  // namespace zarn_exchange::tool
