@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -113,10 +114,23 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     argv.push_back(nullptr);
 
     // The child's environment is this one without ZARN_LOG, so that a setting
-    // of the person running the tests changes no result, plus the additions.
+    // of the person running the tests changes no result; the additions
+    // replace variables of the same name.
+    const auto replaced = [&options](std::string_view variable) {
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (name == "ZARN_LOG") {
+            return true;
+        }
+        for (const auto& addition : options.environment) {
+            if (std::string_view(addition).substr(0, addition.find('=')) == name) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::vector<char*> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ZARN_LOG=", 9) != 0) {
+        if (!replaced(*variable)) {
             environment.push_back(*variable);
         }
     }

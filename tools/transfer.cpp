@@ -192,7 +192,7 @@ void write_explanation(Output& out, const Transfer& transfer) {
     text += "  receiver phase  " + std::to_string(timing.receiver_phase) + " = 2 x receiver row " +
             std::to_string(transfer.receiver_physical / TILES_PER_ROW) + "\n";
     const std::uint32_t first_packet = std::min(count, MAX_PACKET_WORDS);
-    text += "  count           " + std::to_string(count) + " words: " +
+    text += "  count           " + std::to_string(count) + (count == 1 ? " word: " : " words: ") +
             std::to_string(first_packet) + " in the send word";
     text += count > MAX_PACKET_WORDS ? ", " + std::to_string(count - MAX_PACKET_WORDS) +
                                            " in the send-off word\n"

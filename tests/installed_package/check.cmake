@@ -1,5 +1,6 @@
 # Installs the built library into a scratch prefix, then builds and runs the
-# README example against it: once as a CMake package, once with pkg-config.
+# README example against it: once as a CMake package, once with pkg-config;
+# and runs the installed tool.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -25,3 +26,10 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND "${CXX}" "${EXAMPLE}" ${flags} -o "${WORK_DIR}/consumer_pc"
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${WORK_DIR}/consumer_pc" COMMAND_ERROR_IS_FATAL ANY)
+
+# The command-line tool is installed with the library and runs from there.
+execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
+    OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
+if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
+    message(FATAL_ERROR "the installed zarn-exchange printed: ${tool_output}")
+endif()

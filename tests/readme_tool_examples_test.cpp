@@ -1,0 +1,80 @@
+// The tool's examples in README.md are run as they stand there, and the map
+// picture under docs/ is what the tool draws today.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+using testing::ProcessOptions;
+using testing::run_process;
+
+constexpr const char* TOOL = ZARN_EXCHANGE_TOOL_PATH;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Example {
+    std::string command;
+    std::string output;  // standard output and standard error, as a terminal shows them
+};
+
+// The "$ command" lines of every console block marked <!-- tool-example -->,
+// each with the lines that follow it.
+std::vector<Example> examples_of(const std::string& readme) {
+    const std::string marker = "<!-- tool-example -->\n```console\n";
+    std::vector<Example> examples;
+    for (std::size_t at = readme.find(marker); at != std::string::npos;
+         at = readme.find(marker, at)) {
+        at += marker.size();
+        const std::size_t end = readme.find("```\n", at);
+        std::istringstream block(readme.substr(at, end - at));
+        for (std::string line; std::getline(block, line);) {
+            if (line.starts_with("$ ")) {
+                examples.push_back({line.substr(2), ""});
+            } else if (!examples.empty()) {
+                examples.back().output += line + "\n";
+            }
+        }
+        at = end;
+    }
+    return examples;
+}
+
+std::string tool_folder() {
+    const std::string path = TOOL;
+    return path.substr(0, path.rfind('/'));
+}
+
+TEST(ReadmeToolExamples, PrintWhatTheReadmeShows) {
+    const auto examples = examples_of(read_file(ZARN_SOURCE_DIR "/README.md"));
+    ASSERT_GE(examples.size(), 8U) << "the README's tool examples were not found";
+    const char* path = std::getenv("PATH");
+    const auto options = ProcessOptions().with_environment(
+        "PATH=" + tool_folder() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    for (const Example& example : examples) {
+        const auto result = run_process("/bin/sh", {"-c", example.command + " 2>&1"}, options);
+        EXPECT_EQ(result.out, example.output) << "$ " << example.command;
+    }
+}
+
+TEST(ReadmeToolExamples, TheMapPictureIsTheToolsOwnOutput) {
+    const auto result = run_process(TOOL, {"map", "--from", "90", "--format", "svg"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(result.out == read_file(ZARN_SOURCE_DIR "/docs/map-from-90.svg"))
+        << "docs/map-from-90.svg is out of date: make it again with the command in README.md";
+}
+
+}  // namespace
+}  // namespace zarn_exchange
