@@ -11,16 +11,12 @@
 namespace zarn_exchange::tool {
 namespace {
 
-std::string describe_origin(const TileMap& map) {
-    std::string text = std::to_string(map.count) + "-word transfers " + (map.from ? "from" : "to") + " logical tile " +
-                       std::to_string(map.origin) + " (physical " +
-                       std::to_string(map.origin_physical) + ")";
-    return text;
-}
-
+// "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology".
 std::string title_of(const TileMap& map) {
-    return std::string(metric_title(map.metric)) + " of " + describe_origin(map) + ", " +
-           map.topology_label + " topology";
+    return std::string(metric_title(map.metric)) + " of " + std::to_string(map.count) +
+           "-word transfers " + (map.from ? "from" : "to") + " logical tile " +
+           std::to_string(map.origin) + " (physical " + std::to_string(map.origin_physical) +
+           "), " + map.topology_label + " topology";
 }
 
 // Each distinct refusal with the number of cells it marks, in rendering order.
