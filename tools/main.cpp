@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +37,7 @@ constexpr const char* EXIT_STATUS_HELP = R"(Exit status:
   1    the planner refused a request (the output or the message names its error)
   2    bad arguments or input: the message names the argument, or the file and line
   3    standard output could not be written ("cannot write output: ...")
+  70   internal failure (out of memory), with a message
   141  standard output's reader went away (a closed pipe); nothing is printed
 
 Environment:
