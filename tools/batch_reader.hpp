@@ -54,11 +54,10 @@ private:
             return true;
         }
         const std::uint64_t maximum = fields_ < 2 ? MAX_TILE_ARGUMENT : MAX_COUNT_ARGUMENT;
-        const auto value = parse_decimal(token.text, maximum);
-        if (!value || token.cut) {
-            const NumberProblem problem = value ? NumberProblem::TooLong : value.error();
-            problem_ = where(token) + describe_number_problem(FIELD_NAMES[fields_], token.text, token.cut,
-                                                       problem, maximum);
+        const auto value = parse_decimal_token(token, maximum);
+        if (!value) {
+            problem_ = where(token) + describe_number_problem(FIELD_NAMES[fields_], token.text,
+                                                              token.cut, value.error(), maximum);
             return true;
         }
         values_[fields_++] = *value;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tokenizer.hpp"
+
 namespace zarn_exchange::tool {
 
 inline constexpr std::uint64_t MAX_TILE_ARGUMENT = 0xFFFF;
@@ -65,6 +67,18 @@ parse_hex_word(std::string_view text) noexcept {
             return std::unexpected(NumberProblem::NotHexWord);
         }
         value = (value << 4) | digit;
+    }
+    return value;
+}
+
+// A token as a decimal number within `maximum`. A token longer than the
+// tokenizer keeps has no known value: TooLong unless its kept part is
+// already refused.
+[[nodiscard]] constexpr std::expected<std::uint64_t, NumberProblem>
+parse_decimal_token(const Token& token, std::uint64_t maximum) noexcept {
+    const auto value = parse_decimal(token.text, maximum);
+    if (value && token.cut) {
+        return std::unexpected(NumberProblem::TooLong);
     }
     return value;
 }

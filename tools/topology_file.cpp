@@ -10,18 +10,18 @@ bool TopologyReader::feed(std::string_view bytes) {
 }
 
 bool TopologyReader::token(const Token& token) {
-    const std::string where =
-        name_ + ':' + std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
+    const auto where = [&] {
+        return name_ + ':' + std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
+    };
     if (table_.size() == MAX_TOPOLOGY_TILES) {
-        error_ = where + "more than " + std::to_string(MAX_TOPOLOGY_TILES) +
+        error_ = where() + "more than " + std::to_string(MAX_TOPOLOGY_TILES) +
                  " tiles: logical tiles are numbered 0 to 65535";
         return false;
     }
-    const auto physical = parse_decimal(token.text, MAX_TILE_ARGUMENT);
-    if (!physical || token.cut) {
-        const NumberProblem problem = physical ? NumberProblem::TooLong : physical.error();
-        error_ = where + describe_number_problem("", token.text, token.cut, problem,
-                                                 MAX_TILE_ARGUMENT);
+    const auto physical = parse_decimal_token(token, MAX_TILE_ARGUMENT);
+    if (!physical) {
+        error_ = where() + describe_number_problem("", token.text, token.cut, physical.error(),
+                                                   MAX_TILE_ARGUMENT);
         return false;
     }
     table_.push_back(static_cast<std::uint16_t>(*physical));

@@ -122,19 +122,20 @@ void write_transfer_text(Output& out, const Transfer& transfer) noexcept {
 }
 
 void write_transfer_json(Output& out, const Transfer& transfer, bool explain) noexcept {
+    const Timing timing = transfer.timing();
     char* p = append_json_request(out.reserve(MAX_JSON_LENGTH), transfer.request);
     *p++ = ',';
     p = append_json_number(p, "sender_physical", transfer.sender_physical);
     *p++ = ',';
     p = append_json_number(p, "receiver_physical", transfer.receiver_physical);
     *p++ = ',';
-    p = append_json_number(p, "direction", transfer.timing.direction);
+    p = append_json_number(p, "direction", timing.direction);
     *p++ = ',';
-    p = append_json_signed(p, "mux_time", transfer.timing.mux_time);
+    p = append_json_signed(p, "mux_time", timing.mux_time);
     *p++ = ',';
-    p = append_json_signed(p, "sender_delay", transfer.timing.sender_delay);
+    p = append_json_signed(p, "sender_delay", timing.sender_delay);
     *p++ = ',';
-    p = append_json_number(p, "receiver_phase", transfer.timing.receiver_phase);
+    p = append_json_number(p, "receiver_phase", timing.receiver_phase);
     *p++ = ',';
     p = append_json_row(p, "sender", transfer.plan.sender);
     *p++ = ',';
@@ -174,7 +175,7 @@ void write_refusal_json(Output& out, const Request& request, const ExchangeError
 }
 
 void write_explanation(Output& out, const Transfer& transfer) {
-    const Timing& timing = transfer.timing;
+    const Timing timing = transfer.timing();
     const std::uint32_t count = transfer.request.count;
     const std::int32_t displacement =
         route_displacement(transfer.sender_physical, transfer.receiver_physical);

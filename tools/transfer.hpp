@@ -28,11 +28,15 @@ struct Transfer {
     Request request;
     std::uint16_t sender_physical;
     std::uint16_t receiver_physical;
-    Timing timing;
     Plan plan;
+
+    // The values the plan's delays were set from.
+    [[nodiscard]] constexpr Timing timing() const noexcept {
+        return route_timing(sender_physical, receiver_physical);
+    }
 };
 
-// The planner's answer, with the tiles and timing it was made from.
+// The planner's answer, with the tiles it was made from.
 [[nodiscard]] inline std::expected<Transfer, ExchangeError>
 plan_transfer(const Topology& topology, const Request& request) noexcept {
     auto plan = topology.point_to_point(request.sender, request.receiver, request.count);
@@ -42,7 +46,7 @@ plan_transfer(const Topology& topology, const Request& request) noexcept {
     // Both lookups succeeded inside the planner.
     const std::uint16_t sender = *topology.physical(request.sender);
     const std::uint16_t receiver = *topology.physical(request.receiver);
-    return Transfer{request, sender, receiver, route_timing(sender, receiver), *plan};
+    return Transfer{request, sender, receiver, *plan};
 }
 
 // "0(0)->1(2) sender=[...] receiver=[...]\n", as the report prints it.
