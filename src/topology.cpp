@@ -58,11 +58,16 @@ std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender
     if (!receiver) {
         return std::unexpected(receiver.error());
     }
-    auto plan = detail::assemble_counted_plan(*sender, *receiver, count);
-    if (plan && diagnostics::level_enabled(diagnostics::Level::Debug)) [[unlikely]] {
+    const Timing timing = route_timing(*sender, *receiver);
+    if (!sender_delay_fits(timing)) {
+        return std::unexpected(ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
+    }
+    // Offered before the rows are built (nothing past this point can fail),
+    // so that the plan is built straight into the returned object.
+    if (diagnostics::level_enabled(diagnostics::Level::Debug)) [[unlikely]] {
         offer_plan_event(sender_logical, receiver_logical, count);
     }
-    return plan;
+    return detail::build_rows(timing, count);
 }
 
 }  // namespace zarn_exchange

@@ -254,5 +254,24 @@ TEST(RouteTiming, DerivesDelayAndPhaseFromTheTiles) {
     EXPECT_EQ(route_timing(0, 65535).receiver_phase, 2046U);
 }
 
+// The planner reads the route from per-position terms; they must give what
+// the route functions give, for every pair of positions the functions tell
+// apart, and ignore the bits above them as the functions do.
+TEST(RouteTiming, EqualsTheRouteFunctionsForEveryPairOfPositions) {
+    for (const std::uint32_t high_bits : {0U, 0x800U, 0xF800U}) {
+        for (std::uint32_t sender = 0; sender < ROUTE_POSITIONS; ++sender) {
+            for (std::uint32_t receiver = 0; receiver < ROUTE_POSITIONS; ++receiver) {
+                const std::uint32_t s = sender | high_bits;
+                const std::uint32_t r = receiver | (high_bits >> 1);
+                const Timing timing = route_timing(s, r);
+                ASSERT_EQ(timing.direction, direction(s, r)) << s << "->" << r;
+                ASSERT_EQ(timing.mux_time, time_to_mux(s, r)) << s << "->" << r;
+                ASSERT_EQ(timing.sender_delay, 111 - timing.mux_time);
+                ASSERT_EQ(timing.receiver_phase, (r / 64) * 2);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarn_exchange

@@ -46,29 +46,38 @@ struct Timing {
     friend constexpr bool operator==(const Timing&, const Timing&) = default;
 };
 
+// Read from the per-position route terms: the same values as direction() and
+// time_to_mux() give, for the cost of two table reads.
 [[nodiscard]] constexpr Timing route_timing(std::uint32_t sender,
                                             std::uint32_t receiver) noexcept {
-    const std::int32_t mux_time = time_to_mux(sender, receiver);
+    const RouteTerms& from = ROUTE_TERMS[sender % ROUTE_POSITIONS];
+    const RouteTerms& to = ROUTE_TERMS[receiver % ROUTE_POSITIONS];
+    const std::int32_t displacement = to.arrival - from.departure;
+    const std::int32_t source_time = detail::same_region(sender, receiver)
+                                         ? from.source_time_same_half
+                                         : from.source_time_other_half;
+    const std::int32_t mux_time = source_time - to.destination_time + detail::abs32(displacement);
     return Timing{
-        .direction = direction(sender, receiver),
+        .direction = displacement >= 1 ? DIRECTION_POSITIVE : DIRECTION_NEGATIVE,
         .mux_time = mux_time,
         .sender_delay = 111 - mux_time,
         .receiver_phase = (receiver / 64) * 2,
     };
 }
 
+[[nodiscard]] constexpr bool sender_delay_fits(const Timing& timing) noexcept {
+    return timing.sender_delay >= MIN_SENDER_DELAY && timing.sender_delay <= MAX_SENDER_DELAY;
+}
+
 namespace detail {
 
-// The assembly after the count has passed validate_count.
+// The rows of a transfer whose count passed validate_count and whose start
+// delay fits. Built in the returned object itself, which callers return as
+// it is, so that a plan is written once, where the caller wants it.
 [[nodiscard]] constexpr std::expected<Plan, ExchangeError>
-assemble_counted_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
-    const Timing timing = route_timing(sender, receiver);
-    if (timing.sender_delay < MIN_SENDER_DELAY || timing.sender_delay > MAX_SENDER_DELAY) {
-        return std::unexpected(ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
-    }
-
-    Plan plan{};
-    Row& sender_row = plan.sender;
+build_rows(const Timing& timing, std::uint32_t count) noexcept {
+    std::expected<Plan, ExchangeError> result{};  // both rows all zeros
+    Row& sender_row = result->sender;
     std::size_t cursor = 0;
     sender_row[cursor++] = OPENING_WORD;
     if (timing.sender_delay >= 0) {
@@ -77,7 +86,8 @@ assemble_counted_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_
     const std::uint32_t first_packet = std::min(count, MAX_PACKET_WORDS);
     const auto send = encode_send(first_packet - 1, timing.direction, 0);
     if (!send) {
-        return std::unexpected(send.error());
+        result = std::unexpected(send.error());
+        return result;
     }
     sender_row[cursor++] = *send;
     if (count > MAX_PACKET_WORDS) {
@@ -93,7 +103,7 @@ assemble_counted_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_
 
     // Short transfers put the xpic word before the pic word; from 52 words on
     // the pic word comes first.
-    Row& receiver_row = plan.receiver;
+    Row& receiver_row = result->receiver;
     receiver_row[0] = RECEIVER_LEAD_WORD;
     receiver_row[1] = OPENING_WORD;
     receiver_row[2] = delay_xpic(112, 0, 0);
@@ -111,7 +121,7 @@ assemble_counted_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_
         receiver_row[5] = delay(56);
     }
     receiver_row[6] = CLOSING_WORD;
-    return plan;
+    return result;
 }
 
 }  // namespace detail
@@ -125,7 +135,11 @@ assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
     if (auto valid = validate_count(count); !valid) {
         return std::unexpected(valid.error());
     }
-    return detail::assemble_counted_plan(sender, receiver, count);
+    const Timing timing = route_timing(sender, receiver);
+    if (!sender_delay_fits(timing)) {
+        return std::unexpected(ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
+    }
+    return detail::build_rows(timing, count);
 }
 
 }  // namespace zarn_exchange
