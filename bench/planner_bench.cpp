@@ -1,0 +1,246 @@
+// What planning costs: the planner over every ordered pair of K410 tiles, with
+// no diagnostics sink, a sink that rejects the plan event and one that records
+// it; and the pure pieces a plan is made of.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace {
+
+namespace zx = zarn_exchange;
+namespace diag = zarn_exchange::diagnostics;
+
+struct Pair {
+    std::uint16_t sender;
+    std::uint16_t receiver;
+};
+
+// 1472 x 1471 = 2,165,312 ordered pairs of distinct tiles.
+const std::vector<Pair>& all_pairs() {
+    static const std::vector<Pair> pairs = [] {
+        std::vector<Pair> made;
+        made.reserve(std::size_t{zx::K410_TILES} * (zx::K410_TILES - 1U));
+        for (std::uint16_t s = 0; s < zx::K410_TILES; ++s) {
+            for (std::uint16_t r = 0; r < zx::K410_TILES; ++r) {
+                if (s != r) {
+                    made.push_back({s, r});
+                }
+            }
+        }
+        return made;
+    }();
+    return pairs;
+}
+
+// Counts spread over 1..4148 by a fixed generator, with every branch of the
+// receiver row (51, 52, 53) and of the sender row (64, 65) and both ends
+// mixed in. The length is odd so that pair i and count i % size do not repeat
+// together with the rows of tiles.
+const std::vector<std::uint32_t>& mixed_counts() {
+    static const std::vector<std::uint32_t> counts = [] {
+        std::vector<std::uint32_t> made;
+        std::uint32_t state = 12345;
+        for (int i = 0; i < 4093; ++i) {
+            state = state * 1664525U + 1013904223U;
+            made.push_back(1 + (state >> 8) % zx::MAX_COUNT);
+        }
+        for (const std::uint32_t branch : {1U, 51U, 52U, 53U, 64U, 65U, 4148U}) {
+            for (std::size_t at = branch; at < made.size(); at += 97) {
+                made[at] = branch;
+            }
+        }
+        return made;
+    }();
+    return counts;
+}
+
+// The planner's cost per plan, shown as a time per plan beside the total.
+void count_plans(benchmark::State& state, std::size_t plans_per_iteration) {
+    const auto plans = static_cast<double>(plans_per_iteration) *
+                       static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(plans));
+    state.counters["per_plan"] =
+        benchmark::Counter(plans, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Folds a plan into a value the optimiser must keep, as a caller that stores
+// the rows would.
+std::uint32_t fold_plan(const std::expected<zx::Plan, zx::ExchangeError>& plan) {
+    if (!plan) {
+        return 1;
+    }
+    std::uint32_t folded = 0;
+    for (const std::uint32_t word : plan->sender) {
+        folded ^= word;
+    }
+    for (const std::uint32_t word : plan->receiver) {
+        folded += word;
+    }
+    return folded;
+}
+
+void plan_all_pairs(benchmark::State& state, std::uint32_t count) {
+    const zx::Topology topology = zx::Topology::k410();
+    const auto& pairs = all_pairs();
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        for (const Pair& pair : pairs) {
+            folded += fold_plan(topology.point_to_point(pair.sender, pair.receiver, count));
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    count_plans(state, pairs.size());
+}
+
+void BM_PointToPoint_AllPairs_Count53(benchmark::State& state) { plan_all_pairs(state, 53); }
+BENCHMARK(BM_PointToPoint_AllPairs_Count53)->Unit(benchmark::kMillisecond);
+
+void BM_PointToPoint_AllPairs_MixedCounts(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    const auto& pairs = all_pairs();
+    const auto& counts = mixed_counts();
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        std::size_t next_count = 0;
+        for (const Pair& pair : pairs) {
+            folded += fold_plan(
+                topology.point_to_point(pair.sender, pair.receiver, counts[next_count]));
+            next_count = next_count + 1 == counts.size() ? 0 : next_count + 1;
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    count_plans(state, pairs.size());
+}
+BENCHMARK(BM_PointToPoint_AllPairs_MixedCounts)->Unit(benchmark::kMillisecond);
+
+// Asks for DEBUG, so the level test passes, but turns the event down before
+// it is built: the cost of the check alone.
+class RejectingSink final : public diag::Sink {
+public:
+    [[nodiscard]] diag::Level max_level() const noexcept override { return diag::Level::Debug; }
+    [[nodiscard]] bool enabled(const diag::Metadata&) const noexcept override { return false; }
+    void record(const diag::Event&) noexcept override {}
+};
+
+// Takes every event and keeps what a cheap real sink would: a count and the
+// fields' values.
+class RecordingSink final : public diag::Sink {
+public:
+    [[nodiscard]] diag::Level max_level() const noexcept override { return diag::Level::Debug; }
+    void record(const diag::Event& event) noexcept override {
+        std::uint64_t sum = 0;
+        for (const diag::Field& field : event.fields) {
+            sum += field.value;
+        }
+        events_.fetch_add(1, std::memory_order_relaxed);
+        field_sum_.fetch_add(sum, std::memory_order_relaxed);
+    }
+    [[nodiscard]] std::uint64_t events() const noexcept { return events_.load(); }
+
+private:
+    std::atomic<std::uint64_t> events_{0};
+    std::atomic<std::uint64_t> field_sum_{0};
+};
+
+void BM_PointToPoint_AllPairs_Count53_RejectingSink(benchmark::State& state) {
+    const diag::ScopedSink installed(std::make_shared<RejectingSink>());
+    plan_all_pairs(state, 53);
+}
+BENCHMARK(BM_PointToPoint_AllPairs_Count53_RejectingSink)->Unit(benchmark::kMillisecond);
+
+void BM_PointToPoint_AllPairs_Count53_RecordingSink(benchmark::State& state) {
+    const auto sink = std::make_shared<RecordingSink>();
+    const diag::ScopedSink installed(sink);
+    plan_all_pairs(state, 53);
+    if (sink->events() != all_pairs().size() * static_cast<std::uint64_t>(state.iterations())) {
+        state.SkipWithError("the sink missed plan events");
+    }
+}
+BENCHMARK(BM_PointToPoint_AllPairs_Count53_RecordingSink)->Unit(benchmark::kMillisecond);
+
+// One count over all pairs: the points of the cost-by-count plot.
+void BM_PointToPoint_AllPairs_ByCount(benchmark::State& state) {
+    plan_all_pairs(state, static_cast<std::uint32_t>(state.range(0)));
+}
+BENCHMARK(BM_PointToPoint_AllPairs_ByCount)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("count")
+    ->Args({1})->Args({2})->Args({8})->Args({32})->Args({50})->Args({51})->Args({52})
+    ->Args({53})->Args({63})->Args({64})->Args({65})->Args({66})->Args({128})->Args({512})
+    ->Args({1024})->Args({2048})->Args({4096})->Args({4148});
+
+void BM_Topology_K410(benchmark::State& state) {
+    for (auto _ : state) {
+        zx::Topology topology = zx::Topology::k410();
+        benchmark::DoNotOptimize(topology);
+    }
+}
+BENCHMARK(BM_Topology_K410);
+
+// Every encoder over a sweep of operands, 8192 words of each per iteration.
+void BM_Encoders(benchmark::State& state) {
+    constexpr std::uint32_t WORDS = 8192;
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        for (std::uint32_t i = 0; i < WORDS; ++i) {
+            benchmark::DoNotOptimize(i);
+            folded ^= zx::delay(i * 37);
+            folded ^= zx::delay_pic(i & 127, i & 1, i * 11);
+            folded ^= zx::delay_xpic(i & 4095, i & 1, i * 7);
+            folded ^= zx::send_off(i & 4095, 1 + (i & 1), i & 2047);
+            folded ^= zx::encode_send(i & 63, 1 + (i & 1), 0).value_or(0);
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    state.SetItemsProcessed(state.iterations() * WORDS * 5);
+}
+BENCHMARK(BM_Encoders);
+
+// Every ordered pair of physical K410 positions, the planner's own pairs.
+void BM_TimeToMux(benchmark::State& state) {
+    for (auto _ : state) {
+        std::int32_t folded = 0;
+        for (std::uint32_t s = 0; s < zx::K410_TILES; ++s) {
+            benchmark::DoNotOptimize(s);
+            for (std::uint32_t r = 0; r < zx::K410_TILES; ++r) {
+                folded += zx::time_to_mux(s, r);
+            }
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    state.SetItemsProcessed(state.iterations() * zx::K410_TILES * zx::K410_TILES);
+}
+BENCHMARK(BM_TimeToMux);
+
+// The words of real plans mixed with words of no format.
+void BM_DecodeWord(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    std::vector<std::uint32_t> words;
+    for (std::uint16_t s = 0; s < 64; ++s) {
+        const auto plan = topology.point_to_point(s, static_cast<std::uint16_t>(s + 700),
+                                                  mixed_counts()[s]);
+        words.insert(words.end(), plan->sender.begin(), plan->sender.end());
+        words.insert(words.end(), plan->receiver.begin(), plan->receiver.end());
+        words.push_back(0xDEADBEEFU * s);
+    }
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        for (const std::uint32_t word : words) {
+            const zx::DecodedWord decoded = zx::decode_word(word);
+            folded += static_cast<std::uint32_t>(decoded.format) + decoded.cycles + decoded.a +
+                      decoded.c + decoded.count_minus_one;
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(words.size()));
+}
+BENCHMARK(BM_DecodeWord);
+
+}  // namespace
+
+BENCHMARK_MAIN();

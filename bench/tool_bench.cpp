@@ -1,0 +1,113 @@
+// The tool as a user runs it: `zarn-exchange batch` over every ordered pair of
+// K410 tiles, in text and JSON, and `zarn-exchange map` for one tile, each
+// with its output going to /dev/null. Times are wall-clock times of the whole
+// process, start-up included.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zarn_exchange/topology.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t ALL_PAIRS = std::uint64_t{zarn_exchange::K410_TILES} * (zarn_exchange::K410_TILES - 1U);
+
+// "S R 53" for every ordered pair of distinct tiles, written once into the
+// build tree; rewritten when its size is not the expected one.
+const std::string& all_pairs_file() {
+    static const std::string path = [] {
+        std::string file = std::string(ZARN_BENCH_DATA_DIR) + "/all_pairs_53.txt";
+        std::string text;
+        for (unsigned s = 0; s < zarn_exchange::K410_TILES; ++s) {
+            for (unsigned r = 0; r < zarn_exchange::K410_TILES; ++r) {
+                if (s != r) {
+                    text += std::to_string(s) + ' ' + std::to_string(r) + " 53\n";
+                }
+            }
+        }
+        std::ifstream existing(file, std::ios::binary | std::ios::ate);
+        if (!existing || static_cast<std::size_t>(existing.tellg()) != text.size()) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        }
+        return file;
+    }();
+    return path;
+}
+
+// Runs the tool with stdout on /dev/null and returns its wall time in
+// seconds, or a negative value when it did not exit with status 0.
+double run_tool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    std::string tool = ZARN_EXCHANGE_TOOL_PATH;
+    argv.push_back(tool.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed.count() : -1;
+}
+
+void time_tool(benchmark::State& state, const std::vector<std::string>& arguments,
+               std::uint64_t items) {
+    for (auto _ : state) {
+        const double seconds = run_tool(arguments);
+        if (seconds < 0) {
+            state.SkipWithError("the tool did not exit with status 0");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(items) * state.iterations());
+}
+
+void BM_Tool_Batch_AllPairs_Text(benchmark::State& state) {
+    time_tool(state, {"batch", all_pairs_file()}, ALL_PAIRS);
+}
+BENCHMARK(BM_Tool_Batch_AllPairs_Text)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Tool_Batch_AllPairs_Json(benchmark::State& state) {
+    time_tool(state, {"batch", "--format", "json", all_pairs_file()}, ALL_PAIRS);
+}
+BENCHMARK(BM_Tool_Batch_AllPairs_Json)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Tool_Map_Text(benchmark::State& state) {
+    time_tool(state, {"map", "--from", "90"}, zarn_exchange::K410_TILES);
+}
+BENCHMARK(BM_Tool_Map_Text)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Tool_Map_Svg(benchmark::State& state) {
+    time_tool(state, {"map", "--from", "90", "--format", "svg"}, zarn_exchange::K410_TILES);
+}
+BENCHMARK(BM_Tool_Map_Svg)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
