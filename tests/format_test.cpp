@@ -2,7 +2,10 @@
 
 #include <ostream>
 
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "zarn_exchange/format.hpp"
 
@@ -32,6 +35,28 @@ TEST(TransferLine, RowsAreAlways90CharactersAndTheLongestLineFits) {
     EXPECT_EQ(line.length, MAX_TRANSFER_LINE_LENGTH);
     EXPECT_EQ(line.view().substr(0, 30), "65535(65535)->65535(65535) sen");
     EXPECT_EQ(line.view().back(), '\n');
+}
+
+// Every digit value at every place, and a spread of whole words, against the
+// C library's rendering.
+TEST(WordText, MatchesPrintfForEveryDigitAtEveryPlaceAndSpreadWords) {
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t place = 0; place < 32; place += 4) {
+        for (std::uint32_t digit = 0; digit < 16; ++digit) {
+            words.push_back(digit << place);
+            words.push_back(~(digit << place));
+        }
+    }
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+        words.push_back(i * 0x9E3779B9U);
+    }
+    for (const std::uint32_t word : words) {
+        char expected[9];
+        std::snprintf(expected, sizeof expected, "%08x", word);
+        char written[WORD_TEXT_LENGTH];
+        ASSERT_EQ(append_word(written, word), written + WORD_TEXT_LENGTH);
+        ASSERT_EQ(std::string_view(written, WORD_TEXT_LENGTH), expected) << word;
+    }
 }
 
 }  // namespace

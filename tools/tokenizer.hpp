@@ -3,6 +3,7 @@
 // may span pieces.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,48 +37,26 @@ public:
     // White space (blank, tab, carriage return, vertical tab, form feed) and
     // any of `extra_separators` separate tokens.
     explicit Tokenizer(Comments comments, std::string_view extra_separators = {}) noexcept
-        : comments_(comments), extra_separators_(extra_separators) {}
+        : comments_(comments), separators_(separator_table(extra_separators)) {}
 
     // Feeds the next piece of the input. The handler's `token(const Token&)`
     // and `line_end(std::uint64_t line)` return false to stop: then feed()
     // returns false and the rest of the input is not read.
     template <typename Handler>
     bool feed(std::string_view bytes, Handler& handler) {
-        for (const char c : bytes) {
-            if (c == '\n') {
-                if (!end_line(handler)) {
-                    return false;
-                }
-                continue;
+        while (!bytes.empty()) {
+            const std::size_t line_feed = bytes.find('\n');
+            if (line_feed == std::string_view::npos) {
+                return feed_bytes(bytes, handler);
             }
-            ++column_;
-            line_started_ = true;
-            if (shown_length_ < shown_.size()) {
-                shown_[shown_length_] = c;
+            // A line that lies whole in this piece is read where it lies;
+            // the rest of a line begun in an earlier piece byte by byte.
+            const std::string_view line = bytes.substr(0, line_feed);
+            if (!(line_started_ ? feed_bytes(line, handler) : read_line_in_place(line, handler)) ||
+                !end_line(handler)) {
+                return false;
             }
-            ++shown_length_;
-            if (in_comment_) {
-                continue;
-            }
-            if (is_separator(c)) {
-                if (!end_token(handler)) {
-                    return false;
-                }
-            } else if (c == '#' && (comments_ == Comments::Anywhere ||
-                                    (tokens_in_line_ == 0 && token_length_ == 0))) {
-                if (!end_token(handler)) {
-                    return false;
-                }
-                in_comment_ = true;
-            } else {
-                if (token_length_ == 0) {
-                    token_column_ = column_;
-                }
-                if (token_length_ < token_.size()) {
-                    token_[token_length_] = c;
-                }
-                ++token_length_;
-            }
+            bytes.remove_prefix(line_feed + 1);
         }
         return true;
     }
@@ -96,8 +75,80 @@ public:
 
 private:
     [[nodiscard]] bool is_separator(char c) const noexcept {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' ||
-               extra_separators_.find(c) != std::string_view::npos;
+        return separators_[static_cast<unsigned char>(c)];
+    }
+    [[nodiscard]] bool starts_comment(char c) const noexcept {
+        return c == '#' && (comments_ == Comments::Anywhere ||
+                            (tokens_in_line_ == 0 && token_length_ == 0));
+    }
+
+    // Bytes with no line feed among them, one at a time, keeping what a
+    // token or line spanning pieces needs.
+    template <typename Handler>
+    bool feed_bytes(std::string_view bytes, Handler& handler) {
+        line_started_ = true;
+        const std::size_t room = shown_.size() - std::min<std::size_t>(shown_length_, shown_.size());
+        const std::size_t kept = std::min(room, bytes.size());
+        std::copy_n(bytes.begin(), kept, shown_.begin() + static_cast<std::ptrdiff_t>(shown_.size() - room));
+        shown_length_ += bytes.size();
+        for (const char c : bytes) {
+            ++column_;
+            if (in_comment_) {
+                continue;
+            }
+            if (is_separator(c)) {
+                if (!end_token(handler)) {
+                    return false;
+                }
+            } else if (starts_comment(c)) {
+                if (!end_token(handler)) {
+                    return false;
+                }
+                in_comment_ = true;
+            } else {
+                if (token_length_ == 0) {
+                    token_column_ = column_;
+                }
+                if (token_length_ < token_.size()) {
+                    token_[token_length_] = c;
+                }
+                ++token_length_;
+            }
+        }
+        return true;
+    }
+
+    // A whole line, no byte of it read before: tokens are handed over as
+    // views of the line itself, and the line is shown from where it lies.
+    template <typename Handler>
+    bool read_line_in_place(std::string_view line, Handler& handler) {
+        line_in_place_ = line;
+        column_ = line.size();
+        std::size_t at = 0;
+        while (true) {
+            while (at < line.size() && is_separator(line[at])) {
+                ++at;
+            }
+            if (at == line.size() || starts_comment(line[at])) {
+                return true;
+            }
+            const std::size_t start = at;
+            while (at < line.size() && !is_separator(line[at]) &&
+                   !(line[at] == '#' && comments_ == Comments::Anywhere)) {
+                ++at;
+            }
+            const std::size_t length = at - start;
+            ++tokens_in_line_;
+            const Token token{
+                .text = line.substr(start, std::min(length, MAX_TOKEN_LENGTH)),
+                .cut = length > MAX_TOKEN_LENGTH,
+                .line = line_,
+                .column = start + 1,
+            };
+            if (!handler.token(token)) {
+                return false;
+            }
+        }
     }
 
     template <typename Handler>
@@ -124,14 +175,27 @@ private:
         ++line_;
         column_ = 0;
         shown_length_ = 0;
+        line_in_place_ = {};
         tokens_in_line_ = 0;
         in_comment_ = false;
         line_started_ = false;
         return true;
     }
 
+    static std::array<bool, 256> separator_table(std::string_view extra_separators) noexcept {
+        std::array<bool, 256> table{};
+        for (const char c : std::string_view(" \t\r\v\f")) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        for (const char c : extra_separators) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }
+
     Comments comments_;
-    std::string_view extra_separators_;
+    std::array<bool, 256> separators_;
+    std::string_view line_in_place_;  // the line being read in place, if it is
     std::array<char, MAX_TOKEN_LENGTH> token_{};
     std::size_t token_length_ = 0;
     std::uint64_t token_column_ = 0;

@@ -114,11 +114,9 @@ std::string tile_description(std::uint16_t logical, std::uint16_t physical) {
 }  // namespace
 
 void write_transfer_text(Output& out, const Transfer& transfer) noexcept {
-    const auto line =
-        format_transfer_line(transfer.request.sender, transfer.sender_physical,
-                             transfer.request.receiver, transfer.receiver_physical, transfer.plan);
-    char* end = append_text(out.reserve(line.length), line.view());
-    out.commit(end);
+    out.commit(append_transfer_line(out.reserve(MAX_TRANSFER_LINE_LENGTH), transfer.request.sender,
+                                    transfer.sender_physical, transfer.request.receiver,
+                                    transfer.receiver_physical, transfer.plan));
 }
 
 void write_transfer_json(Output& out, const Transfer& transfer, bool explain) noexcept {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -41,10 +42,24 @@ constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
     return out;
 }
 
+// All eight digits at once: each nibble is spread into a byte of its own,
+// turned into its digit, and the bytes put in reading order.
 constexpr char* append_word(char* out, std::uint32_t word) noexcept {
-    constexpr std::string_view hex_digits = "0123456789abcdef";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        *out++ = hex_digits[(word >> shift) & 0xF];
+    std::uint64_t x = word;
+    x = ((x & 0xFFFF0000U) << 16) | (x & 0xFFFFU);
+    x = ((x & 0x0000FF000000FF00U) << 8) | (x & 0x000000FF000000FFU);
+    x = ((x & 0x00F000F000F000F0U) << 4) | (x & 0x000F000F000F000FU);
+    // Bytes now hold the nibbles, least significant first. A 1 in each byte
+    // whose nibble is 10 or more moves it from '0'+n to 'a'+n-10.
+    const std::uint64_t letters = ((x + 0x0606060606060606U) >> 4) & 0x0101010101010101U;
+    x += 0x3030303030303030U + letters * ('a' - '0' - 10);
+    // The most significant nibble goes first in memory.
+    if constexpr (std::endian::native == std::endian::little) {
+        x = std::byteswap(x);
+    }
+    const auto digits = std::bit_cast<std::array<char, WORD_TEXT_LENGTH>>(x);
+    for (const char digit : digits) {
+        *out++ = digit;
     }
     return out;
 }
@@ -76,14 +91,12 @@ struct TextLine {
 inline constexpr std::size_t MAX_TRANSFER_LINE_LENGTH =
     4 * 5 + std::string_view("()->() sender= receiver=\n").size() + 2 * ROW_TEXT_LENGTH;
 
-// "S(s)->R(r) sender=[...] receiver=[...]" and a line feed.
-[[nodiscard]] constexpr TextLine<MAX_TRANSFER_LINE_LENGTH>
-format_transfer_line(std::uint16_t sender_logical, std::uint16_t sender_physical,
-                     std::uint16_t receiver_logical, std::uint16_t receiver_physical,
-                     const Plan& plan) noexcept {
-    TextLine<MAX_TRANSFER_LINE_LENGTH> line;
-    char* const begin = line.text.data();
-    char* out = begin;
+// "S(s)->R(r) sender=[...] receiver=[...]" and a line feed, written at `out`:
+// room for MAX_TRANSFER_LINE_LENGTH bytes is needed.
+constexpr char* append_transfer_line(char* out, std::uint16_t sender_logical,
+                                     std::uint16_t sender_physical,
+                                     std::uint16_t receiver_logical,
+                                     std::uint16_t receiver_physical, const Plan& plan) noexcept {
     out = append_decimal(out, sender_logical);
     *out++ = '(';
     out = append_decimal(out, sender_physical);
@@ -96,7 +109,19 @@ format_transfer_line(std::uint16_t sender_logical, std::uint16_t sender_physical
     out = append_text(out, " receiver=");
     out = append_row(out, plan.receiver);
     *out++ = '\n';
-    line.length = static_cast<std::size_t>(out - begin);
+    return out;
+}
+
+// The same line, held in place.
+[[nodiscard]] constexpr TextLine<MAX_TRANSFER_LINE_LENGTH>
+format_transfer_line(std::uint16_t sender_logical, std::uint16_t sender_physical,
+                     std::uint16_t receiver_logical, std::uint16_t receiver_physical,
+                     const Plan& plan) noexcept {
+    TextLine<MAX_TRANSFER_LINE_LENGTH> line;
+    char* const begin = line.text.data();
+    const char* const end = append_transfer_line(begin, sender_logical, sender_physical,
+                                                 receiver_logical, receiver_physical, plan);
+    line.length = static_cast<std::size_t>(end - begin);
     return line;
 }
 
