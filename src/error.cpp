@@ -1,7 +1,6 @@
 #include "zarn_exchange/error.hpp"
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -72,11 +71,6 @@ std::string to_string(const ExchangeError& error) {
         },
         error.variant());
     return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
-    const std::string text = to_string(error);
-    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace zarn_exchange
