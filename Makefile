@@ -6,13 +6,17 @@ PRESET   := release
 BUILD    := build/$(PRESET)
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev
+# Only `make bench` and `make bench-plot` need these.
+BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow deps configure clean
+.PHONY: help run test test-slow bench bench-plot deps configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
+	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
+	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -26,6 +30,15 @@ test: configure
 test-slow: configure
 	@cmake --build --preset $(PRESET) >&2
 	@ctest --preset slow
+
+bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
+bench: deps
+	@cmake --preset bench >&2
+	@cmake --build --preset bench >&2
+	@bench/run.sh build/bench
+
+bench-plot: deps
+	@bench/plot_cost_by_count.sh build/bench/results/planner.json docs/plan-cost-by-count.svg
 
 configure: deps
 	@cmake --preset $(PRESET) >&2

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a Release build and prints median, minimum and
+# maximum of each:
+#   planner   the planner over all pairs of K410 tiles, its parts (planner_bench)
+#   tool      zarn-exchange batch over all pairs, text and JSON, and map (tool_bench)
+#   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
+#   start-up  the report against a plain C program writing the same lines (hyperfine)
+# Raw results go to BUILD/results. Usage: bench/run.sh [BUILD] (default build/bench);
+# REPETITIONS (default 10) and STARTUP_RUNS (default 1000) set the run counts.
+set -euo pipefail
+
+build=${1:-build/bench}
+repetitions=${REPETITIONS:-10}
+startup_runs=${STARTUP_RUNS:-1000}
+results="$build/results"
+mkdir -p "$results"
+
+echo "== machine"
+echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')," \
+     "$(free -g | awk '/^Mem:/ {print $2}') GiB; $(uname -sr); $(g++ --version | head -1)"
+echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+for bench in planner tool; do
+    "$build/bench/${bench}_bench" \
+        --benchmark_repetitions="$repetitions" \
+        --benchmark_display_aggregates_only=true \
+        --benchmark_out="$results/$bench.json" --benchmark_out_format=json >&2
+done
+
+# Median, minimum and maximum over the repetitions of each benchmark: time
+# per plan where it is counted, otherwise wall time; and items per second.
+summarize() {
+    jq -r '
+      def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                         else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+      def spread(f): [.[] | f] | "\(median | . * 1000 | round / 1000) (\(min | . * 1000 | round / 1000) .. \(max | . * 1000 | round / 1000))";
+      [.benchmarks[] | select(.run_type == "iteration")]
+      | group_by(.run_name) | sort_by(.[0].family_index, .[0].per_family_instance_index)[]
+      | if .[0].per_plan then
+          "\(.[0].run_name): \(spread(.per_plan * 1e9)) ns per plan, \(spread(.items_per_second / 1e6)) M plans/s"
+        elif .[0].items_per_second then
+          "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.items_per_second / 1e6)) M items/s"
+        else
+          "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit)"
+        end' "$1"
+}
+echo "== planner: median (min .. max) of $repetitions runs"
+summarize "$results/planner.json"
+echo "== tool: median (min .. max) of $repetitions runs, wall time of the whole process"
+summarize "$results/tool.json"
+
+echo "== memory: peak resident size of batch, all pairs and the first 200,000 lines"
+all_pairs="$build/bench/all_pairs_53.txt"
+head -n 200000 "$all_pairs" > "$results/first_200000.txt"
+for input in "$all_pairs" "$results/first_200000.txt"; do
+    for format in text json; do
+        peak=$( { /usr/bin/time -v "$build/tools/zarn-exchange" batch --format "$format" "$input" \
+                  >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident set size/ {print $2}')
+        echo "$(basename "$input") $format: $peak KB"
+    done
+done
+
+echo "== start-up: the report against a plain C program, $startup_runs runs each"
+if ! cmp -s <("$build/bench/plain_eight_lines") <("$build/examples/mixed_timing"); then
+    echo "the yardstick does not write the report's lines" >&2
+    exit 1
+fi
+hyperfine --shell=none --warmup 100 --runs "$startup_runs" --style basic \
+    --export-json "$results/startup.json" \
+    "$build/bench/plain_eight_lines" "$build/examples/mixed_timing" >&2
+jq -r '.results as $r
+       | $r[] | "\(.command | split("/") | last): median \(.median * 1e6 | round) us (\(.min * 1e6 | round) .. \(.max * 1e6 | round))"' \
+    "$results/startup.json"
+jq -r '.results | "ratio of medians: \((.[1].median / .[0].median) * 100 | round / 100)"' "$results/startup.json"
