@@ -198,7 +198,7 @@ int run_decode(const DecodeOptions& options) {
             return true;
         };
         for (const std::string& argument : options.words) {
-            if (!reader.feed(argument, keep) || !reader.feed("\n", keep)) {
+            if (!reader.feed_argument(argument, keep)) {
                 report("decode: " + reader.problem());
                 return EXIT_BAD_INPUT;
             }

@@ -27,6 +27,13 @@ public:
         Handler<OnWord> handler{*this, on_word};
         return tokenizer_.feed(bytes, handler);
     }
+    // One whole argument, as a line of its own. Messages name it by its
+    // number among the arguments, whatever line feeds it holds.
+    template <typename OnWord>
+    bool feed_argument(std::string_view argument, OnWord&& on_word) {
+        ++arguments_;
+        return feed(argument, on_word) && feed("\n", on_word);
+    }
     template <typename OnWord>
     bool finish(OnWord&& on_word) {
         Handler<OnWord> handler{*this, on_word};
@@ -45,7 +52,7 @@ private:
             if (!word || token.cut) {
                 reader.problem_ =
                     (reader.lines_are_arguments_
-                         ? "argument " + std::to_string(token.line)
+                         ? "argument " + std::to_string(reader.arguments_)
                          : reader.source_ + ':' + std::to_string(token.line) + ':' +
                                std::to_string(token.column)) +
                     ": " +
@@ -59,6 +66,7 @@ private:
 
     std::string source_;
     bool lines_are_arguments_;
+    std::uint64_t arguments_ = 0;
     Tokenizer tokenizer_{Comments::Anywhere, WORD_SEPARATORS};
     std::string problem_;
 };
