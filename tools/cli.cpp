@@ -62,6 +62,22 @@ std::optional<std::string> unknown_command(int argc, char** argv, const CLI::App
     return std::nullopt;
 }
 
+// CLI11 reads "++" as the end of a command's arguments. The tool has no use
+// for it: a stray one dropped what followed and the message then named the
+// wrong argument. Arguments after "--" are left alone.
+bool has_command_terminator(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "++") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An option whose text must be one of `names`, stored as its value.
 template <typename Enum>
 CLI::Option* add_choice(CLI::App& command, const std::string& name, Enum& value,
@@ -224,6 +240,12 @@ Examples:
         tool::report("\"" + *unknown +
                      "\" is not a command: the commands are plan, batch, decode and map\n"
                      "Run 'zarn-exchange --help' for what each does.");
+        return tool::EXIT_BAD_INPUT;
+    }
+
+    if (has_command_terminator(argc, argv)) {
+        tool::report("\"++\" is not an argument of any command\n"
+                     "Run 'zarn-exchange --help' for the arguments each takes.");
         return tool::EXIT_BAD_INPUT;
     }
 
