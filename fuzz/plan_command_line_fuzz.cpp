@@ -162,18 +162,20 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
                 what,
                 [&] { return "expected a message naming " + shown(named) + "\n" + detail(); });
     };
+    // In the parser's order: option values as they are read, their choices,
+    // then the positional arguments required, then those left over.
     if (m.missing_value) {
         return refused_naming("an option without its value", *m.missing_value);
     }
-    if (m.positionals.size() > 3) {
-        return refused_naming("a fourth positional argument", m.positionals[3]);
+    if (m.format && *m.format != "text" && *m.format != "json") {
+        return refused_naming("an unknown format", "--format");
     }
     if (m.positionals.size() < 3) {
         constexpr std::array<std::string_view, 3> names{"SENDER", "RECEIVER", "COUNT"};
         return refused_naming("a missing positional argument", names[m.positionals.size()]);
     }
-    if (m.format && *m.format != "text" && *m.format != "json") {
-        return refused_naming("an unknown format", "--format");
+    if (m.positionals.size() > 3) {
+        return refused_naming("a fourth positional argument", m.positionals[3]);
     }
     std::optional<zx::diagnostics::Level> level;
     if (m.log) {
@@ -316,6 +318,17 @@ void check_input(std::string_view data) {
         require(run.out.empty() && run.err.starts_with("zarn-exchange: "),
                 "status 2: nothing on standard output, a message on standard error",
                 [&] { return describe(arguments, run); });
+    }
+    for (const std::string_view argument : arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "++") {
+            require(run.status == tool::EXIT_BAD_INPUT &&
+                        run.err.find("\"++\" is not an argument") != std::string::npos,
+                    "\"++\" is refused by name", [&] { return describe(arguments, run); });
+            return;
+        }
     }
     const Model m = model(arguments);
     if (m.understood) {
