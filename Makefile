@@ -1,6 +1,7 @@
 # The front door: `make run` prints the mixed-timing report, `make test` builds
-# everything with warnings as errors and runs the whole suite. Both install any
-# missing Debian packages first when run as root.
+# everything with warnings as errors and runs the whole suite, `make fuzz` runs
+# the fuzz targets under afl-fuzz. Each installs any missing Debian packages
+# first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -8,15 +9,26 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
+FUZZ_PACKAGES := afl++
+
+FUZZ_TARGETS := batch_reader topology_file decode_words plan_command_line
+FUZZ_SECONDS := 600
+FUZZ_SMOKE_SECONDS := 20
+# AFL++'s compiler: empty to take afl-g++-fast when its GCC plugin works here
+# (persistent mode), else afl-g++.
+FUZZ_CXX :=
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow bench bench-plot deps configure clean
+.PHONY: help run test test-slow bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
+	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
+	@echo "            findings in build/fuzz/findings; fails when any crash or hang was found"
+	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -43,10 +55,37 @@ bench-plot: deps
 configure: deps
 	@cmake --preset $(PRESET) >&2
 
-deps:
+fuzz: fuzz-configure
+	@cmake --build --preset fuzz >&2
+	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz $(FUZZ_TARGETS)
+
+fuzz-smoke: fuzz-configure
+	@cmake --build --preset fuzz >&2
+	@fuzz/run.sh $(FUZZ_SMOKE_SECONDS) build/fuzz $(FUZZ_TARGETS)
+
+# Debian's afl-g++-fast stops when its GCC plugin was built for another GCC
+# release than the one installed ("incompatible versions"): afl-g++ then.
+fuzz-configure: fuzz-deps
+	@cxx="$(FUZZ_CXX)"; \
+	if [ -z "$$cxx" ]; then \
+	  probe=$$(mktemp -d); \
+	  printf 'int main() { return 0; }\n' > "$$probe/probe.cpp"; \
+	  if afl-g++-fast -c "$$probe/probe.cpp" -o "$$probe/probe.o" >/dev/null 2>&1; then \
+	    cxx=afl-g++-fast; \
+	  else \
+	    cxx=afl-g++; \
+	    echo "afl-g++-fast cannot compile here: using afl-g++, one process per input" >&2; \
+	  fi; \
+	  rm -rf "$$probe"; \
+	fi; \
+	cmake --preset fuzz -DCMAKE_CXX_COMPILER=$$cxx >&2
+
+deps: INSTALL_PACKAGES = $(PACKAGES)
+fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
+deps fuzz-deps:
 	@missing=""; \
 	if command -v dpkg-query >/dev/null 2>&1; then \
-	  for p in $(PACKAGES); do \
+	  for p in $(INSTALL_PACKAGES); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	  done; \
 	fi; \

@@ -273,7 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"map", "--from", "1", "--metric", "speed"}, "--metric: speed not in"},
         BadArguments{{"map", "--to", "1", "--count", "-3"}, "map: --count \"-3\" is not a decimal number"},
         BadArguments{{"decode", "41800003", "0xg"},
-                     "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"}),
+                     "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
+        // Line feeds inside an argument (as "$(cat file)" gives) do not move the count on.
+        BadArguments{{"decode", "41800003\nzz", "5"}, "decode: argument 1: \"zz\""},
+        BadArguments{{"decode", "1\n2\n", "3", "zz"}, "decode: argument 3: \"zz\""},
+        // The parser's own end-of-command mark dropped the arguments after it.
+        BadArguments{{"plan", "++", "0", "1", "53"}, "\"++\" is not an argument"},
+        BadArguments{{"plan", "0", "1", "53", "++"}, "\"++\" is not an argument"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 TEST(ToolTopologyFile, AMalformedFileIsNamedWithItsLine) {

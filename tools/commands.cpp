@@ -16,6 +16,7 @@
 #include "tile_map.hpp"
 #include "tokenizer.hpp"
 #include "topology_file.hpp"
+#include "word_reader.hpp"
 #include "zarn_exchange/decode.hpp"
 
 namespace zarn_exchange::tool {
@@ -177,57 +178,6 @@ int run_batch(const BatchOptions& options) {
 
 namespace {
 
-// Words separated by white space, commas or brackets, so that a row copied
-// from a plan line ("[41800003, 40a0008b, ...]") decodes as it stands.
-constexpr std::string_view WORD_SEPARATORS = ",[]";
-
-class WordReader {
-public:
-    // `source` names the input in messages: "argument" or a file name.
-    WordReader(std::string source, bool lines_are_arguments)
-        : source_(std::move(source)), lines_are_arguments_(lines_are_arguments) {}
-
-    template <typename OnWord>
-    bool feed(std::string_view bytes, OnWord&& on_word) {
-        Handler<OnWord> handler{*this, on_word};
-        return tokenizer_.feed(bytes, handler);
-    }
-    template <typename OnWord>
-    bool finish(OnWord&& on_word) {
-        Handler<OnWord> handler{*this, on_word};
-        return tokenizer_.finish(handler);
-    }
-
-    [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
-
-private:
-    template <typename OnWord>
-    struct Handler {
-        WordReader& reader;
-        OnWord& on_word;
-        bool token(const Token& token) {
-            const auto word = parse_hex_word(token.text);
-            if (!word || token.cut) {
-                reader.problem_ =
-                    (reader.lines_are_arguments_
-                         ? "argument " + std::to_string(token.line)
-                         : reader.source_ + ':' + std::to_string(token.line) + ':' +
-                               std::to_string(token.column)) +
-                    ": " +
-                    describe_number_problem("", token.text, token.cut, NumberProblem::NotHexWord, 0);
-                return false;
-            }
-            return on_word(*word);
-        }
-        bool line_end(std::uint64_t) const noexcept { return true; }
-    };
-
-    std::string source_;
-    bool lines_are_arguments_;
-    Tokenizer tokenizer_{Comments::Anywhere, WORD_SEPARATORS};
-    std::string problem_;
-};
-
 void write_decoded(Output& out, std::uint32_t word) noexcept {
     const auto line = format_decoded_word(decode_word(word));
     char* end = append_text(out.reserve(line.length + 1), line.view());
@@ -248,7 +198,7 @@ int run_decode(const DecodeOptions& options) {
             return true;
         };
         for (const std::string& argument : options.words) {
-            if (!reader.feed(argument, keep) || !reader.feed("\n", keep)) {
+            if (!reader.feed_argument(argument, keep)) {
                 report("decode: " + reader.problem());
                 return EXIT_BAD_INPUT;
             }

@@ -1,0 +1,234 @@
+// The batch input reader and `batch` itself. The first byte chooses how the
+// rest is cut into pieces (its low 6 bits, 0: whole) and the output format
+// (bit 6: JSON); the rest is the request text.
+//
+// Checked: the reader gives the same requests and the same outcome whole and
+// in pieces, and both match a plain line-by-line reading of the text; a
+// malformed input is refused at the first bad line, named by number and
+// shown; `batch` answers each request as the planner called directly does,
+// then exits 0, 1 when any was refused, or 2 with the message naming the line.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch_reader.hpp"
+#include "commands.hpp"
+#include "harness.hpp"
+#include "tokenizer.hpp"
+#include "zarn_exchange/format.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_fuzz {
+namespace {
+
+namespace zx = zarn_exchange;
+namespace tool = zarn_exchange::tool;
+
+constexpr std::string_view BLANKS = " \t\r\v\f";
+
+struct Outcome {
+    std::vector<tool::Request> requests;
+    std::optional<tool::MalformedLine> malformed;
+};
+
+Outcome read(std::string_view text, std::size_t piece) {
+    Outcome outcome;
+    tool::BatchReader reader([&outcome](const tool::Request& request) {
+        outcome.requests.push_back(request);
+        return true;
+    });
+    bool reading = true;
+    const std::size_t step = piece == 0 ? text.size() + 1 : piece;
+    for (std::size_t at = 0; reading && at < text.size(); at += step) {
+        reading = reader.feed(text.substr(at, step));
+    }
+    if (reading) {
+        reader.finish();
+    }
+    outcome.malformed = reader.malformed();
+    return outcome;
+}
+
+// The text read one line at a time, without the tokenizer.
+struct Expected {
+    std::vector<tool::Request> requests;
+    std::uint64_t bad_line = 0;  // 0: none
+    std::string_view bad_text;
+};
+
+Expected expect(std::string_view text) {
+    Expected expected;
+    const auto lines = split_lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto fields = split_fields(lines[i], BLANKS);
+        if (fields.empty() || fields[0].front() == '#') {
+            continue;
+        }
+        std::uint64_t values[3] = {};
+        bool good = fields.size() == 3;
+        for (std::size_t f = 0; good && f < 3; ++f) {
+            good = is_decimal(fields[f], f < 2 ? 0xFFFF : 0xFFFFFFFF, values[f],
+                              tool::Tokenizer::MAX_TOKEN_LENGTH);
+        }
+        if (!good) {
+            expected.bad_line = i + 1;
+            expected.bad_text = lines[i];
+            return expected;
+        }
+        expected.requests.push_back({static_cast<std::uint16_t>(values[0]),
+                                     static_cast<std::uint16_t>(values[1]),
+                                     static_cast<std::uint32_t>(values[2])});
+    }
+    return expected;
+}
+
+std::string describe(const Outcome& outcome) {
+    std::string text = std::to_string(outcome.requests.size()) + " requests";
+    if (outcome.malformed) {
+        text += ", malformed line " + std::to_string(outcome.malformed->line) + ": " +
+                outcome.malformed->problem + " | " + outcome.malformed->text;
+    }
+    return text;
+}
+
+std::string hex_word(std::uint32_t word) {
+    char text[8];
+    zx::append_word(text, word);
+    return {text, 8};
+}
+
+void require_json_row(const nlohmann::json& row, const zx::Row& words, std::string_view line) {
+    require(row.is_array() && row.size() == words.size(), "JSON row of nine words",
+            [&] { return std::string(line); });
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        require(row[i] == hex_word(words[i]), "JSON row word equals the planner's",
+                [&] { return std::string(line); });
+    }
+}
+
+// One output line against the planner's answer for `request`.
+void check_answer(std::string_view line, const tool::Request& request, bool json, bool& refused) {
+    static const zx::Topology k410 = zx::Topology::k410();
+    const auto plan = k410.point_to_point(request.sender, request.receiver, request.count);
+    refused = refused || !plan;
+    if (!json) {
+        std::string expected;
+        if (plan) {
+            expected = std::string(zx::format_transfer_line(
+                                       request.sender, zx::k410_logical_to_physical(request.sender),
+                                       request.receiver,
+                                       zx::k410_logical_to_physical(request.receiver), *plan)
+                                       .view());
+        } else {
+            expected = std::to_string(request.sender) + "->" + std::to_string(request.receiver) +
+                       " error=" + zx::to_string(plan.error()) + "\n";
+        }
+        require(line == expected, "batch line equals the planner's answer",
+                [&] { return std::string(shown(line) + "\nexpected " + shown(expected)); });
+        return;
+    }
+    const auto object = nlohmann::json::parse(line, nullptr, false);
+    require(object.is_object(), "batch JSON line is an object", [&] { return std::string(line); });
+    require(object.value("sender_logical", -1) == request.sender &&
+                object.value("receiver_logical", -1) == request.receiver &&
+                object.value("count", std::int64_t{-1}) == std::int64_t{request.count},
+            "JSON line names its request", [&] { return std::string(line); });
+    if (plan) {
+        require(!object.contains("error"), "planned request has no error",
+                [&] { return std::string(line); });
+        require(
+            object.value("sender_physical", -1) == zx::k410_logical_to_physical(request.sender) &&
+                object.value("receiver_physical", -1) ==
+                    zx::k410_logical_to_physical(request.receiver),
+            "JSON physical tiles", [&] { return std::string(line); });
+        require_json_row(object["sender"], plan->sender, line);
+        require_json_row(object["receiver"], plan->receiver, line);
+    } else {
+        require(object.value("error", std::string()) == zx::to_string(plan.error()),
+                "JSON refusal names the planner's error", [&] { return std::string(line); });
+    }
+}
+
+}  // namespace
+
+void setup() {}
+
+void check_input(std::string_view data) {
+    if (data.empty()) {
+        return;
+    }
+    const auto control = static_cast<unsigned char>(data[0]);
+    const std::size_t piece = control & 0x3FU;
+    const bool json = (control & 0x40U) != 0;
+    const std::string_view text = data.substr(1);
+
+    const Outcome whole = read(text, 0);
+    const Outcome pieces = read(text, piece);
+    require(whole.requests == pieces.requests &&
+                whole.malformed.has_value() == pieces.malformed.has_value() &&
+                (!whole.malformed || (whole.malformed->line == pieces.malformed->line &&
+                                      whole.malformed->problem == pieces.malformed->problem &&
+                                      whole.malformed->text == pieces.malformed->text)),
+            "same outcome whole and in pieces", [&] {
+                return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
+                       describe(pieces);
+            });
+
+    const Expected expected = expect(text);
+    require(whole.requests == expected.requests, "requests match a line-by-line reading", [&] {
+        return std::string(describe(whole) + "\nexpected " +
+                           std::to_string(expected.requests.size()));
+    });
+    require(whole.malformed.has_value() == (expected.bad_line != 0),
+            "refused exactly when a line is malformed", [&] {
+                return std::string(describe(whole) + "\nexpected bad line " +
+                                   std::to_string(expected.bad_line));
+            });
+    if (whole.malformed) {
+        const auto& malformed = *whole.malformed;
+        require(malformed.line == expected.bad_line, "the malformed line's number",
+                [&] { return std::string(describe(whole)); });
+        require(malformed.problem.starts_with(std::to_string(expected.bad_line) + ":"),
+                "the problem starts with the line number",
+                [&] { return std::string(describe(whole)); });
+        const std::size_t kept = tool::Tokenizer::MAX_SHOWN_LINE;
+        const std::string shown_line = tool::printable(expected.bad_text.substr(0, kept)) +
+                                       (expected.bad_text.size() > kept ? "..." : "");
+        require(malformed.text == shown_line, "the malformed line is shown",
+                [&] { return std::string(describe(whole) + "\nexpected " + shown_line); });
+    }
+
+    tool::BatchOptions options;
+    options.format = json ? tool::OutputFormat::Json : tool::OutputFormat::Text;
+    const Captured run = capture(text, [&options] { return tool::run_batch(options); });
+    const auto lines = split_lines(run.out);
+    require(lines.size() == expected.requests.size() && (run.out.empty() || run.out.back() == '\n'),
+            "one output line per request", [&] { return std::string(run.out); });
+    bool refused = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line(run.out.data() + at, lines[i].size() + 1);
+        at += line.size();
+        check_answer(line, expected.requests[i], json, refused);
+    }
+    if (whole.malformed) {
+        const std::string message = "zarn-exchange: batch: <stdin>:" + whole.malformed->problem +
+                                    "\n  line " + std::to_string(whole.malformed->line) + ": " +
+                                    whole.malformed->text + "\n";
+        require(run.status == tool::EXIT_BAD_INPUT && run.err == message,
+                "malformed input: status 2 and the message naming the line", [&] {
+                    return std::string(std::to_string(run.status) + " " + shown(run.err) +
+                                       "\nexpected " + shown(message));
+                });
+    } else {
+        require(run.status == (refused ? tool::EXIT_REFUSED : tool::EXIT_OK) && run.err.empty(),
+                "status 0, or 1 when a request was refused, and nothing on standard error",
+                [&] { return std::string(std::to_string(run.status) + " " + shown(run.err)); });
+    }
+}
+
+}  // namespace zarn_fuzz

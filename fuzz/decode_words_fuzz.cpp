@@ -1,0 +1,269 @@
+// decode's word parser, on standard input and on arguments. The first byte
+// chooses how the rest is cut into pieces (its low 6 bits, 0: whole) and
+// whether the rest is standard input or arguments separated by NUL bytes
+// (bit 7), which no argument can hold.
+//
+// Checked: the words read, whole and in pieces, are the ones a plain reading
+// of the text finds, up to the first token that is not a word, which is
+// refused with its line and column (or its argument's number); every word
+// decodes and encodes back to itself, and its text line read back gives the
+// word again; `decode` prints one such line per word, then exits 0, or 2 with
+// the message naming the bad token's place.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+#include "harness.hpp"
+#include "tokenizer.hpp"
+#include "word_reader.hpp"
+#include "zarn_exchange/decode.hpp"
+
+namespace zarn_fuzz {
+namespace {
+
+namespace zx = zarn_exchange;
+namespace tool = zarn_exchange::tool;
+
+constexpr std::string_view SEPARATORS = " \t\r\v\f,[]";
+
+struct BadToken {
+    std::uint64_t line = 0;  // or the argument, 1-based
+    std::uint64_t column = 0;
+    std::string_view text;
+};
+
+struct Expected {
+    std::vector<std::uint32_t> words;
+    std::optional<BadToken> bad;
+};
+
+std::optional<std::uint32_t> hex_word(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 8) {
+        return std::nullopt;
+    }
+    std::uint32_t word = 0;
+    for (const char c : text) {
+        const auto at = std::string_view("0123456789abcdef0123456789ABCDEF").find(c);
+        if (at == std::string_view::npos) {
+            return std::nullopt;
+        }
+        word = word * 16 + static_cast<std::uint32_t>(at % 16);
+    }
+    return word;
+}
+
+// Reads `text` line by line into `expected`, numbering its lines from
+// `first_line`; false at the first bad token.
+bool expect(std::string_view text, std::uint64_t first_line, Expected& expected) {
+    const auto lines = split_lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i].substr(0, lines[i].find('#'));
+        for (const std::string_view field : split_fields(line, SEPARATORS)) {
+            const auto word = hex_word(field);
+            if (!word) {
+                expected.bad =
+                    BadToken{first_line + i,
+                             static_cast<std::uint64_t>(field.data() - line.data()) + 1, field};
+                return false;
+            }
+            expected.words.push_back(*word);
+        }
+    }
+    return true;
+}
+
+// The word a decoded text line stands for, read back from its mnemonic and
+// fields: "7e800001  send words=53 direction=1 base_word=0".
+std::optional<std::uint32_t> read_back(std::string_view line) {
+    const auto fields = split_fields(line, " ");
+    if (fields.size() < 2) {
+        return std::nullopt;
+    }
+    zx::DecodedWord decoded;
+    bool known = false;
+    for (const auto format :
+         {zx::WordFormat::Opening, zx::WordFormat::Closing, zx::WordFormat::Delay,
+          zx::WordFormat::DelayPic, zx::WordFormat::DelayXpic, zx::WordFormat::Send,
+          zx::WordFormat::SendOff, zx::WordFormat::Data}) {
+        if (fields[1] == zx::format_name(format)) {
+            decoded.format = format;
+            known = true;
+        }
+    }
+    if (!known) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        const std::size_t equals = fields[i].find('=');
+        std::uint64_t value = 0;
+        if (equals == std::string_view::npos ||
+            !is_decimal(fields[i].substr(equals + 1), 0xFFFFFFFF, value, 10)) {
+            return std::nullopt;
+        }
+        const std::string_view name = fields[i].substr(0, equals);
+        const auto number = static_cast<std::uint32_t>(value);
+        if (name == "cycles") {
+            decoded.cycles = number;
+        } else if (name == "a") {
+            decoded.a = number;
+        } else if (name == "b") {
+            decoded.b = number;
+        } else if (name == "c") {
+            decoded.c = number;
+        } else if (name == "words" && number != 0) {
+            decoded.count_minus_one = number - 1;
+        } else if (name == "direction") {
+            decoded.direction = number;
+        } else if (name == "base_word") {
+            decoded.base_word = number;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (decoded.format == zx::WordFormat::Data) {
+        const auto word = hex_word(fields[0]);
+        return word;
+    }
+    const auto word = zx::encode_word(decoded);
+    return word ? std::optional(*word) : std::nullopt;
+}
+
+std::string decoded_lines(const std::vector<std::uint32_t>& words) {
+    std::string text;
+    for (const std::uint32_t word : words) {
+        const zx::DecodedWord decoded = zx::decode_word(word);
+        require(zx::encode_word(decoded) == word, "a word encodes back to itself",
+                [&] { return std::to_string(word); });
+        const auto line = zx::format_decoded_word(decoded);
+        require(read_back(line.view()) == word, "a word's text line reads back to the word",
+                [&] { return std::string(line.view()); });
+        text += line.view();
+        text += '\n';
+    }
+    return text;
+}
+
+std::string quoted_start(std::string_view token) {
+    return '"' + tool::printable(token.substr(0, tool::Tokenizer::MAX_TOKEN_LENGTH)) +
+           (token.size() > tool::Tokenizer::MAX_TOKEN_LENGTH ? "...\"" : "\"");
+}
+
+std::string words_text(const std::vector<std::uint32_t>& words) {
+    std::string text;
+    for (const std::uint32_t word : words) {
+        text += std::to_string(word) + ' ';
+    }
+    return text;
+}
+
+void check_stream(std::string_view text, std::size_t piece) {
+    Expected expected;
+    expect(text, 1, expected);
+
+    for (const std::size_t step : {text.size() + 1, piece == 0 ? text.size() + 1 : piece}) {
+        tool::WordReader reader("<stdin>", false);
+        std::vector<std::uint32_t> words;
+        const auto keep = [&words](std::uint32_t word) {
+            words.push_back(word);
+            return true;
+        };
+        bool reading = true;
+        for (std::size_t at = 0; reading && at < text.size(); at += step) {
+            reading = reader.feed(text.substr(at, step), keep);
+        }
+        if (reading) {
+            reader.finish(keep);
+        }
+        require(words == expected.words, "the words of a plain reading", [&] {
+            return "pieces of " + std::to_string(step) + ": " + words_text(words) + "\nexpected " +
+                   words_text(expected.words);
+        });
+        require(reader.problem().empty() != expected.bad.has_value(),
+                "refused exactly at a bad token", [&] { return reader.problem(); });
+        if (expected.bad) {
+            const std::string start = "<stdin>:" + std::to_string(expected.bad->line) + ':' +
+                                      std::to_string(expected.bad->column) + ": " +
+                                      quoted_start(expected.bad->text) + " is not";
+            require(reader.problem().starts_with(start), "the problem names the token's place",
+                    [&] { return reader.problem() + "\nexpected " + start; });
+        }
+    }
+
+    const Captured run = capture(text, [] { return tool::run_decode(tool::DecodeOptions{}); });
+    const std::string lines = decoded_lines(expected.words);
+    require(run.out == lines, "decode prints each word's line",
+            [&] { return shown(run.out) + "\nexpected " + shown(lines); });
+    if (expected.bad) {
+        const std::string start =
+            "zarn-exchange: decode: <stdin>:" + std::to_string(expected.bad->line) + ':' +
+            std::to_string(expected.bad->column) + ": " + quoted_start(expected.bad->text) +
+            " is not";
+        require(run.status == tool::EXIT_BAD_INPUT && run.err.starts_with(start),
+                "status 2 and the message naming the bad token",
+                [&] { return std::to_string(run.status) + " " + shown(run.err); });
+    } else {
+        require(run.status == tool::EXIT_OK && run.err.empty(), "status 0 and no message",
+                [&] { return std::to_string(run.status) + " " + shown(run.err); });
+    }
+}
+
+void check_arguments(std::string_view text) {
+    tool::DecodeOptions options;
+    Expected expected;
+    bool reading = true;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\0', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view argument = text.substr(at, end - at);
+        options.words.emplace_back(argument);
+        if (reading && !expect(argument, options.words.size(), expected)) {
+            reading = false;
+            // Within an argument, a line feed does not start another argument.
+            expected.bad->line = options.words.size();
+        }
+        at = end + 1;
+    }
+
+    const Captured run = capture({}, [&options] { return tool::run_decode(options); });
+    if (expected.bad) {
+        const std::string start = "zarn-exchange: decode: argument " +
+                                  std::to_string(expected.bad->line) + ": " +
+                                  quoted_start(expected.bad->text) + " is not";
+        require(run.status == tool::EXIT_BAD_INPUT && run.out.empty() && run.err.starts_with(start),
+                "status 2, no output, and the message naming the bad argument", [&] {
+                    return std::to_string(run.status) + " " + shown(run.err) + "\nexpected " +
+                           shown(start);
+                });
+        return;
+    }
+    const std::string lines = decoded_lines(expected.words);
+    require(run.status == tool::EXIT_OK && run.err.empty() && run.out == lines,
+            "status 0 and each word's line",
+            [&] { return std::to_string(run.status) + " " + shown(run.err) + shown(run.out); });
+}
+
+}  // namespace
+
+void setup() {}
+
+void check_input(std::string_view data) {
+    if (data.empty()) {
+        return;
+    }
+    const auto control = static_cast<unsigned char>(data[0]);
+    if ((control & 0x80U) != 0) {
+        check_arguments(data.substr(1));
+    } else {
+        check_stream(data.substr(1), control & 0x3FU);
+    }
+}
+
+}  // namespace zarn_fuzz

@@ -1,0 +1,191 @@
+#include "harness.hpp"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zarn_fuzz {
+namespace {
+
+// Descriptors that outlive the redirections: the original standard streams,
+// put back after each run, and the memory files the tool code reads and writes.
+struct Descriptors {
+    int original_stdin = -1;
+    int original_stdout = -1;
+    int original_stderr = -1;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+Descriptors& descriptors() {
+    static Descriptors held = [] {
+        Descriptors made;
+        made.original_stdin = ::dup(STDIN_FILENO);
+        made.original_stdout = ::dup(STDOUT_FILENO);
+        made.original_stderr = ::dup(STDERR_FILENO);
+        made.in = ::memfd_create("fuzz-stdin", 0);
+        made.out = ::memfd_create("fuzz-stdout", 0);
+        made.err = ::memfd_create("fuzz-stderr", 0);
+        if (made.original_stdin < 0 || made.original_stdout < 0 || made.original_stderr < 0 ||
+            made.in < 0 || made.out < 0 || made.err < 0) {
+            std::perror("fuzz harness: descriptors");
+            std::abort();
+        }
+        return made;
+    }();
+    return held;
+}
+
+void reset(int fd) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        std::perror("fuzz harness: reset");
+        std::abort();
+    }
+}
+
+std::string contents(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        std::perror("fuzz harness: fstat");
+        std::abort();
+    }
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    if (!text.empty() && ::pread(fd, text.data(), text.size(), 0) != status.st_size) {
+        std::perror("fuzz harness: pread");
+        std::abort();
+    }
+    return text;
+}
+
+void write_report(std::string_view text) {
+    const int fd = descriptors().original_stderr;
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+void fail(std::string_view what, std::string_view detail) {
+    std::string report = "property failed: ";
+    report += what;
+    report += '\n';
+    if (!detail.empty()) {
+        report += detail;
+        report += '\n';
+    }
+    write_report(report);
+    std::abort();
+}
+
+std::string shown(std::string_view bytes) {
+    static constexpr std::string_view hex_digits = "0123456789abcdef";
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (byte < 0x20 || byte >= 0x7F || c == '\\' || c == '"') {
+            text += "\\x";
+            text += hex_digits[byte >> 4];
+            text += hex_digits[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text + '"';
+}
+
+namespace detail {
+
+void redirect(std::string_view input) {
+    const Descriptors& held = descriptors();
+    reset(held.in);
+    reset(held.out);
+    reset(held.err);
+    if (!input.empty() &&
+        ::pwrite(held.in, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size())) {
+        std::perror("fuzz harness: pwrite");
+        std::abort();
+    }
+    if (::dup2(held.in, STDIN_FILENO) < 0 || ::dup2(held.out, STDOUT_FILENO) < 0 ||
+        ::dup2(held.err, STDERR_FILENO) < 0) {
+        std::perror("fuzz harness: dup2");
+        std::abort();
+    }
+}
+
+void collect(Captured& captured) {
+    const Descriptors& held = descriptors();
+    captured.out = contents(held.out);
+    captured.err = contents(held.err);
+    if (::dup2(held.original_stdin, STDIN_FILENO) < 0 ||
+        ::dup2(held.original_stdout, STDOUT_FILENO) < 0 ||
+        ::dup2(held.original_stderr, STDERR_FILENO) < 0) {
+        std::perror("fuzz harness: dup2");
+        std::abort();
+    }
+}
+
+}  // namespace detail
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back(text);
+            break;
+        }
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> split_fields(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t begin = text.find_first_not_of(separators, at);
+        if (begin == std::string_view::npos) {
+            break;
+        }
+        std::size_t end = text.find_first_of(separators, begin);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        fields.push_back(text.substr(begin, end - begin));
+        at = end;
+    }
+    return fields;
+}
+
+bool is_decimal(std::string_view text, std::uint64_t maximum, std::uint64_t& value,
+                std::size_t max_length) {
+    if (text.empty() || text.size() > max_length) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        // Checked before it can overflow: maximum is at most 32 bits.
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > maximum) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace zarn_fuzz

@@ -1,0 +1,154 @@
+// The topology file reader and loading a topology from standard input. The
+// first byte chooses how the rest is cut into pieces (0: whole); the rest is
+// the file.
+//
+// Checked: the same table or the same error whole and in pieces; an accepted
+// file gives exactly the numbers a plain reading of it finds, in order; a
+// refused one names the line and column of the first bad number, which exist
+// in the input; the loaded topology plans as the planner does over the
+// physical tiles taken straight from that reading.
+#include <algorithm>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.hpp"
+#include "harness.hpp"
+#include "tokenizer.hpp"
+#include "topology_file.hpp"
+#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_fuzz {
+namespace {
+
+namespace zx = zarn_exchange;
+namespace tool = zarn_exchange::tool;
+
+using Table = std::expected<std::vector<std::uint16_t>, std::string>;
+
+Table read(std::string_view text, std::size_t piece) {
+    tool::TopologyReader reader("<stdin>");
+    const std::size_t step = piece == 0 ? text.size() + 1 : piece;
+    for (std::size_t at = 0; at < text.size(); at += step) {
+        if (!reader.feed(text.substr(at, step))) {
+            break;
+        }
+    }
+    return reader.finish();
+}
+
+// The file read one line at a time, without the tokenizer.
+struct Expected {
+    std::vector<std::uint16_t> table;
+    bool refused = false;
+    std::uint64_t line = 0;  // of the first bad number; 0: the file has none
+    std::uint64_t column = 0;
+};
+
+Expected expect(std::string_view text) {
+    Expected expected;
+    const auto lines = split_lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i].substr(0, lines[i].find('#'));
+        for (const std::string_view field : split_fields(line, " \t\r\v\f")) {
+            std::uint64_t value = 0;
+            if (expected.table.size() == tool::MAX_TOPOLOGY_TILES ||
+                !is_decimal(field, 0xFFFF, value, tool::Tokenizer::MAX_TOKEN_LENGTH)) {
+                expected.refused = true;
+                expected.line = i + 1;
+                expected.column = static_cast<std::uint64_t>(field.data() - line.data()) + 1;
+                return expected;
+            }
+            expected.table.push_back(static_cast<std::uint16_t>(value));
+        }
+    }
+    expected.refused = expected.table.empty();
+    return expected;
+}
+
+std::string describe(const Table& table) {
+    return table ? std::to_string(table->size()) + " tiles" : "error: " + table.error();
+}
+
+}  // namespace
+
+void setup() {}
+
+void check_input(std::string_view data) {
+    if (data.empty()) {
+        return;
+    }
+    const std::size_t piece = static_cast<unsigned char>(data[0]);
+    const std::string_view text = data.substr(1);
+
+    const Table whole = read(text, 0);
+    const Table pieces = read(text, piece);
+    require(whole == pieces, "same outcome whole and in pieces", [&] {
+        return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
+               describe(pieces);
+    });
+
+    const Expected expected = expect(text);
+    require(whole.has_value() != expected.refused, "refused exactly when a number is bad", [&] {
+        return describe(whole) + "\nexpected " + std::to_string(expected.table.size()) +
+               " tiles, bad line " + std::to_string(expected.line);
+    });
+    if (whole) {
+        require(*whole == expected.table, "the table holds the file's numbers in order",
+                [&] { return describe(whole); });
+    } else if (expected.line == 0) {
+        require(whole.error().starts_with("<stdin>: no tiles"), "a file without numbers",
+                [&] { return describe(whole); });
+    } else {
+        const std::string where = "<stdin>:" + std::to_string(expected.line) + ':' +
+                                  std::to_string(expected.column) + ": ";
+        require(whole.error().starts_with(where), "the error names the first bad number's place",
+                [&] { return describe(whole) + "\nexpected " + where; });
+    }
+
+    std::optional<std::expected<zx::Topology, std::string>> loaded;
+    const Captured run = capture(text, [&loaded] {
+        loaded = tool::load_topology_file("-");
+        return 0;
+    });
+    require(run.out.empty() && run.err.empty(), "loading writes nothing",
+            [&] { return run.out + run.err; });
+    require(whole ? (*loaded && std::ranges::equal((*loaded)->logical_to_physical(), *whole))
+                  : (!*loaded && (*loaded).error() == "topology: " + whole.error()),
+            "loading from standard input agrees with the reader", [&] {
+                return describe(whole) + "\nloaded: " +
+                       (*loaded ? std::to_string((*loaded)->size()) : (*loaded).error());
+            });
+    if (!whole) {
+        return;
+    }
+
+    // Plans between the first, last and a middle tile, as the planner makes
+    // them from the physical tiles directly.
+    const zx::Topology topology(*whole);
+    const std::size_t last = whole->size() - 1;
+    const std::uint32_t count = 1 + static_cast<std::uint32_t>(text.size() % 100);
+    for (const auto& [sender, receiver] :
+         {std::pair{std::size_t{0}, last}, std::pair{last, std::size_t{0}},
+          std::pair{last / 2, last}}) {
+        const auto plan = topology.point_to_point(static_cast<std::uint16_t>(sender),
+                                                  static_cast<std::uint16_t>(receiver), count);
+        if (sender == receiver) {
+            require(!plan && plan.error() == zx::ExchangeError::DuplicateTile{},
+                    "same logical tile refused", [&] { return std::to_string(sender); });
+            continue;
+        }
+        const auto direct = zx::assemble_plan((*whole)[sender], (*whole)[receiver], count);
+        require(plan == direct, "a plan over the file's tiles equals one over the physical tiles",
+                [&] {
+                    return std::to_string((*whole)[sender]) + " -> " +
+                           std::to_string((*whole)[receiver]);
+                });
+    }
+}
+
+}  // namespace zarn_fuzz
