@@ -20,9 +20,12 @@ echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed
      "$(free -g | awk '/^Mem:/ {print $2}') GiB; $(uname -sr); $(g++ --version | head -1)"
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Repetitions run interleaved in random order, so that a passing load on the
+# machine spreads over all benchmarks instead of skewing a few.
 for bench in planner tool; do
     "$build/bench/${bench}_bench" \
         --benchmark_repetitions="$repetitions" \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_display_aggregates_only=true \
         --benchmark_out="$results/$bench.json" --benchmark_out_format=json >&2
 done
