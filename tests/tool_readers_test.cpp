@@ -102,9 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, MalformedBatchLines,
     ::testing::Values(
         BadBatch{"two_numbers", "0 1 53\n0 1\n5 6 7\n", 1, 2,
-                 "2: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
+                 "2:4: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
+        BadBatch{"two_numbers_blanks_and_crlf", "0 1  \r\n", 0, 1,
+                 "1:7: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1  \\r"},
         BadBatch{"one_number_last_line", "0 1 53\n9", 1, 2,
-                 "2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
+                 "2:2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
         BadBatch{"four_numbers", "0 1 2 3\n", 0, 1,
                  "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 2 3"},
         BadBatch{"trailing_comment", "0 1 2 # why\n", 0, 1,

@@ -66,7 +66,9 @@ private:
 
     bool line_end(std::uint64_t line) {
         if (problem_.empty() && fields_ != 0 && fields_ != FIELD_NAMES.size()) {
-            problem_ = std::to_string(line) + ": expected SENDER RECEIVER COUNT, found " +
+            // The missing field would follow the line's last byte.
+            problem_ = std::to_string(line) + ':' + std::to_string(tokenizer_.column() + 1) +
+                       ": expected SENDER RECEIVER COUNT, found " +
                        std::to_string(fields_) + (fields_ == 1 ? " number" : " numbers");
         }
         if (!problem_.empty()) {

@@ -89,6 +89,8 @@ public:
     }
 
     [[nodiscard]] std::uint64_t line() const noexcept { return line_; }
+    // The column of the last byte read on the current line; 0 before its first.
+    [[nodiscard]] std::uint64_t column() const noexcept { return column_; }
 
     // The current line as far as it has been read (up to MAX_SHOWN_LINE
     // bytes, then "..."), printable.
