@@ -1,6 +1,7 @@
 # The front door: `make run` prints the mixed-timing report, `make test` builds
-# everything with warnings as errors and runs the whole suite. Both install any
-# missing Debian packages first when run as root.
+# everything with warnings as errors and runs the whole suite, `make
+# test-sanitize` runs it again under the sanitizers. All install any missing
+# Debian packages first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -8,11 +9,13 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow deps configure clean
+.PHONY: help run test test-slow test-sanitize test-asan test-tsan deps configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
+	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
+	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -26,6 +29,14 @@ test: configure
 test-slow: configure
 	@cmake --build --preset $(PRESET) >&2
 	@ctest --preset slow
+
+# Each sanitizer has its own build tree; test-asan and test-tsan run one.
+test-sanitize: test-asan test-tsan
+
+test-asan test-tsan: test-%: deps
+	@cmake --preset $* >&2
+	@cmake --build --preset $* >&2
+	@ctest --preset $*
 
 configure: deps
 	@cmake --preset $(PRESET) >&2
