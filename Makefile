@@ -6,7 +6,7 @@
 PRESET   := release
 BUILD    := build/$(PRESET)
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
-            nlohmann-json3-dev libpugixml-dev
+            nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: help run test test-slow test-sanitize test-asan test-tsan deps configure clean
