@@ -288,6 +288,44 @@ INSTANTIATE_TEST_SUITE_P(
         StdinCase{"batch_directory", "batch", "/", 2, "zarn-exchange: batch: cannot read <stdin>: Is a directory\n"}),
     [](const auto& case_info) { return case_info.param.name; });
 
+std::string nul_escapes(std::size_t count) {
+    return repeated("\\0", count);
+}
+
+struct EndlessCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string stdin_path;
+    std::string err;
+    friend std::ostream& operator<<(std::ostream& out, const EndlessCase& c) { return out << c.name; }
+};
+
+class EndlessInput : public ::testing::TestWithParam<EndlessCase> {};
+
+// /dev/zero never ends and never has a line feed: a token of NUL bytes must
+// be refused as soon as it is known to be bad, not at its end.
+TEST_P(EndlessInput, OfNulBytesIsRefusedWithoutWaitingForItsEnd) {
+    const ProcessResult result = tool(GetParam().arguments, ProcessOptions().with_stdin(GetParam().stdin_path));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevZero, EndlessInput,
+    ::testing::Values(
+        EndlessCase{"batch_file", {"batch", "/dev/zero"}, "/dev/null",
+                    "zarn-exchange: batch: /dev/zero:1:1: SENDER \"" + nul_escapes(32) + "...\"" + NOT_A_TILE +
+                        "\n  line 1: " + nul_escapes(120) + "...\n"},
+        EndlessCase{"batch_stdin", {"batch"}, "/dev/zero",
+                    "zarn-exchange: batch: <stdin>:1:1: SENDER \"" + nul_escapes(32) + "...\"" + NOT_A_TILE +
+                        "\n  line 1: " + nul_escapes(120) + "...\n"},
+        EndlessCase{"topology", {"plan", "0", "1", "53", "--topology", "/dev/zero"}, "/dev/null",
+                    "zarn-exchange: plan: topology: /dev/zero:1:1: \"" + nul_escapes(32) + "...\"" + NOT_A_TILE + "\n"},
+        EndlessCase{"decode_stdin", {"decode"}, "/dev/zero",
+                    "zarn-exchange: decode: <stdin>:1:1: \"" + nul_escapes(32) + "...\"" + NOT_A_WORD + "\n"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 // A reader that goes away while requests keep coming: the batch must stop
 // reading at once, not plan on into a closed pipe. Its input is a FIFO fed
 // for as long as anyone reads it.
