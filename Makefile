@@ -1,12 +1,13 @@
 # The front door: `make run` prints the mixed-timing report, `make test` builds
-# everything with warnings as errors and runs the whole suite, `make fuzz` runs
-# the fuzz targets under afl-fuzz. Each installs any missing Debian packages
-# first when run as root.
+# everything with warnings as errors and runs the whole suite, `make
+# test-sanitize` runs it again under the sanitizers, `make bench` measures the
+# speed and `make fuzz` runs the fuzz targets under afl-fuzz. Each installs any
+# missing Debian packages first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
-            nlohmann-json3-dev libpugixml-dev
+            nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 FUZZ_PACKAGES := afl++
@@ -19,11 +20,13 @@ FUZZ_SMOKE_SECONDS := 20
 FUZZ_CXX :=
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
+	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
+	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
 	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
@@ -42,6 +45,14 @@ test: configure
 test-slow: configure
 	@cmake --build --preset $(PRESET) >&2
 	@ctest --preset slow
+
+# Each sanitizer has its own build tree; test-asan and test-tsan run one.
+test-sanitize: test-asan test-tsan
+
+test-asan test-tsan: test-%: deps
+	@cmake --preset $* >&2
+	@cmake --build --preset $* >&2
+	@ctest --preset $*
 
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps

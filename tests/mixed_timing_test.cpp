@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(Ignored, MixedTimingArguments,
                                            std::vector<std::string>{"--help"},
                                            std::vector<std::string>{"0", "1", "4149", "-x"}));
 
+// Start-up reopens a closed descriptor 0 on /dev/null; the report still
+// goes to its own standard output.
+TEST(MixedTiming, StartedWithStdinClosedWritesTheEightLines) {
+    const auto result = run_process(REPORT, {}, testing::ProcessOptions().with_stdin(""));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, EXPECTED_OUTPUT);
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(MixedTiming, StartedWithStdoutClosedWritesNothingAndSucceeds) {
     const auto result = run_process(REPORT, {}, Stdout::Closed);
     EXPECT_EQ(result.exit_status, 0);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,10 +58,113 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+// Captures the child's output to its end, then how it ended.
+ProcessResult wait_for(pid_t pid, int out_read, int err_read) {
+    ProcessResult result;
+    drain(out_read, err_read, result.out, result.err);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        check_errno(errno == EINTR, "waitpid");
+    }
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+// Ends a forked child that could not be set up, saying why on its stderr.
+[[noreturn]] void fail(const char* what) noexcept {
+    const char* const pieces[] = {"process helper: cannot ", what, "\n"};
+    for (const char* piece : pieces) {
+        (void)!::write(STDERR_FILENO, piece, std::strlen(piece));
+    }
+    ::_exit(127);
+}
+
+// The child of a run as another user, from fork to exec: posix_spawn cannot
+// change the user. Only async-signal-safe calls from here on.
+[[noreturn]] void exec_as_user(const char* program, char* const* argv, char* const* envp,
+                               const ProcessOptions& options, int out_write,
+                               int err_write) noexcept {
+    if (::dup2(err_write, STDERR_FILENO) < 0) {
+        fail("set up stderr");
+    }
+    if (options.stdin_path.empty()) {
+        ::close(STDIN_FILENO);
+    } else {
+        const int in = ::open(options.stdin_path.c_str(), O_RDONLY);
+        if (in < 0 || (in != STDIN_FILENO && ::dup2(in, STDIN_FILENO) < 0)) {
+            fail("open stdin");
+        }
+    }
+    switch (options.stdout_mode) {
+    case Stdout::Captured:
+    case Stdout::BrokenPipe:
+        if (::dup2(out_write, STDOUT_FILENO) < 0) {
+            fail("set up stdout");
+        }
+        break;
+    case Stdout::Closed: ::close(STDOUT_FILENO); break;
+    case Stdout::DevFull: {
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0 || (full != STDOUT_FILENO && ::dup2(full, STDOUT_FILENO) < 0)) {
+            fail("open /dev/full");
+        }
+        break;
+    }
+    }
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    if (::sigaction(SIGPIPE, &default_action, nullptr) != 0) {
+        fail("reset SIGPIPE");
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(options.user->second) != 0 ||
+        ::setuid(options.user->first) != 0) {
+        fail("change user");
+    }
+    ::execve(program, argv, envp);
+    fail("run the program");
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const ProcessOptions& options) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    // The child's environment is this one without ZARN_LOG, so that a setting
+    // of the person running the tests changes no result; the additions
+    // replace variables of the same name.
+    const auto replaced = [&options](std::string_view variable) {
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (name == "ZARN_LOG") {
+            return true;
+        }
+        for (const auto& addition : options.environment) {
+            if (std::string_view(addition).substr(0, addition.find('=')) == name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!replaced(*variable)) {
+            environment.push_back(*variable);
+        }
+    }
+    for (const auto& variable : options.environment) {
+        environment.push_back(const_cast<char*>(variable.c_str()));
+    }
+    environment.push_back(nullptr);
+
     const Stdout stdout_mode = options.stdout_mode;
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
@@ -71,6 +175,26 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     if (stdout_mode == Stdout::BrokenPipe) {
         ::close(out_pipe[0]);
         out_pipe[0] = -1;
+    }
+    const auto close_write_ends = [&] {
+        ::close(err_pipe[1]);
+        if (out_pipe[1] >= 0) {
+            ::close(out_pipe[1]);
+        }
+    };
+
+    pid_t pid = 0;
+    if (options.user) {
+        pid = ::fork();
+        if (pid == 0) {
+            exec_as_user(program.c_str(), argv.data(), environment.data(), options, out_pipe[1],
+                         err_pipe[1]);
+        }
+        const int fork_error = errno;
+        close_write_ends();
+        errno = fork_error;
+        check_errno(pid > 0, "fork");
+        return wait_for(pid, out_pipe[0], err_pipe[0]);
     }
 
     posix_spawn_file_actions_t actions;
@@ -106,62 +230,13 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     check(posix_spawnattr_setsigdefault(&attributes, &defaults), "sigdefault");
     check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "flags");
 
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    // The child's environment is this one without ZARN_LOG, so that a setting
-    // of the person running the tests changes no result; the additions
-    // replace variables of the same name.
-    const auto replaced = [&options](std::string_view variable) {
-        const std::string_view name = variable.substr(0, variable.find('='));
-        if (name == "ZARN_LOG") {
-            return true;
-        }
-        for (const auto& addition : options.environment) {
-            if (std::string_view(addition).substr(0, addition.find('=')) == name) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (!replaced(*variable)) {
-            environment.push_back(*variable);
-        }
-    }
-    for (const auto& variable : options.environment) {
-        environment.push_back(const_cast<char*>(variable.c_str()));
-    }
-    environment.push_back(nullptr);
-
-    pid_t pid = 0;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(err_pipe[1]);
-    if (out_pipe[1] >= 0) {
-        ::close(out_pipe[1]);
-    }
+    close_write_ends();
     check(spawned, program.c_str());
-
-    ProcessResult result;
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        check_errno(errno == EINTR, "waitpid");
-    }
-    if (WIFEXITED(status)) {
-        result.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
-    return result;
+    return wait_for(pid, out_pipe[0], err_pipe[0]);
 }
 
 }  // namespace zarn_exchange::testing

@@ -2,7 +2,11 @@
 // captures what it writes and how it ends.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarn_exchange::testing {
@@ -25,6 +29,9 @@ struct ProcessOptions {
     Stdout stdout_mode = Stdout::Captured;
     std::string stdin_path = "/dev/null";  // empty: descriptor 0 closed at start
     std::vector<std::string> environment;  // "NAME=value", added to this process's own
+    // Run as this user and group, without supplementary groups (needs root):
+    // how a test running as root meets a file it may not read.
+    std::optional<std::pair<uid_t, gid_t>> user;
 
     ProcessOptions& with_stdout(Stdout mode) {
         stdout_mode = mode;
@@ -36,6 +43,10 @@ struct ProcessOptions {
     }
     ProcessOptions& with_environment(std::string variable) {
         environment.push_back(std::move(variable));
+        return *this;
+    }
+    ProcessOptions& with_user(uid_t uid, gid_t gid) {
+        user = {uid, gid};
         return *this;
     }
 };

@@ -102,9 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, MalformedBatchLines,
     ::testing::Values(
         BadBatch{"two_numbers", "0 1 53\n0 1\n5 6 7\n", 1, 2,
-                 "2: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
+                 "2:4: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
+        BadBatch{"two_numbers_blanks_and_crlf", "0 1  \r\n", 0, 1,
+                 "1:7: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1  \\r"},
         BadBatch{"one_number_last_line", "0 1 53\n9", 1, 2,
-                 "2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
+                 "2:2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
         BadBatch{"four_numbers", "0 1 2 3\n", 0, 1,
                  "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 2 3"},
         BadBatch{"trailing_comment", "0 1 2 # why\n", 0, 1,
@@ -139,6 +141,65 @@ TEST(BatchReader, StopsAsSoonAsTheRequestHandlerSaysSo) {
     EXPECT_FALSE(reader.feed("0 1 1\n0 1 2\n0 1 3\n"));
     EXPECT_EQ(handled, 2);
     EXPECT_FALSE(reader.malformed().has_value());
+}
+
+// Input without end: a reader must settle a token once it is longer than
+// what is kept of it, and a refused line once its shown part is full.
+struct EndlessLine {
+    std::string name;
+    std::string start;    // then `repeated` for ever
+    char repeated;
+    std::string problem;  // of line 1
+    std::string shown;
+    friend std::ostream& operator<<(std::ostream& out, const EndlessLine& c) { return out << c.name; }
+};
+
+class EndlessBatchLines : public ::testing::TestWithParam<EndlessLine> {};
+
+TEST_P(EndlessBatchLines, AreRefusedWithinTheFirstPiece) {
+    const EndlessLine& line = GetParam();
+    BatchReader reader([](const Request&) { return true; });
+    const std::string piece = line.start + std::string(64 * 1024, line.repeated);
+    ASSERT_FALSE(reader.feed(piece)) << "the reader waits for the end of an endless line";
+    ASSERT_TRUE(reader.malformed().has_value());
+    EXPECT_EQ(reader.malformed()->line, 1U);
+    EXPECT_EQ(reader.malformed()->problem, line.problem);
+    EXPECT_EQ(reader.malformed()->text, line.shown);
+}
+
+std::string nul_escapes(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "\\0";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, EndlessBatchLines,
+    ::testing::Values(
+        EndlessLine{"nul_bytes", "", '\0',
+                    "1:1: SENDER \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535",
+                    nul_escapes(120) + "..."},
+        EndlessLine{"digits_of_a_count", "0 1 ", '9', "1:5: COUNT \"" + std::string(32, '9') + "...\" is above 4294967295",
+                    "0 1 " + std::string(116, '9') + "..."},
+        EndlessLine{"zeros_of_a_count", "0 1 ", '0', "1:5: COUNT \"" + std::string(32, '0') + "...\" is too long for a number",
+                    "0 1 " + std::string(116, '0') + "..."},
+        EndlessLine{"a_fourth_field", "0 1 2 ", 'x',
+                    "1:7: \"" + std::string(32, 'x') + "...\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                    "0 1 2 " + std::string(114, 'x') + "..."},
+        // Refused early, then blanks: the line is read on until its shown part is full.
+        EndlessLine{"blanks_after_a_bad_number", "x ", ' ',
+                    "1:1: SENDER \"x\" is not a decimal number from 0 to 65535", "x" + std::string(119, ' ') + "..."}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
+    TopologyReader reader("/dev/zero");
+    EXPECT_FALSE(reader.feed(std::string(64 * 1024, '\0')));
+    const auto table = reader.finish();
+    ASSERT_FALSE(table.has_value());
+    EXPECT_EQ(table.error(),
+              "/dev/zero:1:1: \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535");
 }
 
 std::expected<std::vector<std::uint16_t>, std::string> read_topology(std::string_view text,

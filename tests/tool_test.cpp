@@ -14,50 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
+#include "tool_process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange {
 namespace {
 
+using testing::line_of;
+using testing::lines_of;
 using testing::ProcessOptions;
-using testing::ProcessResult;
-using testing::run_process;
+using testing::ScratchFile;
 using testing::Stdout;
+using testing::tool;
 using Json = nlohmann::json;
-
-constexpr const char* TOOL = ZARN_EXCHANGE_TOOL_PATH;
-
-ProcessResult tool(const std::vector<std::string>& arguments, ProcessOptions options = {}) {
-    return run_process(TOOL, arguments, options);
-}
-
-// A file in the test's scratch folder, removed at the end of the test.
-class ScratchFile {
-public:
-    explicit ScratchFile(const std::string& content) {
-        static int serial = 0;
-        path_ = ::testing::TempDir() + "zarn_tool_" + std::to_string(::getpid()) + "_" +
-                std::to_string(serial++);
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile() { std::remove(path_.c_str()); }
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The plan line as the report prints it, written out independently of the
 // library's formatter: rows given as their words before the zero fill.
@@ -259,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"plan", "65536", "1", "53"}, "plan: SENDER \"65536\" is above 65535"},
         BadArguments{{"plan", "0", "1", "4294967296"}, "plan: COUNT \"4294967296\" is above 4294967295"},
         BadArguments{{"plan", "0", "1", "5.0"}, "plan: COUNT \"5.0\" is not a decimal number"},
+        BadArguments{{"plan", "0", "1", " 53"}, "plan: COUNT \" 53\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", "53 "}, "plan: COUNT \"53 \" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "+0", "1", "53"}, "plan: SENDER \"+0\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "0", "1", ""}, "plan: COUNT \"\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", std::string(41, '9')},
+                     "plan: COUNT \"" + std::string(41, '9') + "\" is above 4294967295"},
+        BadArguments{{"plan", "0", "1\t", "53"}, "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"map", "--from", "0", "--count", "-0"}, "map: --count \"-0\" is not a decimal number"},
         BadArguments{{"plan", "0", "1"}, "COUNT is required"},
         BadArguments{{"plan", "0", "1", "53", "--bogus"}, "--bogus"},
         BadArguments{{"plan", "0", "1", "53", "--format", "xml"}, "--format: xml not in {json,text}"},
@@ -334,19 +311,6 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
 }
 
 // ---- batch ----
-
-std::string line_of(const Topology& topology, std::uint16_t sender, std::uint16_t receiver,
-                    std::uint32_t count) {
-    const auto plan = topology.point_to_point(sender, receiver, count);
-    if (!plan) {
-        return std::to_string(sender) + "->" + std::to_string(receiver) + " error=" +
-               to_string(plan.error());
-    }
-    const std::string line(format_transfer_line(sender, *topology.physical(sender), receiver,
-                                                *topology.physical(receiver), *plan)
-                               .view());
-    return line.substr(0, line.size() - 1);
-}
 
 TEST(Batch, AnswersEveryRequestInOrderAndGoesOnAfterARefusal) {
     const Topology k410 = Topology::k410();
@@ -579,33 +543,71 @@ TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
 
 // ---- output that cannot be written ----
 
-class ToolWriteFailure : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct OutputCase {
+    std::vector<std::string> arguments;
+    std::string input = "0 1 53\n";  // standard input
+    friend std::ostream& operator<<(std::ostream& out, const OutputCase& c) {
+        for (const auto& argument : c.arguments) {
+            out << argument << ' ';
+        }
+        return out;
+    }
+};
 
+class ToolWriteFailure : public ::testing::TestWithParam<OutputCase> {
+protected:
+    testing::ProcessResult run(Stdout mode) {
+        const ScratchFile input(GetParam().input);
+        return tool(GetParam().arguments, ProcessOptions().with_stdout(mode).with_stdin(input.path()));
+    }
+};
+
+// Also when the run would have ended with 1 or 2: the failed write is what
+// the status reports.
 TEST_P(ToolWriteFailure, AFullDeviceGivesStatus3AndTheSystemsText) {
-    const ScratchFile requests("0 1 53\n");
-    const auto result = tool(GetParam(), ProcessOptions().with_stdout(Stdout::DevFull).with_stdin(requests.path()));
+    const auto result = run(Stdout::DevFull);
     EXPECT_EQ(result.exit_status, 3);
     EXPECT_EQ(result.err, "zarn-exchange: cannot write output: No space left on device\n");
 }
 
 TEST_P(ToolWriteFailure, AReaderThatWentAwayEndsItQuietlyWithStatus141) {
-    const ScratchFile requests("0 1 53\n");
-    const auto result = tool(GetParam(), ProcessOptions().with_stdout(Stdout::BrokenPipe).with_stdin(requests.path()));
+    const auto result = run(Stdout::BrokenPipe);
     EXPECT_EQ(result.exit_status, 141);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.err, "");
 }
 
+// A closed descriptor 1 is reopened on /dev/null: output goes nowhere, and
+// the run ends as it would with its output read.
+TEST_P(ToolWriteFailure, StartedWithStdoutClosedEndsAsWhenItsOutputIsRead) {
+    const auto read = run(Stdout::Captured);
+    ASSERT_FALSE(read.out.empty());
+    const auto closed = run(Stdout::Closed);
+    EXPECT_EQ(closed.exit_status, read.exit_status);
+    EXPECT_EQ(closed.err, read.err);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, ToolWriteFailure,
-    ::testing::Values(std::vector<std::string>{"plan", "0", "1", "53"},
-                      std::vector<std::string>{"plan", "5", "5", "53", "--format", "json"},
-                      std::vector<std::string>{"batch"},
-                      std::vector<std::string>{"decode", "41800003"},
-                      std::vector<std::string>{"decode"},
-                      std::vector<std::string>{"map", "--from", "0"},
-                      std::vector<std::string>{"map", "--from", "0", "--format", "svg"},
-                      std::vector<std::string>{"--help"}),
+    ::testing::Values(OutputCase{{"plan", "0", "1", "53"}},
+                      OutputCase{{"plan", "5", "5", "53", "--format", "json"}},
+                      OutputCase{{"batch"}},
+                      OutputCase{{"decode", "41800003"}},
+                      OutputCase{{"decode"}},
+                      OutputCase{{"map", "--from", "0"}},
+                      OutputCase{{"map", "--from", "0", "--format", "svg"}},
+                      OutputCase{{"--help"}},
+                      OutputCase{{"plan", "90", "136", "1", "--explain"}},
+                      OutputCase{{"plan", "0", "1", "53", "--format", "json"}},
+                      OutputCase{{"plan", "0", "1", "53", "--format", "json", "--explain"}},
+                      OutputCase{{"batch", "--format", "json"}},
+                      OutputCase{{"batch"}, "0 1 53\n5 5 53\n"},                     // status 1 if written
+                      OutputCase{{"batch", "--format", "json"}, "5 5 53\n"},          // status 1 if written
+                      OutputCase{{"batch"}, "0 1 53\n0 1 x\n"},                      // status 2 if written
+                      OutputCase{{"decode"}, "41800003 zz\n"},                       // status 2 if written
+                      OutputCase{{"map", "--to", "5", "--metric", "logical"}},
+                      OutputCase{{"--version"}},
+                      OutputCase{{"batch", "--help"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 }  // namespace

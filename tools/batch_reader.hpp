@@ -29,7 +29,17 @@ public:
     explicit BatchReader(OnRequest on_request) : on_request_(std::move(on_request)) {}
 
     // False when reading stopped: at a malformed line, or on_request said so.
-    bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
+    bool feed(std::string_view bytes) {
+        if (!tokenizer_.feed(bytes, *this)) {
+            return false;
+        }
+        // A refused line is read on only as far as its message shows it.
+        if (!problem_.empty() && tokenizer_.line_cut()) {
+            malformed_ = MalformedLine{tokenizer_.line(), std::move(problem_), tokenizer_.shown_line()};
+            return false;
+        }
+        return true;
+    }
     bool finish() { return tokenizer_.finish(*this); }
 
     [[nodiscard]] const std::optional<MalformedLine>& malformed() const noexcept {
@@ -66,7 +76,9 @@ private:
 
     bool line_end(std::uint64_t line) {
         if (problem_.empty() && fields_ != 0 && fields_ != FIELD_NAMES.size()) {
-            problem_ = std::to_string(line) + ": expected SENDER RECEIVER COUNT, found " +
+            // The missing field would follow the line's last byte.
+            problem_ = std::to_string(line) + ':' + std::to_string(tokenizer_.column() + 1) +
+                       ": expected SENDER RECEIVER COUNT, found " +
                        std::to_string(fields_) + (fields_ == 1 ? " number" : " numbers");
         }
         if (!problem_.empty()) {

@@ -14,7 +14,7 @@ namespace zarn_exchange::tool {
 
 struct Token {
     std::string_view text;   // at most Tokenizer::MAX_TOKEN_LENGTH bytes
-    bool cut = false;        // the token was longer than `text`
+    bool cut = false;        // the token is longer than `text`; handed over at its first byte past it
     std::uint64_t line = 0;  // 1-based
     std::uint64_t column = 0;  // 1-based byte column of its first byte
 };
@@ -68,6 +68,10 @@ public:
     }
 
     [[nodiscard]] std::uint64_t line() const noexcept { return line_; }
+    // The column of the last byte read on the current line; 0 before its first.
+    [[nodiscard]] std::uint64_t column() const noexcept { return column_; }
+    // The current line is already longer than shown_line() shows.
+    [[nodiscard]] bool line_cut() const noexcept { return shown_length_ > shown_.size(); }
 
     // The current line as far as it has been read (up to MAX_SHOWN_LINE
     // bytes, then "..."), printable.
@@ -97,22 +101,32 @@ private:
                 continue;
             }
             if (is_separator(c)) {
+                skipping_token_ = false;
                 if (!end_token(handler)) {
                     return false;
                 }
             } else if (starts_comment(c)) {
+                skipping_token_ = false;
                 if (!end_token(handler)) {
                     return false;
                 }
                 in_comment_ = true;
-            } else {
+            } else if (!skipping_token_) {
                 if (token_length_ == 0) {
                     token_column_ = column_;
                 }
                 if (token_length_ < token_.size()) {
-                    token_[token_length_] = c;
+                    token_[token_length_++] = c;
+                } else {
+                    // The first byte past what is kept settles the token:
+                    // it goes out now, so that a token without end (a
+                    // stream of NUL bytes) cannot keep the reader waiting.
+                    ++token_length_;
+                    skipping_token_ = true;
+                    if (!end_token(handler)) {
+                        return false;
+                    }
                 }
-                ++token_length_;
             }
         }
         return true;
@@ -178,6 +192,7 @@ private:
         line_in_place_ = {};
         tokens_in_line_ = 0;
         in_comment_ = false;
+        skipping_token_ = false;
         line_started_ = false;
         return true;
     }
@@ -205,6 +220,7 @@ private:
     std::uint64_t column_ = 0;
     std::uint64_t tokens_in_line_ = 0;
     bool in_comment_ = false;
+    bool skipping_token_ = false;  // the rest of a token already handed over
     bool line_started_ = false;
 };
 

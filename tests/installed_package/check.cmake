@@ -1,6 +1,7 @@
 # Installs the built library into a scratch prefix, then builds and runs the
 # README example against it: once as a CMake package, once with pkg-config;
-# and runs the installed tool.
+# and runs the installed tool. CXX_FLAGS are the build's own flags, which a
+# sanitized library needs at the consumer's link too.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -8,7 +9,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build" -G Ninja
-        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DEXAMPLE=${EXAMPLE}"
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+        "-DEXAMPLE=${EXAMPLE}"
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${WORK_DIR}/build/consumer" COMMAND_ERROR_IS_FATAL ANY)
@@ -23,7 +25,8 @@ set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 execute_process(COMMAND pkg-config --cflags --libs zarn_exchange
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-execute_process(COMMAND "${CXX}" "${EXAMPLE}" ${flags} -o "${WORK_DIR}/consumer_pc"
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+execute_process(COMMAND "${CXX}" ${cxx_flags} "${EXAMPLE}" ${flags} -o "${WORK_DIR}/consumer_pc"
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${WORK_DIR}/consumer_pc" COMMAND_ERROR_IS_FATAL ANY)
 
