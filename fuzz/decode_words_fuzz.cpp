@@ -167,18 +167,17 @@ void check_stream(std::string_view text, std::size_t piece) {
     expect(text, 1, expected);
 
     for (const std::size_t step : {text.size() + 1, piece == 0 ? text.size() + 1 : piece}) {
-        tool::WordReader reader("<stdin>", false);
         std::vector<std::uint32_t> words;
-        const auto keep = [&words](std::uint32_t word) {
+        tool::WordReader reader("<stdin>", false, [&words](std::uint32_t word) {
             words.push_back(word);
             return true;
-        };
+        });
         bool reading = true;
         for (std::size_t at = 0; reading && at < text.size(); at += step) {
-            reading = reader.feed(text.substr(at, step), keep);
+            reading = reader.feed(text.substr(at, step));
         }
         if (reading) {
-            reader.finish(keep);
+            reader.finish();
         }
         require(words == expected.words, "the words of a plain reading", [&] {
             return "pieces of " + std::to_string(step) + ": " + words_text(words) + "\nexpected " +

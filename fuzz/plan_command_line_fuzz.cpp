@@ -51,8 +51,10 @@ topology_files() {
         files{
             {"pair", {"1440 0\n", std::vector<std::uint16_t>{1440, 0}}},
             {"far",
-             {"# corners\n0 4255 65535\n63\n", std::vector<std::uint16_t>{0, 4255, 65535, 63}}},
+             {"# corners\n0 2047 1504\n63\n", std::vector<std::uint16_t>{0, 2047, 1504, 63}}},
             {"bad", {"1 2x\n", std::nullopt}},
+            {"beyond", {"0 2048\n", std::nullopt}},
+            {"twice", {"5 7 5\n", std::nullopt}},
             {"empty", {"# none\n", std::nullopt}},
         };
     return files;

@@ -3,10 +3,13 @@
 // the file.
 //
 // Checked: the same table or the same error whole and in pieces; an accepted
-// file gives exactly the numbers a plain reading of it finds, in order; a
-// refused one names the line and column of the first bad number, which exist
-// in the input; the loaded topology plans as the planner does over the
-// physical tiles taken straight from that reading.
+// file gives exactly the numbers a plain reading of it finds, in order, each
+// with its line and column; a refused one names the line and column of the
+// first bad number, which exist in the input; loading it gives the topology
+// of those numbers when every one is within the exchange's reach and none is
+// given twice, else names the first entry that is not, at its place; the
+// table plans as the planner does over the physical tiles taken straight
+// from that reading.
 #include <algorithm>
 #include <cstdint>
 #include <expected>
@@ -29,8 +32,14 @@ namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
 using Table = std::expected<std::vector<std::uint16_t>, std::string>;
+using Place = std::pair<std::uint64_t, std::uint64_t>;  // line, column
 
-Table read(std::string_view text, std::size_t piece) {
+struct Read {
+    Table table;
+    std::vector<Place> places;
+};
+
+Read read(std::string_view text, std::size_t piece) {
     tool::TopologyReader reader("<stdin>");
     const std::size_t step = piece == 0 ? text.size() + 1 : piece;
     for (std::size_t at = 0; at < text.size(); at += step) {
@@ -38,12 +47,21 @@ Table read(std::string_view text, std::size_t piece) {
             break;
         }
     }
-    return reader.finish();
+    auto finished = reader.finish();
+    if (!finished) {
+        return {std::unexpected(finished.error()), {}};
+    }
+    Read outcome{std::move(finished->physical), {}};
+    for (const auto& place : finished->places) {
+        outcome.places.emplace_back(place.line, place.column);
+    }
+    return outcome;
 }
 
 // The file read one line at a time, without the tokenizer.
 struct Expected {
     std::vector<std::uint16_t> table;
+    std::vector<Place> places;
     bool refused = false;
     std::uint64_t line = 0;  // of the first bad number; 0: the file has none
     std::uint64_t column = 0;
@@ -64,6 +82,7 @@ Expected expect(std::string_view text) {
                 return expected;
             }
             expected.table.push_back(static_cast<std::uint16_t>(value));
+            expected.places.emplace_back(i + 1, static_cast<std::uint64_t>(field.data() - line.data()) + 1);
         }
     }
     expected.refused = expected.table.empty();
@@ -85,9 +104,12 @@ void check_input(std::string_view data) {
     const std::size_t piece = static_cast<unsigned char>(data[0]);
     const std::string_view text = data.substr(1);
 
-    const Table whole = read(text, 0);
-    const Table pieces = read(text, piece);
-    require(whole == pieces, "same outcome whole and in pieces", [&] {
+    const Read whole_read = read(text, 0);
+    const Read pieces_read = read(text, piece);
+    const Table& whole = whole_read.table;
+    const Table& pieces = pieces_read.table;
+    require(whole == pieces && whole_read.places == pieces_read.places,
+            "same outcome whole and in pieces", [&] {
         return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
                describe(pieces);
     });
@@ -98,7 +120,8 @@ void check_input(std::string_view data) {
                " tiles, bad line " + std::to_string(expected.line);
     });
     if (whole) {
-        require(*whole == expected.table, "the table holds the file's numbers in order",
+        require(*whole == expected.table && whole_read.places == expected.places,
+                "the table holds the file's numbers in order, each at its place",
                 [&] { return describe(whole); });
     } else if (expected.line == 0) {
         require(whole.error().starts_with("<stdin>: no tiles"), "a file without numbers",
@@ -117,14 +140,37 @@ void check_input(std::string_view data) {
     });
     require(run.out.empty() && run.err.empty(), "loading writes nothing",
             [&] { return run.out + run.err; });
-    require(whole ? (*loaded && std::ranges::equal((*loaded)->logical_to_physical(), *whole))
-                  : (!*loaded && (*loaded).error() == "topology: " + whole.error()),
-            "loading from standard input agrees with the reader", [&] {
-                return describe(whole) + "\nloaded: " +
-                       (*loaded ? std::to_string((*loaded)->size()) : (*loaded).error());
-            });
+    const auto loaded_detail = [&] {
+        return describe(whole) + "\nloaded: " +
+               (*loaded ? std::to_string((*loaded)->size()) : (*loaded).error());
+    };
     if (!whole) {
+        require(!*loaded && (*loaded).error() == "topology: " + whole.error(),
+                "loading refuses what the reader refuses", loaded_detail);
         return;
+    }
+    // The first entry beyond the exchange's reach or given before, if any.
+    std::optional<std::size_t> unsound;
+    std::vector<bool> seen(zx::EXCHANGE_TILES);
+    for (std::size_t i = 0; i < whole->size() && !unsound; ++i) {
+        const std::uint16_t physical = (*whole)[i];
+        if (physical >= zx::EXCHANGE_TILES || seen[physical]) {
+            unsound = i;
+        } else {
+            seen[physical] = true;
+        }
+    }
+    if (unsound) {
+        const auto [line, column] = whole_read.places[*unsound];
+        const std::string where = "topology: <stdin>:" + std::to_string(line) + ':' +
+                                  std::to_string(column) + ": entry " + std::to_string(*unsound) +
+                                  ": physical tile " + std::to_string((*whole)[*unsound]);
+        require(!*loaded && (*loaded).error().starts_with(where),
+                "loading names the first entry out of reach or given twice, at its place",
+                [&] { return loaded_detail() + "\nexpected " + where; });
+    } else {
+        require(*loaded && std::ranges::equal((*loaded)->logical_to_physical(), *whole),
+                "loading gives the table of a sound file", loaded_detail);
     }
 
     // Plans between the first, last and a middle tile, as the planner makes

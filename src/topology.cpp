@@ -1,6 +1,9 @@
 #include "zarn_exchange/topology.hpp"
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <ostream>
 
 #include "zarn_exchange/diagnostics.hpp"
 
@@ -30,7 +33,99 @@ constexpr diagnostics::Metadata PLAN_EVENT{diagnostics::Level::Debug, "zarn_exch
     });
 }
 
+// Offered once nothing can fail any more, before the rows are built, so that
+// a plan is built straight into the object that returns it.
+void offer_plan_event_if_enabled(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                                 std::uint32_t count) noexcept {
+    if (diagnostics::level_enabled(diagnostics::Level::Debug)) [[unlikely]] {
+        offer_plan_event(sender_logical, receiver_logical, count);
+    }
+}
+
+struct NoTileObserver : detail::NoObserver {
+    constexpr void sender(std::uint16_t /*physical*/) const noexcept {}
+    constexpr void receiver(std::uint16_t /*physical*/) const noexcept {}
+};
+
+// Keeps what the checks find, for an explanation.
+struct Recorder {
+    PlanExplanation& explanation;
+    void sender(std::uint16_t physical) noexcept {
+        explanation.sender = place_tile(explanation.sender_logical, physical);
+    }
+    void receiver(std::uint16_t physical) noexcept {
+        explanation.receiver = place_tile(explanation.receiver_logical, physical);
+        explanation.displacement = route_displacement(explanation.sender->physical, physical);
+    }
+    void timing(const Timing& timing) noexcept { explanation.timing = timing; }
+};
+
+// Stores the words and the part each plays.
+struct RoleWriter {
+    detail::RowWriter words;
+    PlanExplanation& explanation;
+    void sender(WordRole role, std::uint32_t word) noexcept {
+        explanation.sender_roles[words.cursor] = role;
+        words.sender(role, word);
+    }
+    void receiver(std::size_t at, WordRole role, std::uint32_t word) noexcept {
+        explanation.receiver_roles[at] = role;
+        words.receiver(at, role, word);
+    }
+};
+
 }  // namespace
+
+std::string to_string(const TopologyError& error) {
+    std::string text = "entry " + std::to_string(error.index) + ": physical tile " +
+                       std::to_string(error.physical);
+    switch (error.reason) {
+    case TopologyError::Reason::BeyondReach:
+        text += " is beyond the exchange's reach (physical tiles 0 to " +
+                std::to_string(EXCHANGE_TILES - 1) + ")";
+        break;
+    case TopologyError::Reason::Repeated:
+        text += " is already the tile of entry " + std::to_string(error.first_index);
+        break;
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const TopologyError& error) {
+    return out << to_string(error);
+}
+
+Topology::Topology(std::vector<std::uint16_t> logical_to_physical)
+    : logical_to_physical_(std::move(logical_to_physical)) {
+    if (logical_to_physical_.empty()) {
+        return;
+    }
+    const auto highest = *std::max_element(logical_to_physical_.begin(), logical_to_physical_.end());
+    physical_to_logical_.assign(std::size_t{highest} + 1, NOT_PLACED);
+    for (std::size_t logical = logical_to_physical_.size(); logical-- > 0;) {
+        physical_to_logical_[logical_to_physical_[logical]] = static_cast<std::uint32_t>(logical);
+    }
+}
+
+std::expected<Topology, TopologyError>
+Topology::from_table(std::vector<std::uint16_t> logical_to_physical) {
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, EXCHANGE_TILES> first_entry;
+    first_entry.fill(NONE);
+    for (std::size_t index = 0; index < logical_to_physical.size(); ++index) {
+        const std::uint16_t physical = logical_to_physical[index];
+        if (!within_exchange(physical)) {
+            return std::unexpected(
+                TopologyError{TopologyError::Reason::BeyondReach, index, physical, index});
+        }
+        if (first_entry[physical] != NONE) {
+            return std::unexpected(TopologyError{TopologyError::Reason::Repeated, index, physical,
+                                                 first_entry[physical]});
+        }
+        first_entry[physical] = index;
+    }
+    return Topology(std::move(logical_to_physical));
+}
 
 Topology Topology::k410() {
     std::vector<std::uint16_t> table;
@@ -41,33 +136,67 @@ Topology Topology::k410() {
     return Topology(std::move(table));
 }
 
+template <typename Result, typename Observer, typename Build>
+Result Topology::check_then(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                            std::uint32_t count, Observer& observer, Build&& build) const noexcept {
+    const auto locate = [&](detail::TilePair& tiles) -> std::optional<ExchangeError> {
+        if (sender_logical == receiver_logical) {
+            return ExchangeError::DuplicateTile{};
+        }
+        const auto sender = physical(sender_logical);
+        if (!sender) {
+            return sender.error();
+        }
+        observer.sender(*sender);
+        const auto receiver = physical(receiver_logical);
+        if (!receiver) {
+            return receiver.error();
+        }
+        observer.receiver(*receiver);
+        tiles = {*sender, *receiver};
+        return std::nullopt;
+    };
+    return detail::check_then<Result>(count, locate, observer, std::forward<Build>(build));
+}
+
 std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender_logical,
                                                             std::uint16_t receiver_logical,
                                                             std::uint32_t count) const noexcept {
-    if (auto valid = validate_count(count); !valid) {
-        return std::unexpected(valid.error());
+    NoTileObserver nothing;
+    return check_then<std::expected<Plan, ExchangeError>>(
+        sender_logical, receiver_logical, count, nothing, [&](const Timing& timing) {
+            offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
+            return detail::build_rows(timing, count);
+        });
+}
+
+PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                                  std::uint32_t count) const noexcept {
+    PlanExplanation explanation{.sender_logical = sender_logical,
+                                .receiver_logical = receiver_logical,
+                                .count = count,
+                                .topology_tiles = size()};
+    Recorder recorder{explanation};
+    const auto made = check_then<std::expected<void, ExchangeError>>(
+        sender_logical, receiver_logical, count, recorder,
+        [&](const Timing& timing) -> std::expected<void, ExchangeError> {
+            offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
+            Plan& plan = *explanation.plan;
+            RoleWriter writer{{plan.sender, plan.receiver}, explanation};
+            if (auto written = detail::write_rows(timing, count, writer); !written) {
+                explanation.sender_roles.fill(WordRole::Unused);
+                explanation.receiver_roles.fill(WordRole::Unused);
+                return written;
+            }
+            explanation.split = split_count(count);
+            explanation.trailing_delay = trailing_delay(timing.sender_delay, count);
+            explanation.schedule = receiver_schedule(count);
+            return {};
+        });
+    if (!made) {
+        explanation.plan = std::unexpected(made.error());
     }
-    if (sender_logical == receiver_logical) {
-        return std::unexpected(ExchangeError::DuplicateTile{});
-    }
-    const auto sender = physical(sender_logical);
-    if (!sender) {
-        return std::unexpected(sender.error());
-    }
-    const auto receiver = physical(receiver_logical);
-    if (!receiver) {
-        return std::unexpected(receiver.error());
-    }
-    const Timing timing = route_timing(*sender, *receiver);
-    if (!sender_delay_fits(timing)) {
-        return std::unexpected(ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
-    }
-    // Offered before the rows are built (nothing past this point can fail),
-    // so that the plan is built straight into the returned object.
-    if (diagnostics::level_enabled(diagnostics::Level::Debug)) [[unlikely]] {
-        offer_plan_event(sender_logical, receiver_logical, count);
-    }
-    return detail::build_rows(timing, count);
+    return explanation;
 }
 
 }  // namespace zarn_exchange

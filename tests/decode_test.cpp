@@ -23,7 +23,7 @@ static_assert(decode_word(0x7E800001).count_minus_one == 52);
 static_assert(decode_word(0x766FC001).count_minus_one == 4083);
 // Bit 20 set: the send-off prefix, but not a word the encoder can make.
 static_assert(decodes_to(0x70100000, WordFormat::Data));
-static_assert(decodes_to(0x80000000 | SEND_FIXED, WordFormat::Data));
+static_assert(decodes_to(0x80000000 | SEND_LAYOUT.fixed_bits, WordFormat::Data));
 
 struct DecodeCase {
     std::uint32_t word;

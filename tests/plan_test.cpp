@@ -239,7 +239,7 @@ TEST(K410Plans, RowShapesHoldForEveryCount) {
             ASSERT_EQ(plan->receiver[8], 0U);
             // A continuation word exactly when the count passes one packet.
             const bool has_send_off = std::any_of(plan->sender.begin(), sender_end, [](auto w) {
-                return (w & 0xF8000000U) == SEND_OFF_FIXED;
+                return SEND_OFF_LAYOUT.matches(w);
             });
             ASSERT_EQ(has_send_off, count > MAX_PACKET_WORDS) << count;
         }
@@ -259,8 +259,8 @@ TEST(RouteTiming, DerivesDelayAndPhaseFromTheTiles) {
 // apart, and ignore the bits above them as the functions do.
 TEST(RouteTiming, EqualsTheRouteFunctionsForEveryPairOfPositions) {
     for (const std::uint32_t high_bits : {0U, 0x800U, 0xF800U}) {
-        for (std::uint32_t sender = 0; sender < ROUTE_POSITIONS; ++sender) {
-            for (std::uint32_t receiver = 0; receiver < ROUTE_POSITIONS; ++receiver) {
+        for (std::uint32_t sender = 0; sender < EXCHANGE_TILES; ++sender) {
+            for (std::uint32_t receiver = 0; receiver < EXCHANGE_TILES; ++receiver) {
                 const std::uint32_t s = sender | high_bits;
                 const std::uint32_t r = receiver | (high_bits >> 1);
                 const Timing timing = route_timing(s, r);

@@ -202,8 +202,7 @@ TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
               "/dev/zero:1:1: \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535");
 }
 
-std::expected<std::vector<std::uint16_t>, std::string> read_topology(std::string_view text,
-                                                                     std::size_t piece) {
+std::expected<TopologyTable, std::string> read_topology(std::string_view text, std::size_t piece) {
     TopologyReader reader("machine.txt");
     for (std::size_t at = 0; at < text.size(); at += piece) {
         if (!reader.feed(text.substr(at, piece))) {
@@ -213,12 +212,19 @@ std::expected<std::vector<std::uint16_t>, std::string> read_topology(std::string
     return reader.finish();
 }
 
-TEST(TopologyFile, ReadsTheTableInOrderWithCommentsWhereverTheInputIsCut) {
+TEST(TopologyFile, ReadsTheTableInOrderWithCommentsAndPlacesWhereverTheInputIsCut) {
     const std::string text = "# two rows\n1440 0#first pair\n\t2\r\n  65535 # last\n7";
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> places{
+        {2, 1}, {2, 6}, {3, 2}, {4, 3}, {5, 1}};
     for (std::size_t piece = 1; piece <= text.size(); ++piece) {
         const auto table = read_topology(text, piece);
         ASSERT_TRUE(table.has_value()) << table.error();
-        EXPECT_EQ(*table, (std::vector<std::uint16_t>{1440, 0, 2, 65535, 7}));
+        EXPECT_EQ(table->physical, (std::vector<std::uint16_t>{1440, 0, 2, 65535, 7}));
+        ASSERT_EQ(table->places.size(), places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(table->places[i].line, places[i].first) << "entry " << i;
+            EXPECT_EQ(table->places[i].column, places[i].second) << "entry " << i;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "tool_process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -106,7 +107,7 @@ TEST(PlanJson, HoldsTheRequestTilesTimingAndBothRows) {
     EXPECT_TRUE(result.out.starts_with(R"({"sender_logical":780,"receiver_logical":0,"count":65,"sender_physical":1440,)"));
 }
 
-TEST(PlanJson, ExplainAddsPositionsDisplacementAndDecodedRows) {
+TEST(PlanJson, ExplainAddsPositionsRouteLayoutAndDecodedRows) {
     const auto result = tool({"plan", "90", "136", "1", "--format", "json", "--explain"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const Json plan = Json::parse(result.out);
@@ -117,36 +118,189 @@ TEST(PlanJson, ExplainAddsPositionsDisplacementAndDecodedRows) {
     EXPECT_EQ(plan["sender_delay"], 189);
     EXPECT_EQ(plan["receiver_phase"], 44);
     EXPECT_EQ(plan["displacement"], route_displacement(1, 1412));
-    EXPECT_EQ(plan["sender_decoded"][1], "delay cycles=189");
-    EXPECT_EQ(plan["sender_decoded"][2], "send words=1 direction=1 base_word=0");
-    EXPECT_EQ(plan["receiver_decoded"][4], "delay_pic a=94 b=0 c=0");
-    EXPECT_EQ(plan["receiver_decoded"][8], "data");
+    EXPECT_EQ(plan["trailing_delay"], -186);
+    EXPECT_EQ(plan["send_words"], 1);
+    EXPECT_EQ(plan["send_off_words"], 0);
+    EXPECT_EQ(plan["schedule"], "1 to 51 words");
+    EXPECT_EQ(plan["sender_decoded"][1],
+              Json::parse(R"({"word":"40a000bd","format":"delay","cycles":189,"role":"start_delay"})"));
+    EXPECT_EQ(plan["sender_decoded"][2],
+              Json::parse(R"({"word":"78000001","format":"send","words":1,"direction":1,"base_word":0,
+                              "role":"first_packet"})"));
+    EXPECT_EQ(plan["receiver_decoded"][3],
+              Json::parse(R"({"word":"64000640","format":"delay_xpic","a":0,"b":0,"c":1600,
+                              "role":"schedule","rules":{"a":"count - 1","c":"1600"}})"));
+    EXPECT_EQ(plan["receiver_decoded"][4],
+              Json::parse(R"({"word":"62f00000","format":"delay_pic","a":94,"b":0,"c":0,
+                              "role":"schedule","rules":{"a":"receiver phase + 51 - count"}})"));
+    EXPECT_EQ(plan["receiver_decoded"][8], Json::parse(R"({"word":"00000000","format":"data","role":"unused"})"));
 }
 
-TEST(PlanExplain, GivesTilesTimingAndBothRowsDecodedAfterTheLine) {
-    const auto result = tool({"plan", "780", "0", "53", "--explain"});
+// The rows of a text explanation: index, decoded word and the note after it,
+// which all start in one column.
+struct ExplainedWord {
+    std::string index;
+    std::string decoded;
+    std::string note;
+    friend bool operator==(const ExplainedWord&, const ExplainedWord&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const ExplainedWord& w) {
+        return out << w.index << " | " << w.decoded << " | " << w.note;
+    }
+};
+
+std::vector<ExplainedWord> explained_words(const std::vector<std::string>& lines,
+                                           std::size_t& note_column) {
+    std::vector<ExplainedWord> words;
+    note_column = 0;
+    for (const std::string& line : lines) {
+        if (!line.starts_with("    ") || line.size() < 6 || line[4] == ' ') {
+            continue;
+        }
+        const std::size_t decoded_at = line.find("  ", 4) + 2;
+        const std::size_t gap = line.find("  ", decoded_at + 10);
+        ExplainedWord word{line.substr(4, decoded_at - 6), line.substr(decoded_at), ""};
+        if (gap != std::string::npos) {
+            const std::size_t note_at = line.find_first_not_of(' ', gap);
+            word.decoded = line.substr(decoded_at, gap - decoded_at);
+            word.note = line.substr(note_at);
+            EXPECT_TRUE(note_column == 0 || note_column == note_at) << line;
+            note_column = note_at;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+TEST(PlanExplain, GivesTilesTimingAndBothRowsWithWhereEachWordComesFrom) {
+    const auto result = tool({"plan", "780", "0", "65", "--explain"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto lines = lines_of(result.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], plan_line(780, 1440, 0, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53));
-    const std::vector<std::string> expected_lines = {
+    EXPECT_EQ(lines[0], plan_line(780, 1440, 0, 0, {0x41800003, 0x7FE00002, 0x70000002, 0x43A00000},
+                                  {0x00000001, 0x41800003, 0x641C0000, 0x61980000, 0x64030640,
+                                   0x40A00038, 0x43A00000}));
+    const std::vector<std::string> facts = {
         "  sender          logical 780, physical 1440: row 22, position 32",
         "  receiver        logical 0, physical 0: row 0, position 0",
+        "  displacement    -47",
         "  direction       2 (negative displacement)",
         "  mux time        112",
         "  sender delay    -1 = 111 - mux time: no start delay word",
         "  receiver phase  0 = 2 x receiver row 0",
-        "    0  41800003  opening",
-        "    1  7e800002  send words=53 direction=2 base_word=0",
-        "    2  43a00000  closing",
-        "       words 3 to 8 are 0",
-        "    3  61980000  delay_pic a=51 b=0 c=0",
+        "  count           65 words: 64 in the send word, 1 in the send-off word",
+        "  trailing delay  -60 = 4 - sender delay - count: none",
+        "  schedule        receiver row for 53 words and more",
+        "  sender row",
+        "  receiver row",
+        "       words 4 to 8 are 0",
         "       words 7 and 8 are 0",
     };
-    for (const std::string& expected : expected_lines) {
+    for (const std::string& expected : facts) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
+    std::size_t note_column = 0;
+    EXPECT_EQ(explained_words(lines, note_column),
+              (std::vector<ExplainedWord>{
+                  {"0", "41800003  opening", ""},
+                  {"1", "7fe00002  send words=64 direction=2 base_word=0", "first packet"},
+                  {"2", "70000002  send_off words=1 direction=2 base_word=0", "continuation"},
+                  {"3", "43a00000  closing", ""},
+                  {"0", "00000001  data", "lead word"},
+                  {"1", "41800003  opening", ""},
+                  {"2", "641c0000  delay_xpic a=112 b=0 c=0", "the same for every transfer"},
+                  {"3", "61980000  delay_pic a=51 b=0 c=0", "a = receiver phase + 51"},
+                  {"4", "64030640  delay_xpic a=12 b=0 c=1600", "a = count - 53; c = 1600"},
+                  {"5", "40a00038  delay cycles=56", "cycles = 56"},
+                  {"6", "43a00000  closing", ""},
+              }));
+    EXPECT_GT(note_column, 0U);
 }
+
+// A refused plan's explanation gives what the checks found before the
+// refusal, on standard output, and the message on standard error.
+struct RefusedExplanation {
+    std::string table;  // a topology file; empty: K410
+    std::vector<std::string> request;
+    std::vector<std::string> lines;  // standard output
+    std::string message;
+    std::string json;  // the --format json object
+    friend std::ostream& operator<<(std::ostream& out, const RefusedExplanation& c) {
+        return out << c.message;
+    }
+};
+
+class PlanExplainRefused : public ::testing::TestWithParam<RefusedExplanation> {
+protected:
+    testing::ProcessResult run(std::vector<std::string> extra) {
+        std::vector<std::string> arguments{"plan"};
+        arguments.insert(arguments.end(), GetParam().request.begin(), GetParam().request.end());
+        arguments.emplace_back("--explain");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        if (GetParam().table.empty()) {
+            return tool(arguments);
+        }
+        const ScratchFile table(GetParam().table);
+        arguments.insert(arguments.end(), {"--topology", table.path()});
+        return tool(arguments);
+    }
+};
+
+TEST_P(PlanExplainRefused, ShowsWhatWasFoundAndTheLimitItBroke) {
+    const auto result = run({});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(lines_of(result.out), GetParam().lines);
+    EXPECT_EQ(result.err, "zarn-exchange: " + GetParam().message + "\n");
+    const auto json = run({"--format", "json"});
+    EXPECT_EQ(json.exit_status, 1);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(Json::parse(json.out), Json::parse(GetParam().json));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCheck, PlanExplainRefused,
+    ::testing::Values(
+        RefusedExplanation{
+            "1504 0\n", {"0", "1", "53"},
+            {"0->1 error=Schedule(\"sender delay\")",
+             "  sender          logical 0, physical 1504: row 23, position 32",
+             "  receiver        logical 1, physical 0: row 0, position 0",
+             "  displacement    -47",
+             "  direction       2 (negative displacement)",
+             "  mux time        114",
+             "  sender delay    -3 = 111 - mux time: outside -1 to 524287, so no plan",
+             "  receiver phase  0 = 2 x receiver row 0"},
+            "cannot plan 0->1 (53 words): start delay -3 (111 - mux time 114) is outside -1 to "
+            "524287: Schedule(\"sender delay\")",
+            R"json({"sender_logical":0,"receiver_logical":1,"count":53,"error":"Schedule(\"sender delay\")",
+                "sender_physical":1504,"sender_row":23,"sender_position":32,
+                "receiver_physical":0,"receiver_row":0,"receiver_position":0,"displacement":-47,
+                "direction":2,"mux_time":114,"sender_delay":-3,"receiver_phase":0,
+                "meaning":"start delay -3 (111 - mux time 114) is outside -1 to 524287",
+                "sender_delay_range":[-1,524287]})json"},
+        RefusedExplanation{
+            "", {"0", "1472", "53"},
+            {"0->1472 error=Tile(1472)", "  sender          logical 0, physical 0: row 0, position 0",
+             "  receiver        logical 1472: not in the topology (logical 0 to 1471)"},
+            "cannot plan 0->1472 (53 words): receiver 1472 is not in the topology (logical 0 to "
+            "1471): Tile(1472)",
+            R"json({"sender_logical":0,"receiver_logical":1472,"count":53,"error":"Tile(1472)",
+                "sender_physical":0,"sender_row":0,"sender_position":0,
+                "meaning":"receiver 1472 is not in the topology (logical 0 to 1471)",
+                "logical_range":[0,1471]})json"},
+        RefusedExplanation{
+            "", {"9", "9", "53"},
+            {"9->9 error=DuplicateTile", "  sender          logical 9",
+             "  receiver        logical 9: the sender itself, so no plan"},
+            "cannot plan 9->9 (53 words): sender and receiver are the same logical tile: DuplicateTile",
+            R"json({"sender_logical":9,"receiver_logical":9,"count":53,"error":"DuplicateTile",
+                "meaning":"sender and receiver are the same logical tile"})json"},
+        RefusedExplanation{
+            "", {"0", "1", "0"},
+            {"0->1 error=Count(0)", "  count           0 words: outside 1 to 4148, so no plan"},
+            "cannot plan 0->1 (0 words): count 0 is outside 1 to 4148: Count(0)",
+            R"json({"sender_logical":0,"receiver_logical":1,"count":0,"error":"Count(0)",
+                "meaning":"count 0 is outside 1 to 4148","count_range":[1,4148]})json"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 struct RefusalCase {
     std::vector<std::string> arguments;
@@ -181,28 +335,80 @@ TEST_P(PlanRefused, GivesTheErrorObjectInJson) {
 INSTANTIATE_TEST_SUITE_P(
     PlannerErrors, PlanRefused,
     ::testing::Values(
-        RefusalCase{{"plan", "0", "0", "53"}, "DuplicateTile", "cannot plan 0->0 (53 words): DuplicateTile"},
-        RefusalCase{{"plan", "3", "3", "0"}, "Count(0)", "cannot plan 3->3 (0 words): Count(0)"},
+        RefusalCase{{"plan", "0", "0", "53"}, "DuplicateTile",
+                    "cannot plan 0->0 (53 words): sender and receiver are the same logical tile: "
+                    "DuplicateTile"},
+        RefusalCase{{"plan", "3", "3", "0"}, "Count(0)",
+                    "cannot plan 3->3 (0 words): count 0 is outside 1 to 4148: Count(0)"},
         RefusalCase{{"plan", "0", "1", "4294967295"}, "Count(4294967295)",
-                    "cannot plan 0->1 (4294967295 words): Count(4294967295)"},
-        RefusalCase{{"plan", "1473", "1472", "1"}, "Tile(1473)", "cannot plan 1473->1472 (1 word): Tile(1473)"},
-        RefusalCase{{"plan", "0", "65535", "53"}, "Tile(65535)", "cannot plan 0->65535 (53 words): Tile(65535)"}),
+                    "cannot plan 0->1 (4294967295 words): count 4294967295 is outside 1 to 4148: "
+                    "Count(4294967295)"},
+        RefusalCase{{"plan", "1473", "1472", "1"}, "Tile(1473)",
+                    "cannot plan 1473->1472 (1 word): sender 1473 is not in the topology (logical "
+                    "0 to 1471): Tile(1473)"},
+        RefusalCase{{"plan", "0", "65535", "53"}, "Tile(65535)",
+                    "cannot plan 0->65535 (53 words): receiver 65535 is not in the topology "
+                    "(logical 0 to 1471): Tile(65535)"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 TEST(PlanTopology, UsesTheTableOfTheFileAndEscapesTheQuotedErrorInJson) {
-    const ScratchFile shared("# two logical tiles on one physical tile\n1440 1440\n");
-    const auto planned = tool({"plan", "0", "1", "53", "--topology", shared.path()});
+    const ScratchFile like_780_to_0("# two tiles at the far ends of the layout\n1440 0\n");
+    const auto planned = tool({"plan", "0", "1", "53", "--topology", like_780_to_0.path()});
     EXPECT_EQ(planned.exit_status, 0) << planned.err;
     EXPECT_EQ(planned.out,
-              plan_line(0, 1440, 1, 1440, {0x41800003, 0x40A0008C, 0x7E800002, 0x43A00000},
-                        {0x00000001, 0x41800003, 0x641C0000, 0x62F80000, 0x64000640, 0x40A00038,
-                         0x43A00000}) + "\n");
+              plan_line(0, 1440, 1, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53) + "\n");
 
     const ScratchFile beyond("1504 0");
     const auto refused = tool({"plan", "0", "1", "53", "--format", "json", "--topology", beyond.path()});
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(Json::parse(refused.out)["error"], "Schedule(\"sender delay\")");
 }
+
+// A table the library refuses is bad input, named at the entry that breaks
+// its rules, for every command that takes one.
+struct RefusedTable {
+    std::string text;
+    std::string where_and_why;  // after "FILE:"
+    friend std::ostream& operator<<(std::ostream& out, const RefusedTable& c) {
+        return out << c.where_and_why;
+    }
+};
+
+class ToolRefusedTopology : public ::testing::TestWithParam<RefusedTable> {};
+
+TEST_P(ToolRefusedTopology, IsStatus2NamingFileLineColumnEntryAndRule) {
+    const ScratchFile table(GetParam().text);
+    const ScratchFile requests("0 1 53\n");
+    for (const auto& [arguments, command] :
+         {std::pair{std::vector<std::string>{"plan", "0", "1", "10"}, "plan"},
+          std::pair{std::vector<std::string>{"batch", requests.path()}, "batch"},
+          std::pair{std::vector<std::string>{"map", "--from", "0"}, "map"}}) {
+        auto with_table = arguments;
+        with_table.insert(with_table.end(), {"--topology", table.path()});
+        const auto result = tool(with_table);
+        EXPECT_EQ(result.exit_status, 2) << command;
+        EXPECT_EQ(result.out, "") << command;
+        EXPECT_EQ(result.err, "zarn-exchange: " + std::string(command) + ": topology: " + table.path() +
+                                  ':' + GetParam().where_and_why + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfReachOrRepeated, ToolRefusedTopology,
+    ::testing::Values(
+        // Timed as physical 1952 and its phase cut to 7 bits, were it used.
+        RefusedTable{"0 4000\n", "1:3: entry 1: physical tile 4000 is beyond the exchange's reach "
+                                  "(physical tiles 0 to 2047)"},
+        RefusedTable{"2047\n# the first past the reach\n  2048\n",
+                     "3:3: entry 1: physical tile 2048 is beyond the exchange's reach (physical "
+                     "tiles 0 to 2047)"},
+        RefusedTable{"65535", "1:1: entry 0: physical tile 65535 is beyond the exchange's reach "
+                              "(physical tiles 0 to 2047)"},
+        // Logical 0 and 1 on one tile would plan a tile sending to itself.
+        RefusedTable{"0 0 1\n", "1:3: entry 1: physical tile 0 is already the tile of entry 0 (at 1:1)"},
+        RefusedTable{"5 6\n7\t5 # again\n",
+                     "2:3: entry 3: physical tile 5 is already the tile of entry 0 (at 1:1)"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 struct BadArguments {
     std::vector<std::string> arguments;
@@ -268,18 +474,34 @@ TEST(ToolTopologyFile, AMalformedFileIsNamedWithItsLine) {
                               ":2:4: \"x66\" is not a decimal number from 0 to 65535\n");
 }
 
-TEST(ToolHelp, EveryCommandHasHelpAndTheStatusesAreDocumented) {
+// The line of a status in a help text: "  1    the planner refused ...".
+std::string status_line(const tool::ExitStatus& status) {
+    const std::string code = std::to_string(status.status);
+    return "\n  " + code + std::string(5 - code.size(), ' ') + std::string(status.meaning) + "\n";
+}
+
+TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     const auto main_help = tool({"--help"});
     EXPECT_EQ(main_help.exit_status, 0);
-    for (const char* expected : {"plan", "batch", "decode", "map", "Exit status:", "141", "ZARN_LOG"}) {
+    for (const char* expected : {"plan", "batch", "decode", "map", "\nExit status:\n", "ZARN_LOG"}) {
         EXPECT_NE(main_help.out.find(expected), std::string::npos) << expected;
     }
-    for (const char* command : {"plan", "batch", "decode", "map"}) {
+    for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
+        EXPECT_NE(main_help.out.find(status_line(status)), std::string::npos) << status.status;
+    }
+    for (const auto& [command, id] : {std::pair{"plan", tool::Command::Plan}, std::pair{"batch", tool::Command::Batch},
+                                      std::pair{"decode", tool::Command::Decode}, std::pair{"map", tool::Command::Map}}) {
         const auto help = tool({command, "--help"});
         EXPECT_EQ(help.exit_status, 0) << command;
         EXPECT_NE(help.out.find("Usage: zarn-exchange " + std::string(command)), std::string::npos);
-        EXPECT_NE(help.out.find("Exit status: 0 done, 1 refused"), std::string::npos) << command;
+        EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << command;
+        for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
+            EXPECT_EQ(help.out.find(status_line(status)) != std::string::npos, status.given_by(id))
+                << command << " and status " << status.status;
+        }
     }
+    // decode never asks the planner.
+    EXPECT_FALSE(tool::EXIT_STATUSES[1].given_by(tool::Command::Decode));
     const auto version = tool({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out, "zarn-exchange 0.1.0\n");
@@ -307,7 +529,9 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
               "zarn-exchange: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, debug, trace)\n");
     // A refused plan offers no event.
     const auto refused = tool({"--log", "trace", "plan", "0", "0", "53"});
-    EXPECT_EQ(refused.err, "zarn-exchange: cannot plan 0->0 (53 words): DuplicateTile\n");
+    EXPECT_EQ(refused.err,
+              "zarn-exchange: cannot plan 0->0 (53 words): sender and receiver are the same "
+              "logical tile: DuplicateTile\n");
 }
 
 // ---- batch ----
@@ -335,6 +559,26 @@ TEST(Batch, ReadsStandardInputAndSucceedsWhenEveryRequestIsPlanned) {
     const auto closed_stdin = tool({"batch"}, ProcessOptions().with_stdin(""));
     EXPECT_EQ(closed_stdin.exit_status, 0) << closed_stdin.err;
     EXPECT_EQ(closed_stdin.out, "");
+}
+
+TEST(Batch, StandardInputHoldsEitherTheTopologyOrTheRequests) {
+    const ScratchFile requests("0 1 53\n");
+    const ScratchFile table("1440 0\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"batch", "--topology", "-"},
+          std::vector<std::string>{"batch", "-", "--topology", "-"}}) {
+        const auto both = tool(arguments, ProcessOptions().with_stdin(requests.path()));
+        EXPECT_EQ(both.exit_status, 2);
+        EXPECT_EQ(both.out, "");
+        EXPECT_EQ(both.err, "zarn-exchange: batch: standard input cannot hold both the topology "
+                            "(--topology -) and the requests: give the requests as FILE, or the "
+                            "topology as a file\n");
+    }
+    const auto table_on_stdin =
+        tool({"batch", requests.path(), "--topology", "-"}, ProcessOptions().with_stdin(table.path()));
+    EXPECT_EQ(table_on_stdin.exit_status, 0) << table_on_stdin.err;
+    EXPECT_EQ(table_on_stdin.out,
+              plan_line(0, 1440, 1, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53) + "\n");
 }
 
 TEST(Batch, JsonGivesOneParsableObjectPerRequest) {
@@ -488,11 +732,10 @@ TEST(MapText, TheLogicalMetricShowsTheNumbering) {
 }
 
 TEST(MapText, ATopologyThatLeavesPositionsEmptyOrPlacesTilesBeyondTheLayoutSaysSo) {
-    const ScratchFile file("0 2 2 5000\n");
+    const ScratchFile file("0 2 2000\n");
     const auto result = tool({"map", "--to", "0", "--metric", "mux-time", "--topology", file.path()});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find(".: no logical tile at this position (1470 positions)"), std::string::npos);
-    EXPECT_NE(result.out.find("1 position holds more than one logical tile; the lowest is shown"), std::string::npos);
     EXPECT_NE(result.out.find("1 logical tile lies beyond the 23 x 64 layout and is not drawn"), std::string::npos);
     const auto grid = grid_of(result.out);
     ASSERT_EQ(grid.size(), 23U);
@@ -535,10 +778,12 @@ TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
     const auto beyond = tool({"map", "--from", "5000"});
     EXPECT_EQ(beyond.exit_status, 1);
     EXPECT_EQ(beyond.out, "");
-    EXPECT_EQ(beyond.err, "zarn-exchange: map: cannot plan transfers from 5000 (53 words): Tile(5000)\n");
+    EXPECT_EQ(beyond.err, "zarn-exchange: map: cannot plan transfers from 5000 (53 words): logical "
+                          "tile 5000 is not in the topology (logical 0 to 1471): Tile(5000)\n");
     const auto no_words = tool({"map", "--to", "3", "--count", "0"});
     EXPECT_EQ(no_words.exit_status, 1);
-    EXPECT_EQ(no_words.err, "zarn-exchange: map: cannot plan transfers to 3 (0 words): Count(0)\n");
+    EXPECT_EQ(no_words.err, "zarn-exchange: map: cannot plan transfers to 3 (0 words): count 0 is "
+                            "outside 1 to 4148: Count(0)\n");
 }
 
 // ---- output that cannot be written ----

@@ -11,11 +11,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.hpp"
+#include "exit_status.hpp"
 #include "log_sink.hpp"
 #include "output.hpp"
+#include "zarn_exchange/decode.hpp"
 
 #ifndef ZARN_EXCHANGE_VERSION
 #error "the build defines ZARN_EXCHANGE_VERSION"
@@ -26,20 +29,8 @@ namespace {
 namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
-constexpr const char* EXIT_STATUS_HELP = R"(Exit status:
-  0    done
-  1    the planner refused a request (the output or the message names its error)
-  2    bad arguments or input: the message names the argument, or the file and line
-  3    standard output could not be written ("cannot write output: ...")
-  70   internal failure (out of memory), with a message
-  141  standard output's reader went away (a closed pipe); nothing is printed
-
-Environment:
+constexpr const char* ENVIRONMENT_HELP = R"(Environment:
   ZARN_LOG=LEVEL   as --log LEVEL, when --log is not given)";
-
-constexpr const char* SHORT_EXIT_STATUS_HELP =
-    "Exit status: 0 done, 1 refused by the planner, 2 bad arguments or input, 3 output "
-    "not written, 141 reader gone (see zarn-exchange --help)";
 
 // The first word that stands where a command should, when it names none.
 std::optional<std::string> unknown_command(int argc, char** argv, const CLI::App& app) {
@@ -78,32 +69,63 @@ bool has_command_terminator(int argc, char** argv) {
     return false;
 }
 
-// An option whose text must be one of `names`, stored as its value.
+// An option whose text must be one of `names`, stored as its value. The
+// transforms run last added first: the names are checked, then mapped.
 template <typename Enum>
 CLI::Option* add_choice(CLI::App& command, const std::string& name, Enum& value,
-                        std::map<std::string, Enum> names, const std::string& help) {
-    std::vector<std::string> keys;
-    for (const auto& entry : names) {
-        keys.push_back(entry.first);
-    }
-    return command
-        .add_option_function<std::string>(
-            name, [&value, names](const std::string& text) { value = names.at(text); }, help)
-        ->check(CLI::IsMember(keys))
+                        const std::map<std::string, Enum>& names, const std::string& help) {
+    return command.add_option(name, value, help)
+        ->transform(CLI::CheckedTransformer(names).description(""))
+        ->transform(CLI::IsMember(names).description(""))
         ->type_name("CHOICE");
 }
 
 CLI::Option* add_topology(CLI::App& command, tool::TopologyOption& option) {
     return command
         .add_option("--topology", option.path,
-                    "Topology file: the physical tile of logical tile 0, 1, 2, ... as decimal "
-                    "numbers (0 to 65535) separated by white space, '#' starts a comment. "
-                    "Default: the K410 layout")
+                    "Topology file ('-': standard input): the physical tile of logical tile 0, "
+                    "1, 2, ... as decimal numbers separated by white space, '#' starts a "
+                    "comment. Each must be within the exchange's reach (0 to " +
+                        std::to_string(zx::EXCHANGE_TILES - 1) +
+                        ") and given once. Default: the K410 layout")
         ->type_name("FILE");
 }
 
-// Installs the stderr sink asked for with --log or ZARN_LOG, or says why not.
-bool install_log_sink(const CLI::Option& log_option, const std::string& log_level) {
+// "Mnemonics:" and each format as decode writes it, from the format
+// descriptions themselves.
+std::string mnemonics_help() {
+    std::string text = "Mnemonics:";
+    std::size_t column = text.size();
+    const auto add = [&](const std::string& item) {
+        if (column + 1 + item.size() > 78) {
+            text += '\n';
+            column = 0;
+        } else {
+            text += ' ';
+            ++column;
+        }
+        text += item;
+        column += item.size();
+    };
+    for (const zx::WordLayout& layout : zx::WORD_LAYOUTS) {
+        std::string item(layout.name);
+        if (layout.operand_count == 0) {
+            char digits[zx::WORD_TEXT_LENGTH];
+            item += " (" + std::string(digits, zx::append_word(digits, layout.fixed_bits)) + ")";
+        }
+        for (std::size_t i = 0; i < layout.operand_count; ++i) {
+            item += ' ' + std::string(layout.operands[i].shown_name) + "=N";
+        }
+        add(item + ',');
+    }
+    add("and data for any other word.");
+    return text;
+}
+
+// Installs the stderr sink asked for with --log or ZARN_LOG for as long as
+// `log_sink` lives, or says why not.
+bool install_log_sink(const CLI::Option& log_option, const std::string& log_level,
+                      std::optional<zx::diagnostics::ScopedSink>& log_sink) {
     std::string source = "--log";
     std::string text = log_level;
     if (log_option.count() == 0) {
@@ -121,7 +143,7 @@ bool install_log_sink(const CLI::Option& log_option, const std::string& log_leve
         return false;
     }
     if (*level != zx::diagnostics::Level::Off) {
-        zx::diagnostics::install_sink(std::make_shared<tool::StderrSink>(*level));
+        log_sink.emplace(std::make_shared<tool::StderrSink>(*level));
     }
     return true;
 }
@@ -133,7 +155,7 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", "zarn-exchange " ZARN_EXCHANGE_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
-    app.footer(EXIT_STATUS_HELP);
+    app.footer(tool::exit_status_help() + "\n\n" + ENVIRONMENT_HELP);
     std::string log_level;
     const CLI::Option* log_option =
         app.add_option("--log", log_level,
@@ -176,9 +198,9 @@ int run(int argc, char** argv) {
     add_choice(*batch_command, "--format", batch.format, output_formats, "text (default) or json");
     add_topology(*batch_command, batch.topology);
     batch_command->footer(R"(Each request gives one line in input order: the plan line (or JSON object),
-or 'S->R error=<error>' for a request the planner refuses; the batch goes on.
-Exit status 1 when any request was refused; 2 at the first malformed line,
-after every line before it has been written.
+or 'S->R error=<error>' for a request the planner refuses; the batch goes on
+and ends with status 1. A malformed line stops it with status 2, after every
+line before it has been written.
 
 Example:
   printf '0 1 53\n5 5 53\n' | zarn-exchange batch)");
@@ -191,9 +213,7 @@ Example:
                                "words too, so a row copied from a plan line decodes as it "
                                "stands. None: read standard input")
         ->type_name("WORD");
-    decode_command->footer(R"(Mnemonics: opening (41800003), closing (43a00000), delay cycles=N,
-delay_pic a=N b=N c=N, delay_xpic a=N b=N c=N, send words=N direction=D base_word=B,
-send_off words=N direction=D base_word=B, and data for any other word.
+    decode_command->footer(mnemonics_help() + R"(
 
 Example:
   zarn-exchange decode 41800003 0x40a0008b 7e800001)");
@@ -232,8 +252,10 @@ Examples:
   zarn-exchange map --from 90
   zarn-exchange map --to 0 --metric mux-time --format svg > to-0.svg)");
 
-    for (CLI::App* command : {plan_command, batch_command, decode_command, map_command}) {
-        command->footer(command->get_footer() + "\n\n" + SHORT_EXIT_STATUS_HELP);
+    for (const auto& [command, id] :
+         {std::pair{plan_command, tool::Command::Plan}, std::pair{batch_command, tool::Command::Batch},
+          std::pair{decode_command, tool::Command::Decode}, std::pair{map_command, tool::Command::Map}}) {
+        command->footer(command->get_footer() + "\n\n" + tool::exit_status_help(id));
     }
 
     if (const auto unknown = unknown_command(argc, argv, app)) {
@@ -268,7 +290,8 @@ Examples:
         return tool::EXIT_BAD_INPUT;
     }
 
-    if (!install_log_sink(*log_option, log_level)) {
+    std::optional<zx::diagnostics::ScopedSink> log_sink;
+    if (!install_log_sink(*log_option, log_level, log_sink)) {
         return tool::EXIT_BAD_INPUT;
     }
     if (plan_command->parsed()) {

@@ -6,8 +6,9 @@ namespace zarn_exchange::tool {
 
 // Parses the arguments (argv[0] is the program), runs the command on standard
 // input, output and error, and returns the exit status; an exception ends it
-// with "internal failure: ..." and EXIT_INTERNAL. Installs the diagnostic
-// sink that --log or ZARN_LOG asks for, and leaves it installed.
+// with "internal failure: ..." and EXIT_INTERNAL. The diagnostic sink that
+// --log or ZARN_LOG asks for is installed for the run only: the sink that was
+// installed before (or none) is back when it returns.
 int run_tool(int argc, char** argv);
 
 }  // namespace zarn_exchange::tool

@@ -110,27 +110,31 @@ int run_plan(const PlanOptions& options) {
                           static_cast<std::uint16_t>((*values)[1]),
                           static_cast<std::uint32_t>((*values)[2])};
     Output out(STDOUT_FILENO);
-    const auto transfer = plan_transfer(*topology, request);
-    if (!transfer) {
-        if (options.format == OutputFormat::Json) {
-            write_refusal_json(out, request, transfer.error());
-        } else {
-            report(refusal_message(request, transfer.error()));
-        }
-        return out.finish(EXIT_REFUSED);
-    }
+    const PlanExplanation transfer = plan_request(*topology, request);
+    const int status = transfer.plan ? EXIT_OK : EXIT_REFUSED;
     if (options.format == OutputFormat::Json) {
-        write_transfer_json(out, *transfer, options.explain);
-    } else {
-        write_transfer_text(out, *transfer);
-        if (options.explain) {
-            write_explanation(out, *transfer);
-        }
+        write_transfer_json(out, transfer, options.explain);
+        return out.finish(status);
     }
-    return out.finish(EXIT_OK);
+    // A refusal is a message on standard error, after its explanation.
+    if (transfer.plan || options.explain) {
+        write_transfer_text(out, transfer);
+    }
+    if (options.explain) {
+        write_explanation(out, transfer);
+    }
+    if (!transfer.plan && out.flush()) {
+        report(refusal_message(transfer));
+    }
+    return out.finish(status);
 }
 
 int run_batch(const BatchOptions& options) {
+    if (options.topology.path == "-" && options.input == "-") {
+        report("batch: standard input cannot hold both the topology (--topology -) and the "
+               "requests: give the requests as FILE, or the topology as a file");
+        return EXIT_BAD_INPUT;
+    }
     const auto topology = load_topology("batch", options.topology);
     if (!topology) {
         return topology.error();
@@ -144,20 +148,12 @@ int run_batch(const BatchOptions& options) {
     Output out(STDOUT_FILENO);
     bool refused = false;
     const auto plan_one = [&](const Request& request) {
-        const auto transfer = plan_transfer(*topology, request);
-        if (transfer) {
-            if (options.format == OutputFormat::Json) {
-                write_transfer_json(out, *transfer, false);
-            } else {
-                write_transfer_text(out, *transfer);
-            }
+        const PlanExplanation transfer = plan_request(*topology, request);
+        refused = refused || !transfer.plan;
+        if (options.format == OutputFormat::Json) {
+            write_transfer_json(out, transfer, false);
         } else {
-            refused = true;
-            if (options.format == OutputFormat::Json) {
-                write_refusal_json(out, request, transfer.error());
-            } else {
-                write_refusal_text(out, request, transfer.error());
-            }
+            write_transfer_text(out, transfer);
         }
         return !out.failed();
     };
@@ -180,7 +176,7 @@ namespace {
 
 void write_decoded(Output& out, std::uint32_t word) noexcept {
     const auto line = format_decoded_word(decode_word(word));
-    char* end = append_text(out.reserve(line.length + 1), line.view());
+    char* end = append_text(out.reserve<MAX_DECODED_WORD_LENGTH + 1>(), line.view());
     *end++ = '\n';
     out.commit(end);
 }
@@ -192,13 +188,12 @@ int run_decode(const DecodeOptions& options) {
     if (!options.words.empty()) {
         // Arguments are all checked before anything is written.
         std::vector<std::uint32_t> words;
-        WordReader reader("argument", true);
-        const auto keep = [&words](std::uint32_t word) {
+        WordReader reader("argument", true, [&words](std::uint32_t word) {
             words.push_back(word);
             return true;
-        };
+        });
         for (const std::string& argument : options.words) {
-            if (!reader.feed_argument(argument, keep)) {
+            if (!reader.feed_argument(argument)) {
                 report("decode: " + reader.problem());
                 return EXIT_BAD_INPUT;
             }
@@ -210,15 +205,13 @@ int run_decode(const DecodeOptions& options) {
     }
 
     auto file = InputFile::open("-");
-    WordReader reader(file->name(), false);
-    const auto decode_one = [&out](std::uint32_t word) {
+    WordReader reader(file->name(), false, [&out](std::uint32_t word) {
         write_decoded(out, word);
         return !out.failed();
-    };
+    });
     if (const auto failed = stream_input(
-            "decode", *file, out,
-            [&](std::string_view piece) { return reader.feed(piece, decode_one); },
-            [&] { reader.finish(decode_one); })) {
+            "decode", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+            [&reader] { reader.finish(); })) {
         return *failed;
     }
     if (!reader.problem().empty()) {
@@ -249,9 +242,13 @@ int run_map(const MapOptions& options) {
     const auto map = build_map(*topology, options.metric, from, origin, count,
                                topology_label(options.topology.path));
     if (!map) {
+        const ExchangeError& error = map.error();
+        const std::string meaning = error.is<ExchangeError::Count>()
+                                        ? count_refusal(count)
+                                        : missing_tile("logical tile", origin, topology->size());
         report("map: cannot plan transfers " + std::string(from ? "from " : "to ") +
                std::to_string(origin) + " (" + std::to_string(count) +
-               (count == 1 ? " word): " : " words): ") + to_string(map.error()));
+               (count == 1 ? " word): " : " words): ") + meaning + ": " + to_string(error));
         return EXIT_REFUSED;
     }
     Output out(STDOUT_FILENO);

@@ -1,7 +1,5 @@
 // The tool's commands. Each takes its parsed options, writes to standard
-// output and standard error, and returns the exit status:
-//   0 done; 1 the planner refused a request; 2 bad arguments or input;
-//   3 standard output could not be written (141 when its reader went away).
+// output and standard error, and returns its exit status (exit_status.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tile_map.hpp"
 #include "transfer.hpp"
 
 namespace zarn_exchange::tool {
@@ -37,7 +36,6 @@ struct DecodeOptions {
     std::vector<std::string> words;  // none: read standard input
 };
 
-enum class MapMetric { SenderDelay, MuxTime, Direction, Displacement, Logical };
 enum class MapFormat { Text, Svg };
 
 struct MapOptions {

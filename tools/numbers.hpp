@@ -83,11 +83,13 @@ parse_decimal_token(const Token& token, std::uint64_t maximum) noexcept {
     return value;
 }
 
-// What a refused number was asked to be, for messages:
+// What a refused decimal number was asked to be, for messages:
 //   SENDER "-5" is not a decimal number from 0 to 65535
 //   COUNT "4294967296" is above 4294967295
-//   "0xg" is not a hexadecimal word (1 to 8 hex digits, 0x optional)
 std::string describe_number_problem(std::string_view what, std::string_view text, bool cut,
                                     NumberProblem problem, std::uint64_t maximum);
+
+//   "0xg" is not a hexadecimal word (1 to 8 hex digits, 0x optional)
+std::string describe_hex_word_problem(std::string_view text, bool cut);
 
 }  // namespace zarn_exchange::tool

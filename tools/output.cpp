@@ -40,7 +40,8 @@ std::string_view error_text(int error_number) noexcept {
     return text != nullptr ? text : "unknown error";
 }
 
-Output::Output(int fd, std::size_t capacity) : fd_(fd), buffer_(capacity) {}
+Output::Output(int fd, std::size_t capacity)
+    : fd_(fd), buffer_(std::max(capacity, MIN_CAPACITY)) {}
 
 void Output::write(std::string_view text) noexcept {
     if (buffer_.size() - used_ < text.size()) {

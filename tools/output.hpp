@@ -3,19 +3,14 @@
 // status: nothing is reported as done after a failure.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-namespace zarn_exchange::tool {
+#include "exit_status.hpp"
 
-// Exit statuses of the tool.
-inline constexpr int EXIT_OK = 0;
-inline constexpr int EXIT_REFUSED = 1;        // the planner refused a request
-inline constexpr int EXIT_BAD_INPUT = 2;      // bad arguments, malformed or unreadable input
-inline constexpr int EXIT_WRITE_FAILED = 3;   // standard output could not be written
-inline constexpr int EXIT_INTERNAL = 70;      // out of memory, or another internal failure
-inline constexpr int EXIT_BROKEN_PIPE = 141;  // the reader went away (128 + SIGPIPE, as a shell shows it)
+namespace zarn_exchange::tool {
 
 // Writes all of `text`, resuming after interrupts and partial writes.
 // Returns 0 or the errno of the failed write.
@@ -30,15 +25,20 @@ std::string_view error_text(int error_number) noexcept;
 class Output {
 public:
     static constexpr std::size_t DEFAULT_CAPACITY = 64 * 1024;
+    // Every buffer holds at least this much, whatever capacity is asked for,
+    // so that reserve() can promise room for anything up to it.
+    static constexpr std::size_t MIN_CAPACITY = 4 * 1024;
 
     explicit Output(int fd, std::size_t capacity = DEFAULT_CAPACITY);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Room for at least `size` bytes (at most the capacity) at the returned
-    // position; commit() then says how much of it was written.
-    [[nodiscard]] char* reserve(std::size_t size) noexcept {
-        if (buffer_.size() - used_ < size) {
+    // Room for `Size` bytes at the returned position; commit() then says how
+    // much of it was written.
+    template <std::size_t Size>
+    [[nodiscard]] char* reserve() noexcept {
+        static_assert(Size <= MIN_CAPACITY, "write longer texts with write()");
+        if (buffer_.size() - used_ < Size) {
             flush();
         }
         return buffer_.data() + used_;

@@ -1,5 +1,6 @@
 // A metric of the transfers from (or to) one tile, for every tile of the
-// 23 x 64 physical layout, drawn as a text grid or an SVG picture.
+// 23 x 64 physical layout: the model, built from the library's explanation of
+// each transfer, and its two renderers, a text grid and an SVG picture.
 #pragma once
 
 #include <array>
@@ -9,13 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "commands.hpp"
 #include "output.hpp"
 #include "zarn_exchange/error.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::tool {
+
+enum class MapMetric { SenderDelay, MuxTime, Direction, Displacement, Logical };
 
 inline constexpr std::size_t MAP_CELLS = static_cast<std::size_t>(K410_ROWS) * TILES_PER_ROW;
 
@@ -49,6 +52,14 @@ struct TileMap {
 [[nodiscard]] std::expected<TileMap, ExchangeError>
 build_map(const Topology& topology, MapMetric metric, bool from, std::uint16_t origin,
           std::uint32_t count, std::string topology_label);
+
+// What both renderers show: the title, whether a cell has a value, and the
+// notes below a map, each opening with the renderer's mark for the cells it
+// speaks of.
+[[nodiscard]] std::string map_title(const TileMap& map);
+[[nodiscard]] bool shows_value(const TileMap& map, const MapCell& cell) noexcept;
+[[nodiscard]] std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_mark,
+                                                 std::string_view empty_mark);
 
 void write_map_text(Output& out, const TileMap& map);
 void write_map_svg(Output& out, const TileMap& map);

@@ -13,7 +13,7 @@ bool TopologyReader::token(const Token& token) {
     const auto where = [&] {
         return name_ + ':' + std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
     };
-    if (table_.size() == MAX_TOPOLOGY_TILES) {
+    if (table_.physical.size() == MAX_TOPOLOGY_TILES) {
         error_ = where() + "more than " + std::to_string(MAX_TOPOLOGY_TILES) +
                  " tiles: logical tiles are numbered 0 to 65535";
         return false;
@@ -24,12 +24,13 @@ bool TopologyReader::token(const Token& token) {
                                                    MAX_TILE_ARGUMENT);
         return false;
     }
-    table_.push_back(static_cast<std::uint16_t>(*physical));
+    table_.physical.push_back(static_cast<std::uint16_t>(*physical));
+    table_.places.push_back({token.line, token.column});
     return true;
 }
 
-std::expected<std::vector<std::uint16_t>, std::string> TopologyReader::finish() {
-    if (error_.empty() && tokenizer_.finish(*this) && table_.empty()) {
+std::expected<TopologyTable, std::string> TopologyReader::finish() {
+    if (error_.empty() && tokenizer_.finish(*this) && table_.physical.empty()) {
         error_ = name_ + ": no tiles: the file must give the physical tile of logical tile 0 at least";
     }
     if (!error_.empty()) {
@@ -60,7 +61,28 @@ std::expected<Topology, std::string> load_topology_file(std::string_view path) {
     if (!table) {
         return std::unexpected("topology: " + table.error());
     }
-    return Topology(std::move(*table));
+    auto topology = checked_topology(file->name(), std::move(*table));
+    if (!topology) {
+        return std::unexpected("topology: " + topology.error());
+    }
+    return topology;
+}
+
+std::expected<Topology, std::string> checked_topology(std::string_view name, TopologyTable table) {
+    const std::vector<TopologyTable::Place> places = std::move(table.places);
+    auto topology = Topology::from_table(std::move(table.physical));
+    if (topology) {
+        return std::move(*topology);
+    }
+    const TopologyError& error = topology.error();
+    const auto at = [&](std::size_t index) {
+        return std::to_string(places[index].line) + ':' + std::to_string(places[index].column);
+    };
+    std::string message = std::string(name) + ':' + at(error.index) + ": " + to_string(error);
+    if (error.reason == TopologyError::Reason::Repeated) {
+        message += " (at " + at(error.first_index) + ")";
+    }
+    return std::unexpected(message);
 }
 
 std::string topology_label(std::string_view path) {

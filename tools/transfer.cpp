@@ -1,18 +1,18 @@
 #include "transfer.hpp"
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/format.hpp"
-#include "zarn_exchange/route.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
 
-// Room for the longest JSON object of a transfer, explanation included.
-constexpr std::size_t MAX_JSON_LENGTH = 4096;
-
-char* append_signed(char* out, std::int32_t value) noexcept {
+constexpr char* append_signed(char* out, std::int32_t value) noexcept {
     if (value < 0) {
         *out++ = '-';
         return append_decimal(out, 0U - static_cast<std::uint32_t>(value));
@@ -20,33 +20,32 @@ char* append_signed(char* out, std::int32_t value) noexcept {
     return append_decimal(out, static_cast<std::uint32_t>(value));
 }
 
-char* append_json_number(char* out, std::string_view name, std::uint32_t value) noexcept {
+constexpr char* append_json_key(char* out, std::string_view name) noexcept {
     *out++ = '"';
     out = append_text(out, name);
-    out = append_text(out, "\":");
-    return append_decimal(out, value);
+    return append_text(out, "\":");
 }
 
-char* append_json_signed(char* out, std::string_view name, std::int32_t value) noexcept {
-    *out++ = '"';
-    out = append_text(out, name);
-    out = append_text(out, "\":");
-    return append_signed(out, value);
+constexpr char* append_json_number(char* out, std::string_view name, std::uint32_t value) noexcept {
+    return append_decimal(append_json_key(out, name), value);
 }
 
-char* append_json_request(char* out, const Request& request) noexcept {
+constexpr char* append_json_signed(char* out, std::string_view name, std::int32_t value) noexcept {
+    return append_signed(append_json_key(out, name), value);
+}
+
+constexpr char* append_json_request(char* out, const PlanExplanation& transfer) noexcept {
     *out++ = '{';
-    out = append_json_number(out, "sender_logical", request.sender);
+    out = append_json_number(out, "sender_logical", transfer.sender_logical);
     *out++ = ',';
-    out = append_json_number(out, "receiver_logical", request.receiver);
+    out = append_json_number(out, "receiver_logical", transfer.receiver_logical);
     *out++ = ',';
-    return append_json_number(out, "count", request.count);
+    return append_json_number(out, "count", transfer.count);
 }
 
-char* append_json_row(char* out, std::string_view name, const Row& row) noexcept {
-    *out++ = '"';
-    out = append_text(out, name);
-    out = append_text(out, "\":[");
+constexpr char* append_json_row(char* out, std::string_view name, const Row& row) noexcept {
+    out = append_json_key(out, name);
+    *out++ = '[';
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (i != 0) {
             *out++ = ',';
@@ -59,160 +58,513 @@ char* append_json_row(char* out, std::string_view name, const Row& row) noexcept
     return out;
 }
 
-// The decoded words after the hex digits: "delay cycles=139".
-char* append_json_decoded_row(char* out, std::string_view name, const Row& row) noexcept {
-    *out++ = '"';
-    out = append_text(out, name);
-    out = append_text(out, "\":[");
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i != 0) {
-            *out++ = ',';
-        }
-        const auto line = format_decoded_word(decode_word(row[i]));
-        *out++ = '"';
-        out = append_text(out, line.view().substr(WORD_TEXT_LENGTH + 2));
-        *out++ = '"';
+// The object of a plan, line feed included: batch writes millions of them.
+constexpr char* append_plan_json(char* out, const PlanExplanation& transfer) noexcept {
+    const Timing& timing = *transfer.timing;
+    out = append_json_request(out, transfer);
+    *out++ = ',';
+    out = append_json_number(out, "sender_physical", transfer.sender->physical);
+    *out++ = ',';
+    out = append_json_number(out, "receiver_physical", transfer.receiver->physical);
+    *out++ = ',';
+    out = append_json_number(out, "direction", timing.direction);
+    *out++ = ',';
+    out = append_json_signed(out, "mux_time", timing.mux_time);
+    *out++ = ',';
+    out = append_json_signed(out, "sender_delay", timing.sender_delay);
+    *out++ = ',';
+    out = append_json_number(out, "receiver_phase", timing.receiver_phase);
+    *out++ = ',';
+    out = append_json_row(out, "sender", transfer.plan->sender);
+    *out++ = ',';
+    out = append_json_row(out, "receiver", transfer.plan->receiver);
+    return append_text(out, "}\n");
+}
+
+// The longest object append_plan_json writes: every number at its widest.
+constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
+    constexpr std::uint16_t WIDEST_TILE = std::numeric_limits<std::uint16_t>::max();
+    constexpr std::uint32_t WIDEST_UNSIGNED = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::int32_t WIDEST_SIGNED = std::numeric_limits<std::int32_t>::min();
+    PlanExplanation widest{
+        .sender_logical = WIDEST_TILE, .receiver_logical = WIDEST_TILE, .count = WIDEST_UNSIGNED};
+    widest.sender = PlacedTile{.logical = WIDEST_TILE, .physical = WIDEST_TILE};
+    widest.receiver = widest.sender;
+    widest.timing = Timing{.direction = WIDEST_UNSIGNED,
+                           .mux_time = WIDEST_SIGNED,
+                           .sender_delay = WIDEST_SIGNED,
+                           .receiver_phase = WIDEST_UNSIGNED};
+    std::array<char, 1024> buffer{};
+    return static_cast<std::size_t>(append_plan_json(buffer.data(), widest) - buffer.data());
+}();
+
+std::string plural(std::uint32_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+std::string tile_description(const PlacedTile& tile) {
+    return "logical " + std::to_string(tile.logical) + ", physical " +
+           std::to_string(tile.physical) + ": row " + std::to_string(tile.row) + ", position " +
+           std::to_string(tile.position);
+}
+
+std::string range_text(std::int64_t low, std::int64_t high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+// " (logical 0 to 1471)", or ", which has no tiles".
+std::string topology_extent(std::size_t topology_tiles) {
+    if (topology_tiles == 0) {
+        return ", which has no tiles";
     }
-    *out++ = ']';
-    return out;
+    return " (logical " + range_text(0, static_cast<std::int64_t>(topology_tiles) - 1) + ")";
+}
+
+template <typename Variant>
+bool refused_with(const PlanExplanation& transfer) {
+    return !transfer.plan && transfer.plan.error().is<Variant>();
+}
+
+std::string sender_delay_refusal(const Timing& timing) {
+    return "start delay " + std::to_string(timing.sender_delay) + " (" +
+           std::to_string(SENDER_DELAY_BASE) + " - mux time " + std::to_string(timing.mux_time) +
+           ") is outside " + range_text(MIN_SENDER_DELAY, MAX_SENDER_DELAY);
+}
+
+// What a refusal means, without its rendering; empty for a refusal that
+// plan assembly cannot give.
+std::string refusal_meaning(const PlanExplanation& transfer) {
+    const ExchangeError& error = transfer.plan.error();
+    if (const auto* count = error.get_if<ExchangeError::Count>()) {
+        return count_refusal(count->count);
+    }
+    if (error.is<ExchangeError::DuplicateTile>()) {
+        return "sender and receiver are the same logical tile";
+    }
+    if (const auto* tile = error.get_if<ExchangeError::Tile>()) {
+        return missing_tile(transfer.sender_not_found() ? "sender" : "receiver", tile->logical,
+                            transfer.topology_tiles);
+    }
+    if (error == ExchangeError::Schedule{ExchangeError::SENDER_DELAY} && transfer.timing) {
+        return sender_delay_refusal(*transfer.timing);
+    }
+    return {};
+}
+
+// The counts a schedule covers: "1 to 51 words", "exactly 52 words",
+// "53 words and more".
+std::string schedule_counts(ReceiverSchedule schedule) {
+    const ReceiverScheduleRule& rule = schedule_rule(schedule);
+    if (rule.min_count == rule.max_count) {
+        return "exactly " + std::to_string(rule.min_count) + " words";
+    }
+    if (rule.max_count == MAX_COUNT) {
+        return std::to_string(rule.min_count) + " words and more";
+    }
+    return range_text(rule.min_count, rule.max_count) + " words";
+}
+
+// "count - 1", "receiver phase + 51 - count", "1600": the terms that add
+// first, then those that subtract.
+std::string rule_text(const OperandRule& rule) {
+    std::vector<std::string> added;
+    std::vector<std::string> subtracted;
+    if (rule.count_factor != 0) {
+        (rule.count_factor > 0 ? added : subtracted).emplace_back("count");
+    }
+    if (rule.phase_factor != 0) {
+        (rule.phase_factor > 0 ? added : subtracted).emplace_back("receiver phase");
+    }
+    if (rule.constant != 0 || (added.empty() && subtracted.empty())) {
+        (rule.constant >= 0 ? added : subtracted)
+            .push_back(std::to_string(rule.constant < 0 ? -std::int64_t{rule.constant}
+                                                        : std::int64_t{rule.constant}));
+    }
+    std::string text = added.empty() ? "0" : added.front();
+    for (std::size_t i = 1; i < added.size(); ++i) {
+        text += " + " + added[i];
+    }
+    for (const std::string& term : subtracted) {
+        text += " - " + term;
+    }
+    return text;
+}
+
+struct OperandSource {
+    std::string_view operand;
+    std::string rule;
+};
+
+// Where the operands of a schedule word come from: every operand that is
+// not a constant 0.
+std::vector<OperandSource> schedule_sources(const PlanExplanation& transfer, std::size_t word) {
+    const ScheduleWordRule& rule = schedule_rule(*transfer.schedule).words[word - FIRST_SCHEDULE_WORD];
+    const WordLayout& layout = *word_layout(rule.format);
+    std::vector<OperandSource> sources;
+    for (std::size_t i = 0; i < layout.operand_count; ++i) {
+        const OperandRule& operand = rule.operands[i];
+        if (!operand.is_constant() || operand.constant != 0) {
+            sources.push_back({layout.operands[i].name, rule_text(operand)});
+        }
+    }
+    return sources;
+}
+
+// The role as a JSON value.
+std::string_view role_name(WordRole role) {
+    switch (role) {
+    case WordRole::Unused: return "unused";
+    case WordRole::Opening: return "opening";
+    case WordRole::Closing: return "closing";
+    case WordRole::StartDelay: return "start_delay";
+    case WordRole::FirstPacket: return "first_packet";
+    case WordRole::Continuation: return "continuation";
+    case WordRole::TrailingDelay: return "trailing_delay";
+    case WordRole::ReceiverLead: return "lead";
+    case WordRole::ReceiverFixed: return "fixed";
+    case WordRole::Schedule: return "schedule";
+    }
+    return "?";
+}
+
+// The role as the text explanation says it.
+std::string_view role_note(WordRole role) {
+    switch (role) {
+    case WordRole::StartDelay: return "start delay";
+    case WordRole::FirstPacket: return "first packet";
+    case WordRole::TrailingDelay: return "trailing delay";
+    case WordRole::ReceiverLead: return "lead word";
+    case WordRole::ReceiverFixed: return "the same for every transfer";
+    default: return role_name(role);
+    }
+}
+
+// What the text explanation says after a word: nothing for the opening and
+// closing words, the rules of a schedule word's operands, else its role.
+std::string word_note(const PlanExplanation& transfer, const std::array<WordRole, ROW_WORDS>& roles,
+                      std::size_t word) {
+    switch (roles[word]) {
+    case WordRole::Unused:
+    case WordRole::Opening:
+    case WordRole::Closing: return {};
+    case WordRole::Schedule: {
+        std::string note;
+        for (const OperandSource& source : schedule_sources(transfer, word)) {
+            note += note.empty() ? "" : "; ";
+            note += std::string(source.operand) + " = " + source.rule;
+        }
+        return note;
+    }
+    default: return std::string(role_note(roles[word]));
+    }
 }
 
 // The number of words up to the closing word; the rest of a row is 0.
-std::size_t used_words(const Row& row) noexcept {
-    std::size_t used = row.size();
-    while (used > 0 && row[used - 1] == 0) {
+std::size_t used_words(const std::array<WordRole, ROW_WORDS>& roles) noexcept {
+    std::size_t used = roles.size();
+    while (used > 0 && roles[used - 1] == WordRole::Unused) {
         --used;
     }
     return used;
 }
 
-void write_decoded_row(Output& out, std::string_view title, const Row& row) {
-    out.write(title);
-    const std::size_t used = used_words(row);
+void append_decoded_row(std::string& text, std::string_view title, const PlanExplanation& transfer,
+                        const Row& row, const std::array<WordRole, ROW_WORDS>& roles,
+                        std::size_t note_column) {
+    text += title;
+    const std::size_t used = used_words(roles);
     for (std::size_t i = 0; i < used; ++i) {
-        out.write("    ");
-        out.write(std::to_string(i));
-        out.write("  ");
-        out.write(format_decoded_word(decode_word(row[i])).view());
-        out.write("\n");
+        std::string line = "    " + std::to_string(i) + "  ";
+        line += format_decoded_word(decode_word(row[i])).view();
+        if (const std::string note = word_note(transfer, roles, i); !note.empty()) {
+            line.resize(std::max(line.size() + 2, note_column), ' ');
+            line += note;
+        }
+        text += line + '\n';
     }
     if (used + 1 < row.size()) {
-        out.write("       words " + std::to_string(used) +
-                  (used + 2 == row.size() ? " and " : " to ") + std::to_string(row.size() - 1) +
-                  " are 0\n");
+        text += "       words " + std::to_string(used) + (used + 2 == row.size() ? " and " : " to ") +
+                std::to_string(row.size() - 1) + " are 0\n";
     } else if (used + 1 == row.size()) {
-        out.write("       word " + std::to_string(used) + " is 0\n");
+        text += "       word " + std::to_string(used) + " is 0\n";
     }
 }
 
-std::string tile_description(std::uint16_t logical, std::uint16_t physical) {
-    return "logical " + std::to_string(logical) + ", physical " + std::to_string(physical) +
-           ": row " + std::to_string(physical / TILES_PER_ROW) + ", position " +
-           std::to_string(physical % TILES_PER_ROW) + "\n";
+// Where the notes after the decoded words start: two blanks after the
+// longest decoded line of either row.
+std::size_t note_column(const Plan& plan) {
+    std::size_t longest = 0;
+    for (const Row* row : {&plan.sender, &plan.receiver}) {
+        for (const std::uint32_t word : *row) {
+            longest = std::max(longest, format_decoded_word(decode_word(word)).length);
+        }
+    }
+    return std::string_view("    0  ").size() + longest + 2;
+}
+
+// A labelled line of the explanation: "  mux time        -78".
+void append_fact(std::string& text, std::string_view label, const std::string& value) {
+    constexpr std::size_t LABEL_WIDTH = 16;
+    text += "  ";
+    text += label;
+    text.append(LABEL_WIDTH - label.size(), ' ');
+    text += value;
+    text += '\n';
+}
+
+class JsonObject {
+public:
+    explicit JsonObject(std::string& text) : text_(text) {}
+    void number(std::string_view key, std::int64_t value) {
+        key_of(key);
+        text_ += std::to_string(value);
+    }
+    void string(std::string_view key, std::string_view value) {
+        key_of(key);
+        text_ += json_string(value);
+    }
+    void range(std::string_view key, std::int64_t low, std::int64_t high) {
+        key_of(key);
+        text_ += '[' + std::to_string(low) + ',' + std::to_string(high) + ']';
+    }
+    void raw(std::string_view key, std::string_view json) {
+        key_of(key);
+        text_ += json;
+    }
+
+private:
+    void key_of(std::string_view key) {
+        text_ += ",\"";
+        text_ += key;
+        text_ += "\":";
+    }
+    std::string& text_;
+};
+
+// {"word":"40a000bd","format":"delay","cycles":189,"role":"start delay"};
+// a schedule word adds "rules": where its operands come from.
+std::string decoded_json(const PlanExplanation& transfer, const Row& row,
+                         const std::array<WordRole, ROW_WORDS>& roles, std::size_t at) {
+    const DecodedWord decoded = decode_word(row[at]);
+    std::string text = "{\"word\":\"";
+    char digits[WORD_TEXT_LENGTH];
+    text += std::string_view(digits, append_word(digits, decoded.word));
+    text += '"';
+    JsonObject object(text);
+    object.string("format", format_name(decoded.format));
+    if (const WordLayout* layout = word_layout(decoded.format)) {
+        for (std::size_t i = 0; i < layout->operand_count; ++i) {
+            const OperandLayout& operand = layout->operands[i];
+            object.number(operand.shown_name, std::int64_t{decoded.*(operand.member)} + operand.shown_offset);
+        }
+    }
+    object.string("role", role_name(roles[at]));
+    if (roles[at] == WordRole::Schedule) {
+        std::string rules;
+        for (const OperandSource& source : schedule_sources(transfer, at)) {
+            rules += rules.empty() ? '{' : ',';
+            rules += json_string(source.operand) + ':' + json_string(source.rule);
+        }
+        object.raw("rules", rules + '}');
+    }
+    return text + '}';
+}
+
+std::string decoded_row_json(const PlanExplanation& transfer, const Row& row,
+                             const std::array<WordRole, ROW_WORDS>& roles) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i != 0) {
+            text += ',';
+        }
+        text += decoded_json(transfer, row, roles, i);
+    }
+    return text + ']';
+}
+
+void append_tile_json(JsonObject& object, std::string_view role, const PlacedTile& tile,
+                      bool with_physical) {
+    const std::string prefix(role);
+    if (with_physical) {
+        object.number(prefix + "_physical", tile.physical);
+    }
+    object.number(prefix + "_row", tile.row);
+    object.number(prefix + "_position", tile.position);
+}
+
+// The explanation's part of a JSON object, after what the plain object holds.
+void append_explanation_json(std::string& text, const PlanExplanation& transfer) {
+    JsonObject object(text);
+    const bool planned = transfer.plan.has_value();
+    if (transfer.sender) {
+        append_tile_json(object, "sender", *transfer.sender, !planned);
+    }
+    if (transfer.receiver) {
+        append_tile_json(object, "receiver", *transfer.receiver, !planned);
+    }
+    if (transfer.displacement) {
+        object.number("displacement", *transfer.displacement);
+    }
+    if (transfer.timing && !planned) {
+        object.number("direction", transfer.timing->direction);
+        object.number("mux_time", transfer.timing->mux_time);
+        object.number("sender_delay", transfer.timing->sender_delay);
+        object.number("receiver_phase", transfer.timing->receiver_phase);
+    }
+    if (planned) {
+        object.number("send_words", transfer.split->send_words);
+        object.number("send_off_words", transfer.split->send_off_words);
+        object.number("trailing_delay", *transfer.trailing_delay);
+        object.string("schedule", schedule_counts(*transfer.schedule));
+        object.raw("sender_decoded",
+                   decoded_row_json(transfer, transfer.plan->sender, transfer.sender_roles));
+        object.raw("receiver_decoded",
+                   decoded_row_json(transfer, transfer.plan->receiver, transfer.receiver_roles));
+        return;
+    }
+    if (const std::string meaning = refusal_meaning(transfer); !meaning.empty()) {
+        object.string("meaning", meaning);
+    }
+    const ExchangeError& error = transfer.plan.error();
+    if (error.is<ExchangeError::Count>()) {
+        object.range("count_range", MIN_COUNT, MAX_COUNT);
+    } else if (error.is<ExchangeError::Tile>() && transfer.topology_tiles != 0) {
+        object.range("logical_range", 0, static_cast<std::int64_t>(transfer.topology_tiles) - 1);
+    } else if (transfer.timing) {
+        object.range("sender_delay_range", MIN_SENDER_DELAY, MAX_SENDER_DELAY);
+    }
 }
 
 }  // namespace
 
-void write_transfer_text(Output& out, const Transfer& transfer) noexcept {
-    out.commit(append_transfer_line(out.reserve(MAX_TRANSFER_LINE_LENGTH), transfer.request.sender,
-                                    transfer.sender_physical, transfer.request.receiver,
-                                    transfer.receiver_physical, transfer.plan));
-}
-
-void write_transfer_json(Output& out, const Transfer& transfer, bool explain) noexcept {
-    const Timing timing = transfer.timing();
-    char* p = append_json_request(out.reserve(MAX_JSON_LENGTH), transfer.request);
-    *p++ = ',';
-    p = append_json_number(p, "sender_physical", transfer.sender_physical);
-    *p++ = ',';
-    p = append_json_number(p, "receiver_physical", transfer.receiver_physical);
-    *p++ = ',';
-    p = append_json_number(p, "direction", timing.direction);
-    *p++ = ',';
-    p = append_json_signed(p, "mux_time", timing.mux_time);
-    *p++ = ',';
-    p = append_json_signed(p, "sender_delay", timing.sender_delay);
-    *p++ = ',';
-    p = append_json_number(p, "receiver_phase", timing.receiver_phase);
-    *p++ = ',';
-    p = append_json_row(p, "sender", transfer.plan.sender);
-    *p++ = ',';
-    p = append_json_row(p, "receiver", transfer.plan.receiver);
-    if (explain) {
-        *p++ = ',';
-        p = append_json_number(p, "sender_row", transfer.sender_physical / TILES_PER_ROW);
-        *p++ = ',';
-        p = append_json_number(p, "sender_position", transfer.sender_physical % TILES_PER_ROW);
-        *p++ = ',';
-        p = append_json_number(p, "receiver_row", transfer.receiver_physical / TILES_PER_ROW);
-        *p++ = ',';
-        p = append_json_number(p, "receiver_position", transfer.receiver_physical % TILES_PER_ROW);
-        *p++ = ',';
-        p = append_json_signed(
-            p, "displacement",
-            route_displacement(transfer.sender_physical, transfer.receiver_physical));
-        *p++ = ',';
-        p = append_json_decoded_row(p, "sender_decoded", transfer.plan.sender);
-        *p++ = ',';
-        p = append_json_decoded_row(p, "receiver_decoded", transfer.plan.receiver);
+void write_transfer_text(Output& out, const PlanExplanation& transfer) {
+    if (transfer.plan) {
+        out.commit(append_transfer_line(out.reserve<MAX_TRANSFER_LINE_LENGTH>(),
+                                        transfer.sender_logical, transfer.sender->physical,
+                                        transfer.receiver_logical, transfer.receiver->physical,
+                                        *transfer.plan));
+        return;
     }
-    p = append_text(p, "}\n");
-    out.commit(p);
+    out.write(std::to_string(transfer.sender_logical) + "->" +
+              std::to_string(transfer.receiver_logical) + " error=" +
+              to_string(transfer.plan.error()) + "\n");
 }
 
-void write_refusal_text(Output& out, const Request& request, const ExchangeError& error) {
-    out.write(std::to_string(request.sender) + "->" + std::to_string(request.receiver) +
-              " error=" + to_string(error) + "\n");
-}
-
-void write_refusal_json(Output& out, const Request& request, const ExchangeError& error) {
-    char head[128];
-    char* end = append_json_request(head, request);
-    out.write({head, static_cast<std::size_t>(end - head)});
-    out.write(",\"error\":" + json_string(to_string(error)) + "}\n");
-}
-
-void write_explanation(Output& out, const Transfer& transfer) {
-    const Timing timing = transfer.timing();
-    const std::uint32_t count = transfer.request.count;
-    const std::int32_t displacement =
-        route_displacement(transfer.sender_physical, transfer.receiver_physical);
+void write_transfer_json(Output& out, const PlanExplanation& transfer, bool explain) {
+    if (transfer.plan && !explain) {
+        out.commit(append_plan_json(out.reserve<MAX_PLAN_JSON_LENGTH>(), transfer));
+        return;
+    }
     std::string text;
-    text += "  sender          " + tile_description(transfer.request.sender, transfer.sender_physical);
-    text += "  receiver        " +
-            tile_description(transfer.request.receiver, transfer.receiver_physical);
-    text += "  displacement    " + std::to_string(displacement) + "\n";
-    text += "  direction       " + std::to_string(timing.direction) +
-            (timing.direction == DIRECTION_POSITIVE ? " (positive displacement)\n"
-                                                    : " (negative displacement)\n");
-    text += "  mux time        " + std::to_string(timing.mux_time) + "\n";
-    text += "  sender delay    " + std::to_string(timing.sender_delay) + " = 111 - mux time" +
-            (timing.sender_delay < 0 ? ": no start delay word\n" : "\n");
-    text += "  receiver phase  " + std::to_string(timing.receiver_phase) + " = 2 x receiver row " +
-            std::to_string(transfer.receiver_physical / TILES_PER_ROW) + "\n";
-    const std::uint32_t first_packet = std::min(count, MAX_PACKET_WORDS);
-    text += "  count           " + std::to_string(count) + (count == 1 ? " word: " : " words: ") +
-            std::to_string(first_packet) + " in the send word";
-    text += count > MAX_PACKET_WORDS ? ", " + std::to_string(count - MAX_PACKET_WORDS) +
-                                           " in the send-off word\n"
-                                     : "\n";
-    const std::int64_t trailing =
-        4 - static_cast<std::int64_t>(timing.sender_delay) - static_cast<std::int64_t>(count);
-    text += "  trailing delay  " + std::to_string(trailing) + " = 4 - sender delay - count" +
-            (trailing >= 0 ? "\n" : ": none\n");
-    text += "  schedule        receiver row for ";
-    text += count <= 51   ? "1 to 51 words\n"
-            : count == 52 ? "exactly 52 words\n"
-                          : "53 words and more\n";
+    if (transfer.plan) {
+        std::array<char, MAX_PLAN_JSON_LENGTH> object;
+        const char* const end = append_plan_json(object.data(), transfer);
+        text = std::string_view(object.data(), end - std::string_view("}\n").size());
+    } else {
+        std::array<char, MAX_PLAN_JSON_LENGTH> head;
+        const char* const end = append_json_request(head.data(), transfer);
+        text = std::string_view(head.data(), end);
+        text += ",\"error\":" + json_string(to_string(transfer.plan.error()));
+    }
+    if (explain) {
+        append_explanation_json(text, transfer);
+    }
+    text += "}\n";
     out.write(text);
-    write_decoded_row(out, "  sender row\n", transfer.plan.sender);
-    write_decoded_row(out, "  receiver row\n", transfer.plan.receiver);
 }
 
-std::string refusal_message(const Request& request, const ExchangeError& error) {
-    return "cannot plan " + std::to_string(request.sender) + "->" +
-           std::to_string(request.receiver) + " (" + std::to_string(request.count) +
-           (request.count == 1 ? " word): " : " words): ") + to_string(error);
+void write_explanation(Output& out, const PlanExplanation& transfer) {
+    std::string text;
+    const bool planned = transfer.plan.has_value();
+    if (refused_with<ExchangeError::Count>(transfer)) {
+        append_fact(text, "count", plural(transfer.count, "word", "words") + ": outside " +
+                                       range_text(MIN_COUNT, MAX_COUNT) + ", so no plan");
+        out.write(text);
+        return;
+    }
+
+    const auto missing = [&transfer](std::uint16_t logical) {
+        return "logical " + std::to_string(logical) + ": not in the topology" +
+               topology_extent(transfer.topology_tiles);
+    };
+    if (transfer.sender) {
+        append_fact(text, "sender", tile_description(*transfer.sender));
+    } else if (transfer.sender_not_found()) {
+        append_fact(text, "sender", missing(transfer.sender_logical));
+    } else {
+        append_fact(text, "sender", "logical " + std::to_string(transfer.sender_logical));
+    }
+    if (transfer.receiver) {
+        append_fact(text, "receiver", tile_description(*transfer.receiver));
+    } else if (refused_with<ExchangeError::DuplicateTile>(transfer)) {
+        append_fact(text, "receiver", "logical " + std::to_string(transfer.receiver_logical) +
+                                          ": the sender itself, so no plan");
+    } else if (transfer.sender) {
+        append_fact(text, "receiver", missing(transfer.receiver_logical));
+    }
+    if (transfer.displacement) {
+        append_fact(text, "displacement", std::to_string(*transfer.displacement));
+    }
+    if (const auto& timing = transfer.timing) {
+        append_fact(text, "direction",
+                    std::to_string(timing->direction) + (timing->direction == DIRECTION_POSITIVE
+                                                             ? " (positive displacement)"
+                                                             : " (negative displacement)"));
+        append_fact(text, "mux time", std::to_string(timing->mux_time));
+        std::string delay = std::to_string(timing->sender_delay) + " = " +
+                            std::to_string(SENDER_DELAY_BASE) + " - mux time";
+        if (!planned) {
+            delay += ": outside " + range_text(MIN_SENDER_DELAY, MAX_SENDER_DELAY) + ", so no plan";
+        } else if (transfer.sender_roles[1] != WordRole::StartDelay) {
+            delay += ": no start delay word";
+        }
+        append_fact(text, "sender delay", delay);
+        append_fact(text, "receiver phase",
+                    std::to_string(timing->receiver_phase) + " = 2 x receiver row " +
+                        std::to_string(transfer.receiver->row));
+    }
+    if (!planned) {
+        out.write(text);
+        return;
+    }
+
+    const CountSplit& split = *transfer.split;
+    std::string count = plural(transfer.count, "word", "words") + ": " +
+                        std::to_string(split.send_words) + " in the send word";
+    if (split.send_off_words != 0) {
+        count += ", " + std::to_string(split.send_off_words) + " in the send-off word";
+    }
+    append_fact(text, "count", count);
+    append_fact(text, "trailing delay",
+                std::to_string(*transfer.trailing_delay) + " = " +
+                    std::to_string(TRAILING_DELAY_BASE) + " - sender delay - count" +
+                    (*transfer.trailing_delay >= 0 ? "" : ": none"));
+    append_fact(text, "schedule", "receiver row for " + schedule_counts(*transfer.schedule));
+    const std::size_t column = note_column(*transfer.plan);
+    append_decoded_row(text, "  sender row\n", transfer, transfer.plan->sender,
+                       transfer.sender_roles, column);
+    append_decoded_row(text, "  receiver row\n", transfer, transfer.plan->receiver,
+                       transfer.receiver_roles, column);
+    out.write(text);
+}
+
+std::string refusal_message(const PlanExplanation& transfer) {
+    std::string message = "cannot plan " + std::to_string(transfer.sender_logical) + "->" +
+                          std::to_string(transfer.receiver_logical) + " (" +
+                          plural(transfer.count, "word", "words") + "): ";
+    if (const std::string meaning = refusal_meaning(transfer); !meaning.empty()) {
+        message += meaning + ": ";
+    }
+    return message + to_string(transfer.plan.error());
+}
+
+std::string count_refusal(std::uint32_t count) {
+    return "count " + std::to_string(count) + " is outside " + range_text(MIN_COUNT, MAX_COUNT);
+}
+
+std::string missing_tile(std::string_view role, std::uint16_t logical, std::size_t topology_tiles) {
+    return std::string(role) + ' ' + std::to_string(logical) + " is not in the topology" +
+           topology_extent(topology_tiles);
 }
 
 std::string json_string(std::string_view text) {

@@ -1,16 +1,16 @@
-// One planned transfer as the tool shows it: the request, both tiles, the
-// timing the delays come from, and the plan; written as a text line, a JSON
-// object or a readable explanation.
+// One request as the tool shows it: the plan line or the refusal, as text or
+// as a JSON object, the readable explanation of what the plan is made of,
+// and the message of a refusal. Every value shown comes from the library's
+// explanation of the request (Topology::explain); nothing is worked out here.
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "output.hpp"
 #include "zarn_exchange/error.hpp"
-#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/explain.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::tool {
@@ -24,50 +24,37 @@ struct Request {
     friend constexpr bool operator==(const Request&, const Request&) = default;
 };
 
-struct Transfer {
-    Request request;
-    std::uint16_t sender_physical;
-    std::uint16_t receiver_physical;
-    Plan plan;
-
-    // The values the plan's delays were set from.
-    [[nodiscard]] constexpr Timing timing() const noexcept {
-        return route_timing(sender_physical, receiver_physical);
-    }
-};
-
-// The planner's answer, with the tiles it was made from.
-[[nodiscard]] inline std::expected<Transfer, ExchangeError>
-plan_transfer(const Topology& topology, const Request& request) noexcept {
-    auto plan = topology.point_to_point(request.sender, request.receiver, request.count);
-    if (!plan) {
-        return std::unexpected(plan.error());
-    }
-    // Both lookups succeeded inside the planner.
-    const std::uint16_t sender = *topology.physical(request.sender);
-    const std::uint16_t receiver = *topology.physical(request.receiver);
-    return Transfer{request, sender, receiver, *plan};
+// The planner's answer, with everything it is made of.
+[[nodiscard]] inline PlanExplanation plan_request(const Topology& topology,
+                                                  const Request& request) noexcept {
+    return topology.explain(request.sender, request.receiver, request.count);
 }
 
-// "0(0)->1(2) sender=[...] receiver=[...]\n", as the report prints it.
-void write_transfer_text(Output& out, const Transfer& transfer) noexcept;
+// A plan: "0(0)->1(2) sender=[...] receiver=[...]\n", as the report prints it.
+// A refusal: "S->R error=<rendering>\n".
+void write_transfer_text(Output& out, const PlanExplanation& transfer);
 
-// One JSON object on one line: the request, the physical tiles, the timing
-// and both rows as 8-digit hex strings. `explain` adds the tiles' rows and
-// positions, the displacement and both rows decoded.
-void write_transfer_json(Output& out, const Transfer& transfer, bool explain) noexcept;
+// One JSON object on one line. A plan: the request, the physical tiles, the
+// timing and both rows as 8-digit hex strings. A refusal: the request and
+// "error". `explain` adds what the explanation holds: the tiles' rows and
+// positions, the route, how the rows were laid out and both rows decoded
+// for a plan; the values found before a refusal, and the limit it broke.
+void write_transfer_json(Output& out, const PlanExplanation& transfer, bool explain);
 
-// "S->R error=<rendering>\n".
-void write_refusal_text(Output& out, const Request& request, const ExchangeError& error);
+// The readable account after the text line: tiles, route, timing, the
+// count's split and schedule, and both rows decoded with where each word
+// and operand comes from; for a refusal, what was found before it.
+void write_explanation(Output& out, const PlanExplanation& transfer);
 
-// {"sender_logical":S,"receiver_logical":R,"count":C,"error":"<rendering>"}
-void write_refusal_json(Output& out, const Request& request, const ExchangeError& error);
+// What a refusal means and the limit it broke, then its rendering:
+//   cannot plan 0->1472 (53 words): receiver 1472 is not in the topology
+//   (logical 0 to 1471): Tile(1472)
+std::string refusal_message(const PlanExplanation& transfer);
 
-// The readable account of a plan: tiles, route, timing, both rows decoded.
-void write_explanation(Output& out, const Transfer& transfer);
-
-// "cannot plan 0->0 (53 words): DuplicateTile".
-std::string refusal_message(const Request& request, const ExchangeError& error);
+// "count 0 is outside 1 to 4148".
+std::string count_refusal(std::uint32_t count);
+// "receiver 1472 is not in the topology (logical 0 to 1471)".
+std::string missing_tile(std::string_view role, std::uint16_t logical, std::size_t topology_tiles);
 
 // `text` as a JSON string, quotes included.
 std::string json_string(std::string_view text);

@@ -16,56 +16,49 @@ namespace zarn_exchange::tool {
 // from a plan line ("[41800003, 40a0008b, ...]") decodes as it stands.
 inline constexpr std::string_view WORD_SEPARATORS = ",[]";
 
+// Reads words in pieces and hands each to `on_word(std::uint32_t)`, which
+// returns false to stop. Stops at the first token that is not a word.
+template <typename OnWord>
 class WordReader {
 public:
     // `source` names the input in messages: "argument" or a file name.
-    WordReader(std::string source, bool lines_are_arguments)
-        : source_(std::move(source)), lines_are_arguments_(lines_are_arguments) {}
+    WordReader(std::string source, bool lines_are_arguments, OnWord on_word)
+        : source_(std::move(source)),
+          lines_are_arguments_(lines_are_arguments),
+          on_word_(std::move(on_word)) {}
 
-    template <typename OnWord>
-    bool feed(std::string_view bytes, OnWord&& on_word) {
-        Handler<OnWord> handler{*this, on_word};
-        return tokenizer_.feed(bytes, handler);
-    }
+    // False when reading stopped: at a bad token, or on_word said so.
+    bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
     // One whole argument, as a line of its own. Messages name it by its
     // number among the arguments, whatever line feeds it holds.
-    template <typename OnWord>
-    bool feed_argument(std::string_view argument, OnWord&& on_word) {
+    bool feed_argument(std::string_view argument) {
         ++arguments_;
-        return feed(argument, on_word) && feed("\n", on_word);
+        return feed(argument) && feed("\n");
     }
-    template <typename OnWord>
-    bool finish(OnWord&& on_word) {
-        Handler<OnWord> handler{*this, on_word};
-        return tokenizer_.finish(handler);
-    }
+    bool finish() { return tokenizer_.finish(*this); }
 
     [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
 
 private:
-    template <typename OnWord>
-    struct Handler {
-        WordReader& reader;
-        OnWord& on_word;
-        bool token(const Token& token) {
-            const auto word = parse_hex_word(token.text);
-            if (!word || token.cut) {
-                reader.problem_ =
-                    (reader.lines_are_arguments_
-                         ? "argument " + std::to_string(reader.arguments_)
-                         : reader.source_ + ':' + std::to_string(token.line) + ':' +
-                               std::to_string(token.column)) +
-                    ": " +
-                    describe_number_problem("", token.text, token.cut, NumberProblem::NotHexWord, 0);
-                return false;
-            }
-            return on_word(*word);
+    friend class Tokenizer;
+
+    bool token(const Token& token) {
+        const auto word = parse_hex_word(token.text);
+        if (!word || token.cut) {
+            problem_ = (lines_are_arguments_
+                            ? "argument " + std::to_string(arguments_)
+                            : source_ + ':' + std::to_string(token.line) + ':' +
+                                  std::to_string(token.column)) +
+                       ": " + describe_hex_word_problem(token.text, token.cut);
+            return false;
         }
-        bool line_end(std::uint64_t) const noexcept { return true; }
-    };
+        return on_word_(*word);
+    }
+    static bool line_end(std::uint64_t /*line*/) noexcept { return true; }
 
     std::string source_;
     bool lines_are_arguments_;
+    OnWord on_word_;
     std::uint64_t arguments_ = 0;
     Tokenizer tokenizer_{Comments::Anywhere, WORD_SEPARATORS};
     std::string problem_;

@@ -2,13 +2,15 @@
 // direction code of the send instructions, and the mux time from which the
 // sender's start delay is derived. Pure and total: every pair has a result.
 //
-// A physical tile number holds the position within its row in bits 0..5 and
-// the row in bits 6..10; bits 11 and up are ignored here.
+// The functions read a tile's position (bits 0..5) and its row within the
+// exchange's reach (bits 6..10); the bits above are ignored.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "zarn_exchange/tile.hpp"
 
 namespace zarn_exchange {
 
@@ -18,9 +20,9 @@ inline constexpr std::uint32_t DIRECTION_NEGATIVE = 2;
 
 namespace detail {
 
-// Bits 2..5 of a tile: which group of four positions it sits in (0..15).
+// Which group of four positions a tile sits in (0..15).
 [[nodiscard]] constexpr std::int32_t raw_column(std::uint32_t tile) noexcept {
-    return static_cast<std::int32_t>((tile >> 2) & 0xF);
+    return static_cast<std::int32_t>(tile_position(tile) >> 2);
 }
 
 // Groups 8..15 mirror groups 7..0: the folded value lies in 0..7.
@@ -38,14 +40,20 @@ namespace detail {
     return raw <= 7 ? raw * 4 : (raw * 4) ^ 0x3C;
 }
 
-// Bits 6..10: the row.
-[[nodiscard]] constexpr std::int32_t row_bits(std::uint32_t tile) noexcept {
-    return static_cast<std::int32_t>((tile >> 6) & 0x1F);
+// The row as the route sees it: 0..31.
+[[nodiscard]] constexpr std::int32_t route_row(std::uint32_t tile) noexcept {
+    return static_cast<std::int32_t>(tile_row(routed_tile(tile)));
 }
 
-// Bit 5 tells which half of its row a tile sits in.
+// Which half of its row a tile sits in: positions 0..31 or 32..63.
+[[nodiscard]] constexpr std::uint32_t half(std::uint32_t tile) noexcept {
+    return tile_position(tile) / (TILES_PER_ROW / 2);
+}
+
+// As half(source) == half(destination), in the form the compiler vectorises
+// best.
 [[nodiscard]] constexpr bool same_region(std::uint32_t source, std::uint32_t destination) noexcept {
-    return ((source ^ destination) & 0x20) == 0;
+    return ((tile_position(source) ^ tile_position(destination)) & (TILES_PER_ROW / 2)) == 0;
 }
 
 // The route of a pair splits into terms of one tile each:
@@ -57,20 +65,21 @@ namespace detail {
 // Six times the mux column a tile sends through: 0..48.
 [[nodiscard]] constexpr std::int32_t departure(std::uint32_t source) noexcept {
     const std::int32_t raw = raw_column(source);
-    return (fold(raw) + ((raw >> 3) ^ static_cast<std::int32_t>(source & 1))) * 6;
+    const auto odd = static_cast<std::int32_t>(tile_position(source) & 1);
+    return (fold(raw) + ((raw >> 3) ^ odd)) * 6;
 }
 
 // Six times the folded column of a tile, plus the increment of its lane
 // within its group of four: 1..47.
 [[nodiscard]] constexpr std::int32_t arrival(std::uint32_t destination) noexcept {
     const std::int32_t raw = raw_column(destination);
-    const std::uint32_t lane = destination & 3;
-    const std::int32_t half = raw >> 3;
+    const std::uint32_t lane = tile_position(destination) & 3;
+    const std::uint32_t side = half(destination);
     std::int32_t increment = 0;
     if (lane >= 2) {
-        increment = half == static_cast<std::int32_t>(destination & 1) ? 2 : 4;
+        increment = side == (lane & 1) ? 2 : 4;
     } else {
-        increment = half == static_cast<std::int32_t>(lane) ? 1 : 5;
+        increment = side == lane ? 1 : 5;
     }
     return fold(raw) * 6 + increment;
 }
@@ -78,16 +87,17 @@ namespace detail {
 // The sender's share of the mux time, toward a receiver in the same half of
 // the row or the other: -30..83.
 [[nodiscard]] constexpr std::int32_t source_time(std::uint32_t source, bool same_half) noexcept {
-    const std::int32_t low = static_cast<std::int32_t>((source >> 2) & 7);
+    const std::uint32_t position = tile_position(source);
+    const std::int32_t low = static_cast<std::int32_t>((position >> 2) & 7);
     const std::int32_t local =
-        static_cast<std::int32_t>(((source >> 2) & 8) | ((source >> 3) & 3));
+        static_cast<std::int32_t>(((position >> 2) & 8) | ((position >> 3) & 3));
     const std::int32_t turn = same_half ? low + 1 : 16 - low;
-    return local + ((low >> 1) ^ 3) + edge(source) + turn + row_bits(source) * 2 - 34;
+    return local + ((low >> 1) ^ 3) + edge(source) + turn + route_row(source) * 2 - 34;
 }
 
 // The receiver's share of the mux time, subtracted: 0..98.
 [[nodiscard]] constexpr std::int32_t destination_time(std::uint32_t destination) noexcept {
-    return raw_column(destination) + edge(destination) + row_bits(destination) * 2;
+    return raw_column(destination) + edge(destination) + route_row(destination) * 2;
 }
 
 }  // namespace detail
@@ -115,10 +125,6 @@ namespace detail {
            detail::abs32(route_displacement(source, destination));
 }
 
-// The route functions read bits 0..10 of a tile; the terms of every such
-// position, ready for the planner.
-inline constexpr std::size_t ROUTE_POSITIONS = 2048;
-
 struct RouteTerms {
     std::int8_t departure;
     std::int8_t arrival;
@@ -138,9 +144,11 @@ struct RouteTerms {
     };
 }
 
-inline constexpr std::array<RouteTerms, ROUTE_POSITIONS> ROUTE_TERMS = [] {
-    std::array<RouteTerms, ROUTE_POSITIONS> table{};
-    for (std::uint32_t tile = 0; tile < ROUTE_POSITIONS; ++tile) {
+// The terms of every tile the route functions tell apart, ready for the
+// planner: index it with routed_tile().
+inline constexpr std::array<RouteTerms, EXCHANGE_TILES> ROUTE_TERMS = [] {
+    std::array<RouteTerms, EXCHANGE_TILES> table{};
+    for (std::uint32_t tile = 0; tile < EXCHANGE_TILES; ++tile) {
         table[tile] = route_terms(tile);
     }
     return table;

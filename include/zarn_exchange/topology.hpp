@@ -5,20 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "zarn_exchange/error.hpp"
+#include "zarn_exchange/explain.hpp"
 #include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/tile.hpp"
 
 namespace zarn_exchange {
 
-// The K410 layout: 23 rows of 64 positions. A physical tile number is
-// row * 64 + position.
+// The K410 layout: 23 rows of 64 positions.
 inline constexpr std::uint16_t K410_TILES = 1472;
 inline constexpr std::uint16_t K410_ROWS = 23;
-inline constexpr std::uint16_t TILES_PER_ROW = 64;
 
 // Logical tiles 2k and 2k+1 share a row, two positions apart; 23 such pairs
 // make a block that fills one column pair {c, c+2} of every row, even blocks
@@ -37,14 +40,41 @@ inline constexpr std::uint16_t TILES_PER_ROW = 64;
     return static_cast<std::uint16_t>(row * TILES_PER_ROW + column + lane * 2U);
 }
 
+// Why Topology::from_table refuses a table: the first entry that breaks a
+// rule, in table order.
+struct TopologyError {
+    enum class Reason : std::uint8_t {
+        BeyondReach,  // the physical tile is not within the exchange's reach
+        Repeated,     // an earlier entry gives the same physical tile
+    };
+    Reason reason;
+    std::size_t index;         // the entry, that is the logical tile it places
+    std::uint16_t physical;    // its value
+    std::size_t first_index;   // Repeated: the earlier entry; else equal to index
+    friend constexpr bool operator==(const TopologyError&, const TopologyError&) = default;
+};
+
+// One readable line:
+//   entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)
+//   entry 2: physical tile 0 is already the tile of entry 0
+[[nodiscard]] std::string to_string(const TopologyError& error);
+std::ostream& operator<<(std::ostream& out, const TopologyError& error);
+
 // Owns a logical-to-physical table and answers lookups and plans over it.
 // Only read after construction, so any number of threads may share one.
 class Topology {
 public:
     // A table given directly: entry i is the physical tile of logical tile i.
-    // Entries are used as stored; none is checked.
-    explicit Topology(std::vector<std::uint16_t> logical_to_physical) noexcept
-        : logical_to_physical_(std::move(logical_to_physical)) {}
+    // Entries are used as stored; none is checked. A tile beyond the
+    // exchange's reach is timed as the tile its low 11 bits name, and two
+    // logical tiles may share a physical one: from_table refuses both.
+    explicit Topology(std::vector<std::uint16_t> logical_to_physical);
+
+    // A table checked to give only sound plans: every entry within the
+    // exchange's reach (0 to EXCHANGE_TILES - 1), no physical tile given
+    // twice. Such a table has at most EXCHANGE_TILES entries.
+    [[nodiscard]] static std::expected<Topology, TopologyError>
+    from_table(std::vector<std::uint16_t> logical_to_physical);
 
     // The K410 layout: 1472 tiles numbered by k410_logical_to_physical.
     [[nodiscard]] static Topology k410();
@@ -65,6 +95,15 @@ public:
         return std::unexpected(ExchangeError::Tile{logical});
     }
 
+    // The logical tile placed on `physical`, the first one where the table
+    // places several; nothing where it places none.
+    [[nodiscard]] std::optional<std::uint16_t> logical(std::uint16_t physical) const noexcept {
+        if (physical < physical_to_logical_.size() && physical_to_logical_[physical] != NOT_PLACED) {
+            return static_cast<std::uint16_t>(physical_to_logical_[physical]);
+        }
+        return std::nullopt;
+    }
+
     // Plans a transfer of `count` words. Checks, first failure returned:
     // Count (outside 1..4148), DuplicateTile (same logical tiles), Tile of the
     // sender, Tile of the receiver, Schedule("sender delay") (start delay
@@ -74,10 +113,25 @@ public:
     point_to_point(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                    std::uint32_t count) const noexcept;
 
+    // The same request, with everything its plan is made of: the same checks
+    // in the same order, the same plan or refusal, the same DEBUG event.
+    [[nodiscard]] PlanExplanation explain(std::uint16_t sender_logical,
+                                          std::uint16_t receiver_logical,
+                                          std::uint32_t count) const noexcept;
+
     friend bool operator==(const Topology&, const Topology&) = default;
 
 private:
+    static constexpr std::uint32_t NOT_PLACED = 0xFFFFFFFF;
+
+    // The checks of point_to_point, telling `observer` each tile and the
+    // timing as they are found; then `build(const Timing&)` makes the result.
+    template <typename Result, typename Observer, typename Build>
+    Result check_then(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                      std::uint32_t count, Observer& observer, Build&& build) const noexcept;
+
     std::vector<std::uint16_t> logical_to_physical_;
+    std::vector<std::uint32_t> physical_to_logical_;  // NOT_PLACED where no tile is
 };
 
 }  // namespace zarn_exchange

@@ -1,0 +1,61 @@
+// Everything a plan is made of, for one request: both tiles and where they
+// sit, the route and its timing, how the count and the rows were laid out,
+// and the plan or the refusal, with all that the checks had found before a
+// refusal. Topology::explain gives it; it runs the very checks and rules of
+// Topology::point_to_point, so it cannot tell another story than the words.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "zarn_exchange/error.hpp"
+#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/tile.hpp"
+
+namespace zarn_exchange {
+
+struct PlacedTile {
+    std::uint16_t logical = 0;
+    std::uint16_t physical = 0;
+    std::uint32_t row = 0;       // tile_row(physical)
+    std::uint32_t position = 0;  // tile_position(physical)
+    friend constexpr bool operator==(const PlacedTile&, const PlacedTile&) = default;
+};
+
+[[nodiscard]] constexpr PlacedTile place_tile(std::uint16_t logical, std::uint16_t physical) noexcept {
+    return {logical, physical, tile_row(physical), tile_position(physical)};
+}
+
+struct PlanExplanation {
+    // The request.
+    std::uint16_t sender_logical = 0;
+    std::uint16_t receiver_logical = 0;
+    std::uint32_t count = 0;
+    std::size_t topology_tiles = 0;  // the topology knows logical tiles 0 to this less one
+
+    // Known once the tile has been looked up.
+    std::optional<PlacedTile> sender{};
+    std::optional<PlacedTile> receiver{};
+    // Known with both tiles, also when the start delay does not fit.
+    std::optional<std::int32_t> displacement{};
+    std::optional<Timing> timing{};
+
+    // Known once every check has passed: how the rows were laid out.
+    std::optional<CountSplit> split{};
+    std::optional<std::int32_t> trailing_delay{};  // no delay word when negative
+    std::optional<ReceiverSchedule> schedule{};
+    std::array<WordRole, ROW_WORDS> sender_roles{};    // all Unused without a plan
+    std::array<WordRole, ROW_WORDS> receiver_roles{};
+
+    std::expected<Plan, ExchangeError> plan{};
+
+    // The refusal was a Tile error for the sender (else, for the receiver).
+    [[nodiscard]] constexpr bool sender_not_found() const noexcept {
+        return !plan && plan.error().is<ExchangeError::Tile>() && !sender;
+    }
+};
+
+}  // namespace zarn_exchange
