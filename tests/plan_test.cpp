@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -156,6 +157,57 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"start_delay_minus_19", {2016, 0}, 0, 1, 53, E::Schedule{E::SENDER_DELAY}},
         FailureCase{"count_before_sender_delay", {2016, 0}, 0, 1, 0, E::Count{0}}),
     [](const auto& case_info) { return case_info.param.name; });
+
+// What an explanation knows of a refused request: all that the checks had
+// found before the one that failed.
+struct RefusalKnowledge {
+    std::string name;
+    std::vector<std::uint16_t> table;  // empty: the K410 topology
+    std::uint16_t sender;
+    std::uint16_t receiver;
+    std::uint32_t count;
+    bool sender_known;
+    bool receiver_and_timing_known;
+    bool sender_not_found;
+    friend std::ostream& operator<<(std::ostream& out, const RefusalKnowledge& c) {
+        return out << c.name;
+    }
+};
+
+class ExplainedRefusals : public ::testing::TestWithParam<RefusalKnowledge> {};
+
+TEST_P(ExplainedRefusals, KeepWhatTheChecksFoundBeforeTheFailure) {
+    const auto& c = GetParam();
+    const Topology topology = c.table.empty() ? Topology::k410() : Topology(c.table);
+    const PlanExplanation explanation = topology.explain(c.sender, c.receiver, c.count);
+    EXPECT_EQ(explanation.plan, topology.point_to_point(c.sender, c.receiver, c.count));
+    ASSERT_FALSE(explanation.plan.has_value());
+    EXPECT_EQ(explanation.sender.has_value(), c.sender_known);
+    EXPECT_EQ(explanation.receiver.has_value(), c.receiver_and_timing_known);
+    EXPECT_EQ(explanation.timing.has_value(), c.receiver_and_timing_known);
+    EXPECT_EQ(explanation.displacement.has_value(), c.receiver_and_timing_known);
+    EXPECT_EQ(explanation.sender_not_found(), c.sender_not_found);
+    EXPECT_FALSE(explanation.split.has_value());
+    EXPECT_EQ(explanation.sender_roles, (std::array<WordRole, ROW_WORDS>{}));
+    EXPECT_EQ(explanation.topology_tiles, topology.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCheck, ExplainedRefusals,
+    ::testing::Values(
+        RefusalKnowledge{"count", {}, 0, 1, 0, false, false, false},
+        RefusalKnowledge{"duplicate", {}, 5, 5, 53, false, false, false},
+        RefusalKnowledge{"sender_outside", {}, 1472, 0, 53, false, false, true},
+        RefusalKnowledge{"receiver_outside", {}, 0, 1472, 53, true, false, false},
+        RefusalKnowledge{"start_delay", {1504, 0}, 0, 1, 53, true, true, false}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+TEST(ExplainedRefusals, TheStartDelayRefusalKeepsItsTiming) {
+    const PlanExplanation explanation = Topology({1504, 0}).explain(0, 1, 53);
+    EXPECT_EQ(explanation.timing, (Timing{.direction = 2, .mux_time = 114, .sender_delay = -3,
+                                          .receiver_phase = 0}));
+    EXPECT_EQ(explanation.sender, (PlacedTile{.logical = 0, .physical = 1504, .row = 23, .position = 32}));
+}
 
 TEST(GivenTables, PlanFromTheirOwnPhysicalTiles) {
     const Topology k410 = Topology::k410();

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "exit_status.hpp"
 #include "process.hpp"
 
 namespace zarn_exchange {
@@ -67,6 +69,35 @@ TEST(ReadmeToolExamples, PrintWhatTheReadmeShows) {
         const auto result = run_process("/bin/sh", {"-c", example.command + " 2>&1"}, options);
         EXPECT_EQ(result.out, example.output) << "$ " << example.command;
     }
+}
+
+// The README's table of exit statuses is the tool's own table, row by row.
+TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
+    const std::string readme = read_file(ZARN_SOURCE_DIR "/README.md");
+    const std::string header = "| status | meaning | commands |\n|---|---|---|\n";
+    const std::size_t start = readme.find(header);
+    ASSERT_NE(start, std::string::npos) << "the README has no table of exit statuses";
+    std::vector<std::string> rows;
+    std::istringstream table(readme.substr(start + header.size()));
+    for (std::string line; std::getline(table, line) && line.starts_with("| ");) {
+        rows.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
+        std::string commands;
+        for (const auto& [command, name] : {std::pair{tool::Command::Plan, "plan"}, std::pair{tool::Command::Batch, "batch"},
+                                            std::pair{tool::Command::Decode, "decode"}, std::pair{tool::Command::Map, "map"}}) {
+            if (status.given_by(command)) {
+                commands += (commands.empty() ? "" : ", ") + std::string(name);
+            }
+        }
+        if (status.commands == tool::EVERY_COMMAND) {
+            commands = "all";
+        }
+        expected.push_back("| " + std::to_string(status.status) + " | " + std::string(status.meaning) +
+                           " | " + commands + " |");
+    }
+    EXPECT_EQ(rows, expected);
 }
 
 TEST(ReadmeToolExamples, TheMapPictureIsTheToolsOwnOutput) {

@@ -1,11 +1,13 @@
 // The zarn-exchange command-line tool, run as a process: what each command
 // prints, and its exit status and message on every kind of failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <pugixml.hpp>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
 #include "exit_status.hpp"
 #include "tool_process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
@@ -532,6 +535,40 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
     EXPECT_EQ(refused.err,
               "zarn-exchange: cannot plan 0->0 (53 words): sender and receiver are the same "
               "logical tile: DuplicateTile\n");
+}
+
+// Run in the caller's process, the tool leaves the diagnostic sink as it
+// found it: a caller's own sink is back, and events stop reaching stderr.
+TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
+    class KeepingSink : public diagnostics::Sink {
+    public:
+        diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
+        void record(const diagnostics::Event&) noexcept override {}
+    };
+    const auto own = std::make_shared<KeepingSink>();
+    const diagnostics::ScopedSink installed(own);
+    std::vector<std::string> arguments{"zarn-exchange", "--log", "debug", "plan", "0", "1", "53"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // Standard output and error on /dev/null for the run.
+    const int saved_out = ::dup(STDOUT_FILENO);
+    const int saved_err = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    const int status = zarn_exchange::tool::run_tool(static_cast<int>(arguments.size()), argv.data());
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    for (const int fd : {saved_out, saved_err, null}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(diagnostics::installed_sink(), own);
+    EXPECT_EQ(diagnostics::max_level(), diagnostics::Level::Info);
 }
 
 // ---- batch ----

@@ -19,6 +19,36 @@ static_assert(encode_send(52, 1, 0).value() == 0x7E800001);
 static_assert(send_off(4083, 1, 0) == 0x766FC001);
 static_assert(!validate_count(0).has_value());
 
+// The fixed bits of each format, as its table gives them: send-off fixes bit
+// 20 besides bits 31..27.
+static_assert(DELAY_LAYOUT.fixed_mask() == 0xFFF80000);
+static_assert(DELAY_PIC_LAYOUT.fixed_mask() == 0xFC000000);
+static_assert(DELAY_XPIC_LAYOUT.fixed_mask() == 0xFC000000);
+static_assert(SEND_LAYOUT.fixed_mask() == 0xF8000000);
+static_assert(SEND_OFF_LAYOUT.fixed_mask() == 0xF8100000);
+static_assert(SEND_OFF_LAYOUT.operands[0].max() == 4095 && SEND_LAYOUT.operands[0].max() == 63);
+
+// The compile-time checks of the descriptions catch what they claim to.
+constexpr WordLayout with_b_on_bit_19() {
+    WordLayout layout = DELAY_PIC_LAYOUT;
+    layout.operands[1].fields[0] = {.shift = 19, .width = 1};  // a's lowest bit
+    return layout;
+}
+constexpr WordLayout with_a_fixed_bit_in_a_field() {
+    WordLayout layout = DELAY_LAYOUT;
+    layout.fixed_bits |= 1;  // cycles' bit 0
+    return layout;
+}
+constexpr WordLayout send_off_with_bit_27_set() {
+    WordLayout layout = SEND_OFF_LAYOUT;
+    layout.fixed_bits |= 1U << 27;  // then a send word would read as a send-off word too
+    return layout;
+}
+static_assert(!detail::fields_apart(with_b_on_bit_19()));
+static_assert(!detail::fields_apart(with_a_fixed_bit_in_a_field()));
+static_assert(detail::formats_apart(SEND_LAYOUT, SEND_OFF_LAYOUT));
+static_assert(!detail::formats_apart(SEND_LAYOUT, send_off_with_bit_27_set()));
+
 struct WordCase {
     const char* name;
     std::uint32_t word;
