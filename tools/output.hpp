@@ -7,7 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "process/process.hpp"
+
 namespace zarn_exchange::tool {
+
+// Whole writes and the system's error texts, as the report has them too.
+using process::error_text;
+using process::write_all;
 
 // Exit statuses of the tool.
 inline constexpr int EXIT_OK = 0;
@@ -17,15 +23,8 @@ inline constexpr int EXIT_WRITE_FAILED = 3;   // standard output could not be wr
 inline constexpr int EXIT_INTERNAL = 70;      // out of memory, or another internal failure
 inline constexpr int EXIT_BROKEN_PIPE = 141;  // the reader went away (128 + SIGPIPE, as a shell shows it)
 
-// Writes all of `text`, resuming after interrupts and partial writes.
-// Returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view text) noexcept;
-
 // "zarn-exchange: <message>\n" on standard error, in one write.
 void report(std::string_view message) noexcept;
-
-// The C library's text for an errno value.
-std::string_view error_text(int error_number) noexcept;
 
 class Output {
 public:
