@@ -2,8 +2,8 @@
 # example against it: once as a CMake package, once with pkg-config.
 #
 # What is installed is either
-#   BUILD_DIR   the project's own build: the static library and the tool,
-#               which must run from the prefix too; or
+#   BUILD_DIR   the project's own build: the library (shared when SHARED is
+#               true) and the tool, which must run from the prefix too; or
 #   SOURCE_DIR  the source configured anew as a shared library alone
 #               (BUILD_SHARED_LIBS=ON, no tests, tools or examples), built
 #               with BUILD_TYPE and WARNINGS_AS_ERRORS and installed; both
@@ -27,7 +27,7 @@ if(DEFINED SOURCE_DIR)
         OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" COMMAND_ERROR_IS_FATAL ANY)
 else()
-    set(shared FALSE)
+    set(shared "${SHARED}")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -132,7 +132,7 @@ execute_process(COMMAND pkg-config --variable=libdir zarn_exchange
 check_consumer("${WORK_DIR}/consumer_pc" "LD_LIBRARY_PATH=${pc_libdir}")
 
 # The command-line tool is installed with the library and runs from there.
-if(NOT shared)
+if(NOT DEFINED SOURCE_DIR)
     execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
         OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
     if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
