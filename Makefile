@@ -12,7 +12,8 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 FUZZ_PACKAGES := afl++
 
-FUZZ_TARGETS := batch_reader topology_file decode_words plan_command_line
+# Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
+FUZZ_TARGETS :=
 FUZZ_SECONDS := 600
 FUZZ_SMOKE_SECONDS := 20
 # AFL++'s compiler: empty to take afl-g++-fast when its GCC plugin works here
@@ -30,7 +31,8 @@ help:
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
 	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
-	@echo "            findings in build/fuzz/findings; fails when any crash or hang was found"
+	@echo "            findings in build/fuzz/findings; fails when any crash or hang was found;"
+	@echo "            FUZZ_TARGETS=\"NAME...\" runs only those"
 	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
 	@echo "make clean  remove the build tree"
 

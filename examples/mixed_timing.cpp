@@ -5,20 +5,16 @@
 // Exit status: 0 after all eight lines; 101 when a plan or a write fails,
 // with a diagnostic on standard error. Lines written before a failure stay.
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <expected>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 
+#include "process/process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 // The report's transfer size. A test build sets another count to reach the
@@ -30,26 +26,11 @@
 namespace {
 
 namespace zx = zarn_exchange;
+namespace process = zarn_exchange::process;
 
 constexpr std::uint32_t TRANSFER_WORDS = MIXED_TIMING_COUNT;
 constexpr std::uint16_t PAIRS = 8;
 constexpr int FAILURE_STATUS = 101;
-
-// Writes all of `text` to `fd`, resuming after interrupts and partial writes.
-// Returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view text) noexcept {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // The diagnostic of a stopped run, in one write to standard error. Not
 // inlined, so that a debugger can stop here and show how the run got here.
@@ -66,7 +47,7 @@ int write_all(int fd, std::string_view text) noexcept {
     text += message;
     text += "\nnote: for a backtrace, run it under gdb: "
             "gdb -batch -ex 'break report_failure' -ex run -ex bt --args mixed_timing\n";
-    (void)write_all(STDERR_FILENO, text);  // nothing more can be done if this fails
+    (void)process::write_all(STDERR_FILENO, text);  // nothing more can be done if this fails
     return FAILURE_STATUS;
 }
 
@@ -85,35 +66,15 @@ std::expected<zx::Plan, int> take_plan(
 
 // One line to standard output in one write. Returns the failure status, if any.
 std::optional<int> print_line(std::string_view line) {
-    if (const int error = write_all(STDOUT_FILENO, line); error != 0) {
+    if (const int error = process::write_all(STDOUT_FILENO, line); error != 0) {
         std::string message = "failed printing to stdout: ";
-        message += std::strerror(error);
+        message += process::error_text(error);
         message += " (os error ";
         message += std::to_string(error);
         message += ')';
         return report_failure(message, std::source_location::current());
     }
     return std::nullopt;
-}
-
-// Open any closed standard descriptor on /dev/null, so that our own output
-// cannot land in a file opened later; ignore SIGPIPE, so that a write to a
-// pipe whose reader has gone fails with EPIPE instead of killing the process.
-void prepare_process() noexcept {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            if (::open("/dev/null", O_RDWR) != fd) {
-                std::abort();
-            }
-        }
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    if (::sigemptyset(&ignore.sa_mask) != 0 || ::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
-        constexpr std::string_view fatal = "fatal: cannot ignore SIGPIPE\n";
-        (void)write_all(STDERR_FILENO, fatal);
-        std::abort();
-    }
 }
 
 int run_report() {
@@ -137,6 +98,6 @@ int run_report() {
 }  // namespace
 
 int main() {
-    prepare_process();
+    process::open_standard_descriptors_and_ignore_sigpipe();
     return run_report();
 }

@@ -2,15 +2,26 @@
 # Runs each fuzz target under afl-fuzz in turn, one at a time, for SECONDS
 # seconds, from its seed corpus, with findings under BUILD/findings/TARGET;
 # then prints what each run did. Exits 1 when a run found a crash or a hang,
-# or afl-fuzz itself failed.
+# or afl-fuzz itself failed. Without TARGET, every target that the fuzz
+# build lists in BUILD/fuzz/targets.txt.
 #
-#   fuzz/run.sh SECONDS BUILD TARGET...
+#   fuzz/run.sh SECONDS BUILD [TARGET...]
 set -uo pipefail
 
 seconds=$1
 build=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
+
+if [ $# = 0 ]; then
+    list="$build/fuzz/targets.txt"
+    if [ ! -s "$list" ]; then
+        echo "no list of fuzz targets in $list: configure the fuzz build first" >&2
+        exit 1
+    fi
+    mapfile -t targets < "$list"
+    set -- "${targets[@]}"
+fi
 
 # No terminal, no say over the machine's settings: no screen, no CPU binding
 # (others share the cores), and no stop over the core pattern or frequency

@@ -507,7 +507,7 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     EXPECT_FALSE(tool::EXIT_STATUSES[1].given_by(tool::Command::Decode));
     const auto version = tool({"--version"});
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_EQ(version.out, "zarn-exchange 0.1.0\n");
+    EXPECT_EQ(version.out, "zarn-exchange 0.2.0\n");
 }
 
 TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {

@@ -8,20 +8,6 @@
 
 namespace zarn_exchange::tool {
 
-int write_all(int fd, std::string_view text) noexcept {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 void report(std::string_view message) noexcept {
     try {
         std::string line = "zarn-exchange: ";
@@ -33,11 +19,6 @@ void report(std::string_view message) noexcept {
     } catch (...) {
         (void)write_all(STDERR_FILENO, "zarn-exchange: out of memory\n");
     }
-}
-
-std::string_view error_text(int error_number) noexcept {
-    const char* text = ::strerrordesc_np(error_number);
-    return text != nullptr ? text : "unknown error";
 }
 
 Output::Output(int fd, std::size_t capacity)

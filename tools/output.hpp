@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "exit_status.hpp"
+#include "process/process.hpp"
 
 namespace zarn_exchange::tool {
 
-// Writes all of `text`, resuming after interrupts and partial writes.
-// Returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view text) noexcept;
+// Whole writes and the system's error texts, as the report has them too.
+using process::error_text;
+using process::write_all;
 
 // "zarn-exchange: <message>\n" on standard error, in one write.
 void report(std::string_view message) noexcept;
-
-// The C library's text for an errno value.
-std::string_view error_text(int error_number) noexcept;
 
 class Output {
 public:

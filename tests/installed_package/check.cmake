@@ -1,19 +1,37 @@
-# Installs the built library into a scratch prefix, then builds and runs the
-# README example against it: once as a CMake package, once with pkg-config;
-# and runs the installed tool. CXX_FLAGS are the build's own flags, which a
-# sanitized library needs at the consumer's link too.
+# Installs the library into a scratch prefix, then builds and runs the README
+# example against it: once as a CMake package, once with pkg-config.
+#
+# What is installed is either
+#   BUILD_DIR   the project's own build: the library (shared when SHARED is
+#               true) and the tool, which must run from the prefix too; or
+#   SOURCE_DIR  the source configured anew as a shared library alone
+#               (BUILD_SHARED_LIBS=ON, no tests, tools or examples), built
+#               with BUILD_TYPE and WARNINGS_AS_ERRORS and installed; both
+#               consumers must then load that library from the prefix.
+# VERSION is the project's, which names the shared library's soname.
+# CXX_FLAGS are the build's own flags, which a sanitized library needs at the
+# consumer's link too.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" major_minor "${VERSION}")
+set(soname "libzarn_exchange.so.${major_minor}")
+
+if(DEFINED SOURCE_DIR)
+    set(shared TRUE)
+    set(BUILD_DIR "${WORK_DIR}/library")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G Ninja
+            "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+            "-DZARN_EXCHANGE_WARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}"
+            -DBUILD_SHARED_LIBS=ON -DZARN_EXCHANGE_INSTALL=ON
+            -DZARN_EXCHANGE_BUILD_TESTS=OFF -DZARN_EXCHANGE_BUILD_TOOLS=OFF -DZARN_EXCHANGE_BUILD_EXAMPLES=OFF
+        OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" COMMAND_ERROR_IS_FATAL ANY)
+else()
+    set(shared "${SHARED}")
+endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
     COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
-
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build" -G Ninja
-        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-        "-DEXAMPLE=${EXAMPLE}"
-    COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${WORK_DIR}/build/consumer" COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB_RECURSE pc_files "${prefix}/*/zarn_exchange.pc")
 if(NOT pc_files)
@@ -21,6 +39,87 @@ if(NOT pc_files)
 endif()
 list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+get_filename_component(libdir "${pc_dir}" DIRECTORY)
+
+# The library files the prefix must hold, and those it must not: a shared
+# library with its soname link and its development link, or the archive.
+if(shared)
+    set(expected "libzarn_exchange.so;${soname};libzarn_exchange.so.${VERSION}")
+    set(unexpected "libzarn_exchange.a")
+else()
+    set(expected "libzarn_exchange.a")
+    set(unexpected "libzarn_exchange.so")
+endif()
+foreach(name IN LISTS expected)
+    if(NOT EXISTS "${libdir}/${name}")
+        message(FATAL_ERROR "${libdir}/${name} was not installed")
+    endif()
+endforeach()
+if(EXISTS "${libdir}/${unexpected}")
+    message(FATAL_ERROR "${libdir}/${unexpected} was installed")
+endif()
+
+# The shared libraries that a binary names in its dynamic section.
+function(needed_libraries binary out)
+    execute_process(COMMAND readelf -d "${binary}"
+        OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]\n]+)\\]" lines "${dynamic}")
+    set(names "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE ".*\\[([^]]+)\\]$" "\\1" name "${line}")
+        list(APPEND names "${name}")
+    endforeach()
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+if(shared)
+    execute_process(COMMAND readelf -d "${libdir}/libzarn_exchange.so.${VERSION}"
+        OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[${soname}\\]")
+        message(FATAL_ERROR "the installed library's soname is not ${soname}:\n${dynamic}")
+    endif()
+    file(REAL_PATH "${libdir}/${soname}" installed_library)
+endif()
+
+# Runs a consumer (with `environment`, a list of NAME=VALUE), then checks
+# which zarn_exchange library it uses: in a shared install, the library's
+# soname, found by the loader in the prefix; in a static one, none.
+function(check_consumer consumer environment)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${consumer}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    needed_libraries("${consumer}" needed)
+    list(FILTER needed INCLUDE REGEX "^libzarn_exchange")
+    if(NOT shared)
+        if(needed)
+            message(FATAL_ERROR "${consumer} needs ${needed}, but the installed library is static")
+        endif()
+        return()
+    endif()
+    if(NOT needed STREQUAL soname)
+        message(FATAL_ERROR "${consumer} needs \"${needed}\" instead of ${soname}")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} ldd "${consumer}"
+        OUTPUT_VARIABLE loaded COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT loaded MATCHES "${soname} => ([^ \n]+)")
+        message(FATAL_ERROR "the loader finds no ${soname} for ${consumer}:\n${loaded}")
+    endif()
+    file(REAL_PATH "${CMAKE_MATCH_1}" found)
+    if(NOT found STREQUAL installed_library)
+        message(FATAL_ERROR "${consumer} loads ${found} instead of ${installed_library}")
+    endif()
+endfunction()
+
+# As a CMake package; the imported library's location gives the consumer its
+# run path.
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build" -G Ninja
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+        "-DEXAMPLE=${EXAMPLE}"
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/build" COMMAND_ERROR_IS_FATAL ANY)
+check_consumer("${WORK_DIR}/build/consumer" "")
+
+# With pkg-config; a shared library is then found through the library folder
+# that the .pc file names.
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 execute_process(COMMAND pkg-config --cflags --libs zarn_exchange
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -28,11 +127,15 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 execute_process(COMMAND "${CXX}" ${cxx_flags} "${EXAMPLE}" ${flags} -o "${WORK_DIR}/consumer_pc"
     COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${WORK_DIR}/consumer_pc" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND pkg-config --variable=libdir zarn_exchange
+    OUTPUT_VARIABLE pc_libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+check_consumer("${WORK_DIR}/consumer_pc" "LD_LIBRARY_PATH=${pc_libdir}")
 
 # The command-line tool is installed with the library and runs from there.
-execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
-    OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
-if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
-    message(FATAL_ERROR "the installed zarn-exchange printed: ${tool_output}")
+if(NOT DEFINED SOURCE_DIR)
+    execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
+        OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
+        message(FATAL_ERROR "the installed zarn-exchange printed: ${tool_output}")
+    endif()
 endif()
