@@ -42,11 +42,6 @@ void offer_plan_event_if_enabled(std::uint16_t sender_logical, std::uint16_t rec
     }
 }
 
-struct NoTileObserver : detail::NoObserver {
-    constexpr void sender(std::uint16_t /*physical*/) const noexcept {}
-    constexpr void receiver(std::uint16_t /*physical*/) const noexcept {}
-};
-
 // Keeps what the checks find, for an explanation.
 struct Recorder {
     PlanExplanation& explanation;
@@ -64,13 +59,15 @@ struct Recorder {
 struct RoleWriter {
     detail::RowWriter words;
     PlanExplanation& explanation;
-    void sender(WordRole role, std::uint32_t word) noexcept {
-        explanation.sender_roles[words.cursor] = role;
-        words.sender(role, word);
+    template <WordRole Role>
+    void sender(std::uint32_t word) noexcept {
+        explanation.sender_roles[words.cursor] = Role;
+        words.sender<Role>(word);
     }
-    void receiver(std::size_t at, WordRole role, std::uint32_t word) noexcept {
-        explanation.receiver_roles[at] = role;
-        words.receiver(at, role, word);
+    template <std::size_t At, WordRole Role>
+    void receiver(std::uint32_t word) noexcept {
+        explanation.receiver_roles[At] = Role;
+        words.receiver<At, Role>(word);
     }
 };
 
@@ -147,12 +144,16 @@ Result Topology::check_then(std::uint16_t sender_logical, std::uint16_t receiver
         if (!sender) {
             return sender.error();
         }
-        observer.sender(*sender);
+        if constexpr (requires { observer.sender(*sender); }) {
+            observer.sender(*sender);
+        }
         const auto receiver = physical(receiver_logical);
         if (!receiver) {
             return receiver.error();
         }
-        observer.receiver(*receiver);
+        if constexpr (requires { observer.receiver(*receiver); }) {
+            observer.receiver(*receiver);
+        }
         tiles = {*sender, *receiver};
         return std::nullopt;
     };
@@ -162,7 +163,7 @@ Result Topology::check_then(std::uint16_t sender_logical, std::uint16_t receiver
 std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender_logical,
                                                             std::uint16_t receiver_logical,
                                                             std::uint32_t count) const noexcept {
-    NoTileObserver nothing;
+    detail::NoObserver nothing;
     return check_then<std::expected<Plan, ExchangeError>>(
         sender_logical, receiver_logical, count, nothing, [&](const Timing& timing) {
             offer_plan_event_if_enabled(sender_logical, receiver_logical, count);

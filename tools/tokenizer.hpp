@@ -40,8 +40,8 @@ public:
         : comments_(comments), separators_(separator_table(extra_separators)) {}
 
     // Feeds the next piece of the input. The handler's `token(const Token&)`
-    // and `line_end(std::uint64_t line)` return false to stop: then feed()
-    // returns false and the rest of the input is not read.
+    // and, if it has one, `line_end(std::uint64_t line)` return false to
+    // stop: then feed() returns false and the rest of the input is not read.
     template <typename Handler>
     bool feed(std::string_view bytes, Handler& handler) {
         while (!bytes.empty()) {
@@ -183,8 +183,13 @@ private:
 
     template <typename Handler>
     bool end_line(Handler& handler) {
-        if (!end_token(handler) || !handler.line_end(line_)) {
+        if (!end_token(handler)) {
             return false;
+        }
+        if constexpr (requires { handler.line_end(line_); }) {
+            if (!handler.line_end(line_)) {
+                return false;
+            }
         }
         ++line_;
         column_ = 0;

@@ -46,7 +46,6 @@ public:
 private:
     friend class Tokenizer;
     bool token(const Token& token);
-    static bool line_end(std::uint64_t /*line*/) noexcept { return true; }
 
     std::string name_;
     Tokenizer tokenizer_{Comments::Anywhere};

@@ -54,7 +54,6 @@ private:
         }
         return on_word_(*word);
     }
-    static bool line_end(std::uint64_t /*line*/) noexcept { return true; }
 
     std::string source_;
     bool lines_are_arguments_;

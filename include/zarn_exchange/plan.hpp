@@ -256,16 +256,19 @@ static_assert(MAX_COUNT - MAX_PACKET_WORDS - 1 <= SEND_OFF_LAYOUT.operands[0].ma
 
 namespace detail {
 
-// Stores the words of a plan where the caller wants them.
+// Stores the words of a plan where the caller wants them. A writer is told
+// each word's part as a template argument, which this one has no use for.
 struct RowWriter {
     Row& sender_row;
     Row& receiver_row;
     std::size_t cursor = 0;
-    constexpr void sender(WordRole /*role*/, std::uint32_t word) noexcept {
+    template <WordRole>
+    constexpr void sender(std::uint32_t word) noexcept {
         sender_row[cursor++] = word;
     }
-    constexpr void receiver(std::size_t at, WordRole /*role*/, std::uint32_t word) noexcept {
-        receiver_row[at] = word;
+    template <std::size_t At, WordRole>
+    constexpr void receiver(std::uint32_t word) noexcept {
+        receiver_row[At] = word;
     }
 };
 
@@ -273,8 +276,8 @@ template <ReceiverSchedule Schedule, typename Writer>
 constexpr void write_schedule_words(Writer& writer, std::uint32_t count,
                                     std::uint32_t phase) noexcept {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (writer.receiver(FIRST_SCHEDULE_WORD + I, WordRole::Schedule,
-                         encode_schedule_word<Schedule, I>(count, phase)),
+        (writer.template receiver<FIRST_SCHEDULE_WORD + I, WordRole::Schedule>(
+             encode_schedule_word<Schedule, I>(count, phase)),
          ...);
     }(std::make_index_sequence<std::tuple_size_v<decltype(ReceiverScheduleRule::words)>>{});
 }
@@ -284,27 +287,28 @@ constexpr void write_schedule_words(Writer& writer, std::uint32_t count,
 template <typename Writer>
 constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, std::uint32_t count,
                                                         Writer& writer) noexcept {
-    writer.sender(WordRole::Opening, OPENING_WORD);
+    using enum WordRole;
+    writer.template sender<Opening>(OPENING_WORD);
     if (timing.sender_delay >= 0) {
-        writer.sender(WordRole::StartDelay, delay(static_cast<std::uint32_t>(timing.sender_delay)));
+        writer.template sender<StartDelay>(delay(static_cast<std::uint32_t>(timing.sender_delay)));
     }
     const CountSplit split = split_count(count);
     const auto send = encode_send(split.send_words - 1, timing.direction, 0);
     if (!send) {
         return std::unexpected(send.error());
     }
-    writer.sender(WordRole::FirstPacket, *send);
+    writer.template sender<FirstPacket>(*send);
     if (split.send_off_words != 0) {
-        writer.sender(WordRole::Continuation, send_off(split.send_off_words - 1, timing.direction, 0));
+        writer.template sender<Continuation>(send_off(split.send_off_words - 1, timing.direction, 0));
     }
     if (const std::int32_t trailing = trailing_delay(timing.sender_delay, count); trailing >= 0) {
-        writer.sender(WordRole::TrailingDelay, delay(static_cast<std::uint32_t>(trailing)));
+        writer.template sender<TrailingDelay>(delay(static_cast<std::uint32_t>(trailing)));
     }
-    writer.sender(WordRole::Closing, CLOSING_WORD);
+    writer.template sender<Closing>(CLOSING_WORD);
 
-    writer.receiver(0, WordRole::ReceiverLead, RECEIVER_LEAD_WORD);
-    writer.receiver(1, WordRole::Opening, OPENING_WORD);
-    writer.receiver(2, WordRole::ReceiverFixed, RECEIVER_FIXED_XPIC_WORD);
+    writer.template receiver<0, ReceiverLead>(RECEIVER_LEAD_WORD);
+    writer.template receiver<1, Opening>(OPENING_WORD);
+    writer.template receiver<2, ReceiverFixed>(RECEIVER_FIXED_XPIC_WORD);
     switch (receiver_schedule(count)) {
     case ReceiverSchedule::UpTo51:
         write_schedule_words<ReceiverSchedule::UpTo51>(writer, count, timing.receiver_phase);
@@ -316,7 +320,7 @@ constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, st
         write_schedule_words<ReceiverSchedule::From53>(writer, count, timing.receiver_phase);
         break;
     }
-    writer.receiver(FIRST_SCHEDULE_WORD + 3, WordRole::Closing, CLOSING_WORD);
+    writer.template receiver<FIRST_SCHEDULE_WORD + 3, Closing>(CLOSING_WORD);
     return {};
 }
 
@@ -338,11 +342,10 @@ struct TilePair {
     std::uint32_t receiver;
 };
 
-// Sees the timing of a request as soon as it is known; the planner's sees
-// nothing.
-struct NoObserver {
-    constexpr void timing(const Timing& /*timing*/) const noexcept {}
-};
+// An observer of the checks is told what it has a member for, as soon as it
+// is known: timing(const Timing&) here, and whatever the caller's `locate`
+// tells it. The planner's observer is told nothing.
+struct NoObserver {};
 
 // The checks of plan assembly, in their order: the count (Count); then
 // `locate(TilePair&)`, which finds the two physical tiles or gives the first
@@ -360,7 +363,9 @@ template <typename Result, typename Locate, typename Observer, typename Build>
         return Result(std::unexpect, *failed);
     }
     const Timing timing = route_timing(tiles.sender, tiles.receiver);
-    observer.timing(timing);
+    if constexpr (requires { observer.timing(timing); }) {
+        observer.timing(timing);
+    }
     if (!sender_delay_fits(timing)) {
         return Result(std::unexpect, ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
     }
