@@ -176,7 +176,8 @@ int run(int argc, char** argv) {
         ->required()
         ->type_name("LOGICAL");
     plan_command->add_option("COUNT", plan.count,
-                             "Words to send (the planner accepts 1 to 4148)")
+                             "Words to send (the planner accepts " + std::to_string(zx::MIN_COUNT) +
+                                 " to " + std::to_string(zx::MAX_COUNT) + ")")
         ->required()
         ->type_name("WORDS");
     add_choice(*plan_command, "--format", plan.format, output_formats, "text (default) or json");

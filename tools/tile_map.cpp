@@ -72,7 +72,8 @@ std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_
     }
     if (map.outside != 0) {
         notes.push_back(plural(map.outside, "logical tile lies", "logical tiles lie") +
-                        " beyond the 23 x 64 layout and " + (map.outside == 1 ? "is" : "are") +
+                        " beyond the " + std::to_string(K410_ROWS) + " x " +
+                        std::to_string(TILES_PER_ROW) + " layout and " + (map.outside == 1 ? "is" : "are") +
                         " not drawn");
     }
     return notes;

@@ -83,7 +83,8 @@ void write_map_svg(Output& out, const TileMap& map) {
     svg += "<text x=\"" + number(LEFT) + "\" y=\"28\" font-size=\"18\">" +
            xml_escaped(map_title(map)) + "</text>\n";
     svg += "<text x=\"" + number(LEFT) + "\" y=\"50\" font-size=\"12\" fill=\"#555\">" +
-           "physical layout: 23 rows of 64 positions; each cell shows its logical tile, "
+           "physical layout: " + number(K410_ROWS) + " rows of " + number(TILES_PER_ROW) +
+           " positions; each cell shows its logical tile, "
            "its colour the " +
            std::string(metric_title(map.metric)) + "; hover a cell for its value</text>\n";
     out.write(svg);
