@@ -224,8 +224,13 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
                         object.value("count", std::int64_t{-1}) == std::int64_t{count},
                     "the JSON refusal names the planner's error", detail);
         } else {
-            require(run.out.empty() && run.err.find(error) != std::string::npos,
+            require(run.err.find(error) != std::string::npos,
                     "the refusal message names the planner's error", detail);
+            // With --explain, the refusal line and what was found before it.
+            const std::string refusal_line = std::to_string(sender) + "->" +
+                                             std::to_string(receiver) + " error=" + error + "\n";
+            require(m.explain ? run.out.starts_with(refusal_line) : run.out.empty(),
+                    "a refusal prints nothing, or its explanation", detail);
         }
         return;
     }
