@@ -50,7 +50,6 @@ struct Recorder {
     }
     void receiver(std::uint16_t physical) noexcept {
         explanation.receiver = place_tile(explanation.receiver_logical, physical);
-        explanation.displacement = route_displacement(explanation.sender->physical, physical);
     }
     void timing(const Timing& timing) noexcept { explanation.timing = timing; }
 };

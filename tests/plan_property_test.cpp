@@ -347,9 +347,9 @@ void check_explanation(const Topology& topology, const std::vector<std::uint16_t
         const PlacedTile receiver_tile{r.receiver, receiver, receiver / 64U, receiver % 64U};
         RC_ASSERT(explanation.sender == sender_tile);
         RC_ASSERT(explanation.receiver == receiver_tile);
-        RC_ASSERT(*explanation.displacement == route_displacement(sender, receiver));
         const std::int32_t mux = time_to_mux(sender, receiver);
-        const Timing timing{direction(sender, receiver), mux, 111 - mux, (receiver / 64U) * 2};
+        const Timing timing{route_displacement(sender, receiver), direction(sender, receiver), mux,
+                            111 - mux, (receiver / 64U) * 2};
         RC_ASSERT(*explanation.timing == timing);
     }
     if (!plan) {

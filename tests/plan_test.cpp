@@ -185,7 +185,6 @@ TEST_P(ExplainedRefusals, KeepWhatTheChecksFoundBeforeTheFailure) {
     EXPECT_EQ(explanation.sender.has_value(), c.sender_known);
     EXPECT_EQ(explanation.receiver.has_value(), c.receiver_and_timing_known);
     EXPECT_EQ(explanation.timing.has_value(), c.receiver_and_timing_known);
-    EXPECT_EQ(explanation.displacement.has_value(), c.receiver_and_timing_known);
     EXPECT_EQ(explanation.sender_not_found(), c.sender_not_found);
     EXPECT_FALSE(explanation.split.has_value());
     EXPECT_EQ(explanation.sender_roles, (std::array<WordRole, ROW_WORDS>{}));
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExplainedRefusals, TheStartDelayRefusalKeepsItsTiming) {
     const PlanExplanation explanation = Topology({1504, 0}).explain(0, 1, 53);
-    EXPECT_EQ(explanation.timing, (Timing{.direction = 2, .mux_time = 114, .sender_delay = -3,
+    EXPECT_EQ(explanation.timing, (Timing{.displacement = -47, .direction = 2, .mux_time = 114, .sender_delay = -3,
                                           .receiver_phase = 0}));
     EXPECT_EQ(explanation.sender, (PlacedTile{.logical = 0, .physical = 1504, .row = 23, .position = 32}));
 }
@@ -299,9 +298,9 @@ TEST(K410Plans, RowShapesHoldForEveryCount) {
 }
 
 TEST(RouteTiming, DerivesDelayAndPhaseFromTheTiles) {
-    EXPECT_EQ(route_timing(0, 2), (Timing{.direction = 1, .mux_time = -28, .sender_delay = 139,
+    EXPECT_EQ(route_timing(0, 2), (Timing{.displacement = 2, .direction = 1, .mux_time = -28, .sender_delay = 139,
                                           .receiver_phase = 0}));
-    EXPECT_EQ(route_timing(1, 1412), (Timing{.direction = 1, .mux_time = -78, .sender_delay = 189,
+    EXPECT_EQ(route_timing(1, 1412), (Timing{.displacement = 1, .direction = 1, .mux_time = -78, .sender_delay = 189,
                                              .receiver_phase = 44}));
     EXPECT_EQ(route_timing(0, 65535).receiver_phase, 2046U);
 }
@@ -316,6 +315,7 @@ TEST(RouteTiming, EqualsTheRouteFunctionsForEveryPairOfPositions) {
                 const std::uint32_t s = sender | high_bits;
                 const std::uint32_t r = receiver | (high_bits >> 1);
                 const Timing timing = route_timing(s, r);
+                ASSERT_EQ(timing.displacement, route_displacement(s, r)) << s << "->" << r;
                 ASSERT_EQ(timing.direction, direction(s, r)) << s << "->" << r;
                 ASSERT_EQ(timing.mux_time, time_to_mux(s, r)) << s << "->" << r;
                 ASSERT_EQ(timing.sender_delay, 111 - timing.mux_time);

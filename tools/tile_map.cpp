@@ -124,7 +124,7 @@ build_map(const Topology& topology, MapMetric metric, bool from, std::uint16_t o
             case MapMetric::SenderDelay: cell.value = timing->sender_delay; break;
             case MapMetric::MuxTime: cell.value = timing->mux_time; break;
             case MapMetric::Direction: cell.value = static_cast<std::int32_t>(timing->direction); break;
-            case MapMetric::Displacement: cell.value = *transfer.displacement; break;
+            case MapMetric::Displacement: cell.value = timing->displacement; break;
             case MapMetric::Logical: break;
             }
         }

@@ -90,7 +90,8 @@ constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
         .sender_logical = WIDEST_TILE, .receiver_logical = WIDEST_TILE, .count = WIDEST_UNSIGNED};
     widest.sender = PlacedTile{.logical = WIDEST_TILE, .physical = WIDEST_TILE};
     widest.receiver = widest.sender;
-    widest.timing = Timing{.direction = WIDEST_UNSIGNED,
+    widest.timing = Timing{.displacement = WIDEST_SIGNED,
+                           .direction = WIDEST_UNSIGNED,
                            .mux_time = WIDEST_SIGNED,
                            .sender_delay = WIDEST_SIGNED,
                            .receiver_phase = WIDEST_UNSIGNED};
@@ -402,8 +403,8 @@ void append_explanation_json(std::string& text, const PlanExplanation& transfer)
     if (transfer.receiver) {
         append_tile_json(object, "receiver", *transfer.receiver, !planned);
     }
-    if (transfer.displacement) {
-        object.number("displacement", *transfer.displacement);
+    if (transfer.timing) {
+        object.number("displacement", transfer.timing->displacement);
     }
     if (transfer.timing && !planned) {
         object.number("direction", transfer.timing->direction);
@@ -502,10 +503,8 @@ void write_explanation(Output& out, const PlanExplanation& transfer) {
     } else if (transfer.sender) {
         append_fact(text, "receiver", missing(transfer.receiver_logical));
     }
-    if (transfer.displacement) {
-        append_fact(text, "displacement", std::to_string(*transfer.displacement));
-    }
     if (const auto& timing = transfer.timing) {
+        append_fact(text, "displacement", std::to_string(timing->displacement));
         append_fact(text, "direction",
                     std::to_string(timing->direction) + (timing->direction == DIRECTION_POSITIVE
                                                              ? " (positive displacement)"

@@ -40,7 +40,6 @@ struct PlanExplanation {
     std::optional<PlacedTile> sender{};
     std::optional<PlacedTile> receiver{};
     // Known with both tiles, also when the start delay does not fit.
-    std::optional<std::int32_t> displacement{};
     std::optional<Timing> timing{};
 
     // Known once every check has passed: how the rows were laid out.

@@ -57,9 +57,10 @@ inline constexpr std::int32_t TRAILING_DELAY_BASE = 4;
     return tile_row(receiver) * 2;
 }
 
-// The values from which a plan's delays are set, for one pair of physical
-// tiles. They depend on the tiles alone, not on the count.
+// The route of one pair of physical tiles and the values from which a
+// plan's delays are set. They depend on the tiles alone, not on the count.
 struct Timing {
+    std::int32_t displacement;     // route_displacement(sender, receiver)
     std::uint32_t direction;       // 1 or 2
     std::int32_t mux_time;         // time_to_mux(sender, receiver)
     std::int32_t sender_delay;     // SENDER_DELAY_BASE - mux_time
@@ -67,8 +68,9 @@ struct Timing {
     friend constexpr bool operator==(const Timing&, const Timing&) = default;
 };
 
-// Read from the per-tile route terms: the same values as direction() and
-// time_to_mux() give, for the cost of two table reads.
+// Read from the per-tile route terms: the same values as
+// route_displacement(), direction() and time_to_mux() give, for the cost of
+// two table reads.
 [[nodiscard]] constexpr Timing route_timing(std::uint32_t sender,
                                             std::uint32_t receiver) noexcept {
     const RouteTerms& from = ROUTE_TERMS[routed_tile(sender)];
@@ -79,6 +81,7 @@ struct Timing {
                                          : from.source_time_other_half;
     const std::int32_t mux_time = source_time - to.destination_time + detail::abs32(displacement);
     return Timing{
+        .displacement = displacement,
         .direction = displacement >= 1 ? DIRECTION_POSITIVE : DIRECTION_NEGATIVE,
         .mux_time = mux_time,
         .sender_delay = SENDER_DELAY_BASE - mux_time,
