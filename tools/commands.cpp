@@ -113,12 +113,16 @@ int run_plan(const PlanOptions& options) {
     const PlanExplanation transfer = plan_request(*topology, request);
     const int status = transfer.plan ? EXIT_OK : EXIT_REFUSED;
     if (options.format == OutputFormat::Json) {
-        write_transfer_json(out, transfer, options.explain);
+        if (options.explain) {
+            write_explained_json(out, transfer);
+        } else {
+            write_transfer_json(out, answer_of(transfer));
+        }
         return out.finish(status);
     }
     // A refusal is a message on standard error, after its explanation.
     if (transfer.plan || options.explain) {
-        write_transfer_text(out, transfer);
+        write_transfer_text(out, answer_of(transfer));
     }
     if (options.explain) {
         write_explanation(out, transfer);
@@ -148,12 +152,12 @@ int run_batch(const BatchOptions& options) {
     Output out(STDOUT_FILENO);
     bool refused = false;
     const auto plan_one = [&](const Request& request) {
-        const PlanExplanation transfer = plan_request(*topology, request);
-        refused = refused || !transfer.plan;
+        const Answer answer = answer_request(*topology, request, options.format == OutputFormat::Json);
+        refused = refused || !answer.plan;
         if (options.format == OutputFormat::Json) {
-            write_transfer_json(out, transfer, false);
+            write_transfer_json(out, answer);
         } else {
-            write_transfer_text(out, transfer);
+            write_transfer_text(out, answer);
         }
         return !out.failed();
     };

@@ -34,13 +34,13 @@ constexpr char* append_json_signed(char* out, std::string_view name, std::int32_
     return append_signed(append_json_key(out, name), value);
 }
 
-constexpr char* append_json_request(char* out, const PlanExplanation& transfer) noexcept {
+constexpr char* append_json_request(char* out, const Request& request) noexcept {
     *out++ = '{';
-    out = append_json_number(out, "sender_logical", transfer.sender_logical);
+    out = append_json_number(out, "sender_logical", request.sender);
     *out++ = ',';
-    out = append_json_number(out, "receiver_logical", transfer.receiver_logical);
+    out = append_json_number(out, "receiver_logical", request.receiver);
     *out++ = ',';
-    return append_json_number(out, "count", transfer.count);
+    return append_json_number(out, "count", request.count);
 }
 
 constexpr char* append_json_row(char* out, std::string_view name, const Row& row) noexcept {
@@ -58,14 +58,15 @@ constexpr char* append_json_row(char* out, std::string_view name, const Row& row
     return out;
 }
 
-// The object of a plan, line feed included: batch writes millions of them.
-constexpr char* append_plan_json(char* out, const PlanExplanation& transfer) noexcept {
-    const Timing& timing = *transfer.timing;
-    out = append_json_request(out, transfer);
+// The object of a plan, line feed included: batch writes millions of them,
+// so it is written in place, where the buffer is.
+[[gnu::always_inline]] constexpr char* append_plan_json(char* out, const Answer& answer) noexcept {
+    const Timing& timing = answer.timing;
+    out = append_json_request(out, answer.request);
     *out++ = ',';
-    out = append_json_number(out, "sender_physical", transfer.sender->physical);
+    out = append_json_number(out, "sender_physical", answer.sender_physical);
     *out++ = ',';
-    out = append_json_number(out, "receiver_physical", transfer.receiver->physical);
+    out = append_json_number(out, "receiver_physical", answer.receiver_physical);
     *out++ = ',';
     out = append_json_number(out, "direction", timing.direction);
     *out++ = ',';
@@ -75,9 +76,9 @@ constexpr char* append_plan_json(char* out, const PlanExplanation& transfer) noe
     *out++ = ',';
     out = append_json_number(out, "receiver_phase", timing.receiver_phase);
     *out++ = ',';
-    out = append_json_row(out, "sender", transfer.plan->sender);
+    out = append_json_row(out, "sender", answer.plan->sender);
     *out++ = ',';
-    out = append_json_row(out, "receiver", transfer.plan->receiver);
+    out = append_json_row(out, "receiver", answer.plan->receiver);
     return append_text(out, "}\n");
 }
 
@@ -86,15 +87,15 @@ constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
     constexpr std::uint16_t WIDEST_TILE = std::numeric_limits<std::uint16_t>::max();
     constexpr std::uint32_t WIDEST_UNSIGNED = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t WIDEST_SIGNED = std::numeric_limits<std::int32_t>::min();
-    PlanExplanation widest{
-        .sender_logical = WIDEST_TILE, .receiver_logical = WIDEST_TILE, .count = WIDEST_UNSIGNED};
-    widest.sender = PlacedTile{.logical = WIDEST_TILE, .physical = WIDEST_TILE};
-    widest.receiver = widest.sender;
-    widest.timing = Timing{.displacement = WIDEST_SIGNED,
-                           .direction = WIDEST_UNSIGNED,
-                           .mux_time = WIDEST_SIGNED,
-                           .sender_delay = WIDEST_SIGNED,
-                           .receiver_phase = WIDEST_UNSIGNED};
+    const Answer widest{.request = {WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED},
+                        .sender_physical = WIDEST_TILE,
+                        .receiver_physical = WIDEST_TILE,
+                        .timing = {.displacement = WIDEST_SIGNED,
+                                   .direction = WIDEST_UNSIGNED,
+                                   .mux_time = WIDEST_SIGNED,
+                                   .sender_delay = WIDEST_SIGNED,
+                                   .receiver_phase = WIDEST_UNSIGNED},
+                        .plan = Plan{}};
     std::array<char, 1024> buffer{};
     return static_cast<std::size_t>(append_plan_json(buffer.data(), widest) - buffer.data());
 }();
@@ -438,38 +439,54 @@ void append_explanation_json(std::string& text, const PlanExplanation& transfer)
 
 }  // namespace
 
-void write_transfer_text(Output& out, const PlanExplanation& transfer) {
+Answer answer_of(const PlanExplanation& transfer) noexcept {
+    Answer answer{.request = {transfer.sender_logical, transfer.receiver_logical, transfer.count},
+                  .plan = transfer.plan};
     if (transfer.plan) {
-        out.commit(append_transfer_line(out.reserve<MAX_TRANSFER_LINE_LENGTH>(),
-                                        transfer.sender_logical, transfer.sender->physical,
-                                        transfer.receiver_logical, transfer.receiver->physical,
-                                        *transfer.plan));
-        return;
+        answer.sender_physical = transfer.sender->physical;
+        answer.receiver_physical = transfer.receiver->physical;
+        answer.timing = *transfer.timing;
     }
-    out.write(std::to_string(transfer.sender_logical) + "->" +
-              std::to_string(transfer.receiver_logical) + " error=" +
-              to_string(transfer.plan.error()) + "\n");
+    return answer;
 }
 
-void write_transfer_json(Output& out, const PlanExplanation& transfer, bool explain) {
-    if (transfer.plan && !explain) {
-        out.commit(append_plan_json(out.reserve<MAX_PLAN_JSON_LENGTH>(), transfer));
+void write_transfer_text(Output& out, const Answer& answer) {
+    if (answer.plan) {
+        out.commit(append_transfer_line(out.reserve<MAX_TRANSFER_LINE_LENGTH>(),
+                                        answer.request.sender, answer.sender_physical,
+                                        answer.request.receiver, answer.receiver_physical,
+                                        *answer.plan));
         return;
     }
+    out.write(std::to_string(answer.request.sender) + "->" + std::to_string(answer.request.receiver) +
+              " error=" + to_string(answer.plan.error()) + "\n");
+}
+
+void write_transfer_json(Output& out, const Answer& answer) {
+    if (answer.plan) {
+        out.commit(append_plan_json(out.reserve<MAX_PLAN_JSON_LENGTH>(), answer));
+        return;
+    }
+    std::array<char, MAX_PLAN_JSON_LENGTH> head;
+    const char* const end = append_json_request(head.data(), answer.request);
+    out.write(std::string(std::string_view(head.data(), end)) + ",\"error\":" +
+              json_string(to_string(answer.plan.error())) + "}\n");
+}
+
+void write_explained_json(Output& out, const PlanExplanation& transfer) {
+    const Answer answer = answer_of(transfer);
     std::string text;
-    if (transfer.plan) {
+    if (answer.plan) {
         std::array<char, MAX_PLAN_JSON_LENGTH> object;
-        const char* const end = append_plan_json(object.data(), transfer);
+        const char* const end = append_plan_json(object.data(), answer);
         text = std::string_view(object.data(), end - std::string_view("}\n").size());
     } else {
         std::array<char, MAX_PLAN_JSON_LENGTH> head;
-        const char* const end = append_json_request(head.data(), transfer);
+        const char* const end = append_json_request(head.data(), answer.request);
         text = std::string_view(head.data(), end);
-        text += ",\"error\":" + json_string(to_string(transfer.plan.error()));
+        text += ",\"error\":" + json_string(to_string(answer.plan.error()));
     }
-    if (explain) {
-        append_explanation_json(text, transfer);
-    }
+    append_explanation_json(text, transfer);
     text += "}\n";
     out.write(text);
 }

@@ -30,16 +30,48 @@ struct Request {
     return topology.explain(request.sender, request.receiver, request.count);
 }
 
+// What the plain text and JSON forms show of a request: the planner's plan
+// or refusal and, with a plan, the physical tiles and (for JSON) the timing
+// it was made from. Batch asks the planner for it directly, which costs half
+// as much as an explanation; an explanation holds all of it too.
+struct Answer {
+    Request request;
+    std::uint16_t sender_physical = 0;  // with a plan
+    std::uint16_t receiver_physical = 0;
+    Timing timing{};                    // with a plan, when asked for
+    std::expected<Plan, ExchangeError> plan;
+};
+
+[[nodiscard]] inline Answer answer_request(const Topology& topology, const Request& request,
+                                           bool with_timing) noexcept {
+    Answer answer{.request = request,
+                  .plan = topology.point_to_point(request.sender, request.receiver, request.count)};
+    if (answer.plan) {
+        // Both lookups succeeded inside the planner.
+        answer.sender_physical = *topology.physical(request.sender);
+        answer.receiver_physical = *topology.physical(request.receiver);
+        if (with_timing) {
+            answer.timing = route_timing(answer.sender_physical, answer.receiver_physical);
+        }
+    }
+    return answer;
+}
+
+[[nodiscard]] Answer answer_of(const PlanExplanation& transfer) noexcept;
+
 // A plan: "0(0)->1(2) sender=[...] receiver=[...]\n", as the report prints it.
 // A refusal: "S->R error=<rendering>\n".
-void write_transfer_text(Output& out, const PlanExplanation& transfer);
+void write_transfer_text(Output& out, const Answer& answer);
 
 // One JSON object on one line. A plan: the request, the physical tiles, the
 // timing and both rows as 8-digit hex strings. A refusal: the request and
-// "error". `explain` adds what the explanation holds: the tiles' rows and
-// positions, the route, how the rows were laid out and both rows decoded
+// "error".
+void write_transfer_json(Output& out, const Answer& answer);
+
+// The same object with what the explanation holds besides: the tiles' rows
+// and positions, the route, how the rows were laid out and both rows decoded
 // for a plan; the values found before a refusal, and the limit it broke.
-void write_transfer_json(Output& out, const PlanExplanation& transfer, bool explain);
+void write_explained_json(Output& out, const PlanExplanation& transfer);
 
 // The readable account after the text line: tiles, route, timing, the
 // count's split and schedule, and both rows decoded with where each word
