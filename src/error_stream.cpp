@@ -4,12 +4,23 @@
 #include <string>
 
 #include "zarn_exchange/error.hpp"
+#include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange {
+namespace {
+
+std::ostream& write_text(std::ostream& out, const std::string& text) {
+    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
-    const std::string text = to_string(error);
-    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return write_text(out, to_string(error));
+}
+
+std::ostream& operator<<(std::ostream& out, const TopologyError& error) {
+    return write_text(out, to_string(error));
 }
 
 }  // namespace zarn_exchange

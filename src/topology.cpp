@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <ostream>
 
 #include "zarn_exchange/diagnostics.hpp"
 
@@ -85,10 +84,6 @@ std::string to_string(const TopologyError& error) {
         break;
     }
     return text;
-}
-
-std::ostream& operator<<(std::ostream& out, const TopologyError& error) {
-    return out << to_string(error);
 }
 
 Topology::Topology(std::vector<std::uint16_t> logical_to_physical)

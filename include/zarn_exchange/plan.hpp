@@ -304,7 +304,9 @@ constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, st
     if (split.send_off_words != 0) {
         writer.template sender<Continuation>(send_off(split.send_off_words - 1, timing.direction, 0));
     }
-    if (const std::int32_t trailing = trailing_delay(timing.sender_delay, count); trailing >= 0) {
+    // Only when the start delay and the count add up to at most 4.
+    if (const std::int32_t trailing = trailing_delay(timing.sender_delay, count); trailing >= 0)
+        [[unlikely]] {
         writer.template sender<TrailingDelay>(delay(static_cast<std::uint32_t>(trailing)));
     }
     writer.template sender<Closing>(CLOSING_WORD);
