@@ -462,30 +462,33 @@ void write_transfer_text(Output& out, const Answer& answer) {
               " error=" + to_string(answer.plan.error()) + "\n");
 }
 
-void write_transfer_json(Output& out, const Answer& answer) {
+namespace {
+
+// The plain object of an answer, open: without its closing brace and line
+// feed, so that more members can follow.
+std::string open_json_object(const Answer& answer) {
+    std::array<char, MAX_PLAN_JSON_LENGTH> object;
     if (answer.plan) {
+        const char* const end = append_plan_json(object.data(), answer);
+        return std::string(std::string_view(object.data(), end - std::string_view("}\n").size()));
+    }
+    const char* const end = append_json_request(object.data(), answer.request);
+    return std::string(std::string_view(object.data(), end)) + ",\"error\":" +
+           json_string(to_string(answer.plan.error()));
+}
+
+}  // namespace
+
+void write_transfer_json(Output& out, const Answer& answer) {
+    if (answer.plan) {  // batch writes these by the million: straight into the buffer
         out.commit(append_plan_json(out.reserve<MAX_PLAN_JSON_LENGTH>(), answer));
         return;
     }
-    std::array<char, MAX_PLAN_JSON_LENGTH> head;
-    const char* const end = append_json_request(head.data(), answer.request);
-    out.write(std::string(std::string_view(head.data(), end)) + ",\"error\":" +
-              json_string(to_string(answer.plan.error())) + "}\n");
+    out.write(open_json_object(answer) + "}\n");
 }
 
 void write_explained_json(Output& out, const PlanExplanation& transfer) {
-    const Answer answer = answer_of(transfer);
-    std::string text;
-    if (answer.plan) {
-        std::array<char, MAX_PLAN_JSON_LENGTH> object;
-        const char* const end = append_plan_json(object.data(), answer);
-        text = std::string_view(object.data(), end - std::string_view("}\n").size());
-    } else {
-        std::array<char, MAX_PLAN_JSON_LENGTH> head;
-        const char* const end = append_json_request(head.data(), answer.request);
-        text = std::string_view(head.data(), end);
-        text += ",\"error\":" + json_string(to_string(answer.plan.error()));
-    }
+    std::string text = open_json_object(answer_of(transfer));
     append_explanation_json(text, transfer);
     text += "}\n";
     out.write(text);

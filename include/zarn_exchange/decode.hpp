@@ -22,7 +22,7 @@ namespace detail {
 template <WordFormat Format>
 [[gnu::always_inline]] constexpr bool decode_as(DecodedWord& decoded) noexcept {
     constexpr WordLayout layout = LAYOUT_OF<Format>;
-    if ((decoded.word & layout.fixed_mask()) != layout.fixed_bits) {
+    if (!layout.matches(decoded.word)) {
         return false;
     }
     decoded.format = Format;

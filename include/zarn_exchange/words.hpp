@@ -82,21 +82,6 @@ struct OperandLayout {
         }
         return (std::uint32_t{1} << width) - 1;
     }
-    // The bits of `value` that fit, each in its place; the rest are dropped.
-    [[nodiscard]] constexpr std::uint32_t place(std::uint32_t value) const noexcept {
-        std::uint32_t bits = 0;
-        for (std::size_t i = 0; i < field_count; ++i) {
-            bits |= ((value >> fields[i].operand_shift) << fields[i].shift) & fields[i].mask();
-        }
-        return bits;
-    }
-    [[nodiscard]] constexpr std::uint32_t read(std::uint32_t word) const noexcept {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < field_count; ++i) {
-            value |= ((word & fields[i].mask()) >> fields[i].shift) << fields[i].operand_shift;
-        }
-        return value;
-    }
 };
 
 inline constexpr std::size_t MAX_OPERANDS = 3;
@@ -121,14 +106,6 @@ struct WordLayout {
     [[nodiscard]] constexpr std::uint32_t fixed_mask() const noexcept { return ~operand_mask(); }
     [[nodiscard]] constexpr bool matches(std::uint32_t word) const noexcept {
         return (word & fixed_mask()) == fixed_bits;
-    }
-    // The fixed bits ORed with each operand's bits that fit its fields.
-    [[nodiscard]] constexpr std::uint32_t encode(const Operands& values) const noexcept {
-        std::uint32_t word = fixed_bits;
-        for (std::size_t i = 0; i < operand_count; ++i) {
-            word |= operands[i].place(values[i]);
-        }
-        return word;
     }
 };
 
@@ -333,14 +310,6 @@ template <WordFormat Format>
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (detail::LAYOUT_OF<Format>.fixed_bits | ... |
                 detail::place_operand<Format, I>(values[I]));
-    }(std::make_index_sequence<detail::LAYOUT_OF<Format>.operand_count>{});
-}
-
-// The operands of a word of this format, in its encoder's order.
-template <WordFormat Format>
-[[nodiscard]] constexpr Operands read_operands(std::uint32_t word) noexcept {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return Operands{detail::read_operand<Format, I>(word)...};
     }(std::make_index_sequence<detail::LAYOUT_OF<Format>.operand_count>{});
 }
 
