@@ -11,12 +11,20 @@
 
 namespace zarn_exchange::process {
 
-void open_standard_descriptors_and_ignore_sigpipe() noexcept {
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}  // namespace
+
+void open_standard_descriptors_and_ignore_sigpipe(ClosedOutput closed_output) noexcept {
     // open() takes the lowest free descriptor: with the ones below `fd`
-    // already open, that is `fd` itself.
+    // already open, that is `fd` itself. Opened for reading only, an output
+    // descriptor fails every write with EBADF.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            if (::open("/dev/null", O_RDWR) != fd) {
+            closed_at_start[fd] = true;
+            const int mode =
+                fd == STDIN_FILENO || closed_output == ClosedOutput::Fail ? O_RDONLY : O_RDWR;
+            if (::open("/dev/null", mode) != fd) {
                 std::abort();
             }
         }
@@ -27,6 +35,10 @@ void open_standard_descriptors_and_ignore_sigpipe() noexcept {
         (void)write_all(STDERR_FILENO, "fatal: cannot ignore SIGPIPE\n");
         std::abort();
     }
+}
+
+bool was_closed_at_start(int fd) noexcept {
+    return fd >= STDIN_FILENO && fd <= STDERR_FILENO && closed_at_start[fd];
 }
 
 int write_all(int fd, std::string_view text) noexcept {

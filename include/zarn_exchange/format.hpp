@@ -86,6 +86,10 @@ struct TextLine {
     }
 };
 
+// What heads each row on a transfer line; the tool's decode reads them back.
+inline constexpr std::string_view SENDER_ROW_LABEL = "sender=";
+inline constexpr std::string_view RECEIVER_ROW_LABEL = "receiver=";
+
 // The longest transfer line: four 5-digit tile numbers, the literals, two
 // rows and the line feed.
 inline constexpr std::size_t MAX_TRANSFER_LINE_LENGTH =
@@ -104,9 +108,11 @@ constexpr char* append_transfer_line(char* out, std::uint16_t sender_logical,
     out = append_decimal(out, receiver_logical);
     *out++ = '(';
     out = append_decimal(out, receiver_physical);
-    out = append_text(out, ") sender=");
+    out = append_text(out, ") ");
+    out = append_text(out, SENDER_ROW_LABEL);
     out = append_row(out, plan.sender);
-    out = append_text(out, " receiver=");
+    *out++ = ' ';
+    out = append_text(out, RECEIVER_ROW_LABEL);
     out = append_row(out, plan.receiver);
     *out++ = '\n';
     return out;
