@@ -3,10 +3,13 @@
 // (bit 6: JSON); the rest is the request text.
 //
 // Checked: the reader gives the same requests and the same outcome whole and
-// in pieces, and both match a plain line-by-line reading of the text; a
-// malformed input is refused at the first bad line, named by number and
-// shown; `batch` answers each request as the planner called directly does,
-// then exits 0, 1 when any was refused, or 2 with the message naming the line.
+// in pieces, and both match a plain line-by-line reading of the text ('#'
+// starts a comment anywhere outside a number); a malformed input is refused
+// at the first bad line, named by number and shown; `batch` answers each
+// request as the planner called directly does (JSON with the request's line),
+// then exits 0, 1 when any was refused (saying how many on standard error),
+// or 2 with the message naming the line. A byte-order mark that starts the
+// input is skipped.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -29,6 +32,7 @@ namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
 constexpr std::string_view BLANKS = " \t\r\v\f";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct Outcome {
     std::vector<tool::Request> requests;
@@ -56,6 +60,7 @@ Outcome read(std::string_view text, std::size_t piece) {
 // The text read one line at a time, without the tokenizer.
 struct Expected {
     std::vector<tool::Request> requests;
+    std::vector<std::uint64_t> lines;  // of each request
     std::uint64_t bad_line = 0;  // 0: none
     std::string_view bad_text;
 };
@@ -64,8 +69,8 @@ Expected expect(std::string_view text) {
     Expected expected;
     const auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto fields = split_fields(lines[i], BLANKS);
-        if (fields.empty() || fields[0].front() == '#') {
+        const auto fields = split_fields(lines[i].substr(0, lines[i].find('#')), BLANKS);
+        if (fields.empty()) {
             continue;
         }
         std::uint64_t values[3] = {};
@@ -82,6 +87,7 @@ Expected expect(std::string_view text) {
         expected.requests.push_back({static_cast<std::uint16_t>(values[0]),
                                      static_cast<std::uint16_t>(values[1]),
                                      static_cast<std::uint32_t>(values[2])});
+        expected.lines.push_back(i + 1);
     }
     return expected;
 }
@@ -110,11 +116,17 @@ void require_json_row(const nlohmann::json& row, const zx::Row& words, std::stri
     }
 }
 
-// One output line against the planner's answer for `request`.
-void check_answer(std::string_view line, const tool::Request& request, bool json, bool& refused) {
+// One output line against the planner's answer for `request`, read from
+// line `input_line`; the first refusal's summary goes to `first_refusal`.
+void check_answer(std::string_view line, const tool::Request& request, std::uint64_t input_line,
+                  bool json, std::string& first_refusal, std::uint64_t& refused) {
     static const zx::Topology k410 = zx::Topology::k410();
     const auto plan = k410.point_to_point(request.sender, request.receiver, request.count);
-    refused = refused || !plan;
+    if (!plan && refused++ == 0) {
+        first_refusal = "<stdin>:" + std::to_string(input_line) + ": " +
+                        std::to_string(request.sender) + "->" + std::to_string(request.receiver) +
+                        " error=" + zx::to_string(plan.error());
+    }
     if (!json) {
         std::string expected;
         if (plan) {
@@ -133,6 +145,8 @@ void check_answer(std::string_view line, const tool::Request& request, bool json
     }
     const auto object = nlohmann::json::parse(line, nullptr, false);
     require(object.is_object(), "batch JSON line is an object", [&] { return std::string(line); });
+    require(object.value("line", std::uint64_t{0}) == input_line, "JSON line names its input line",
+            [&] { return std::string(line); });
     require(object.value("sender_logical", -1) == request.sender &&
                 object.value("receiver_logical", -1) == request.receiver &&
                 object.value("count", std::int64_t{-1}) == std::int64_t{request.count},
@@ -164,7 +178,10 @@ void check_input(std::string_view data) {
     const auto control = static_cast<unsigned char>(data[0]);
     const std::size_t piece = control & 0x3FU;
     const bool json = (control & 0x40U) != 0;
-    const std::string_view text = data.substr(1);
+    // The reader sees the input without the mark that reading it skips.
+    const std::string_view input = data.substr(1);
+    const std::string_view text =
+        input.starts_with(BYTE_ORDER_MARK) ? input.substr(BYTE_ORDER_MARK.size()) : input;
 
     const Outcome whole = read(text, 0);
     const Outcome pieces = read(text, piece);
@@ -204,16 +221,17 @@ void check_input(std::string_view data) {
 
     tool::BatchOptions options;
     options.format = json ? tool::OutputFormat::Json : tool::OutputFormat::Text;
-    const Captured run = capture(text, [&options] { return tool::run_batch(options); });
+    const Captured run = capture(input, [&options] { return tool::run_batch(options); });
     const auto lines = split_lines(run.out);
     require(lines.size() == expected.requests.size() && (run.out.empty() || run.out.back() == '\n'),
             "one output line per request", [&] { return std::string(run.out); });
-    bool refused = false;
+    std::uint64_t refused = 0;
+    std::string first_refusal;
     std::size_t at = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line(run.out.data() + at, lines[i].size() + 1);
         at += line.size();
-        check_answer(line, expected.requests[i], json, refused);
+        check_answer(line, expected.requests[i], expected.lines[i], json, first_refusal, refused);
     }
     if (whole.malformed) {
         const std::string message = "zarn-exchange: batch: <stdin>:" + whole.malformed->problem +
@@ -225,9 +243,19 @@ void check_input(std::string_view data) {
                                        "\nexpected " + shown(message));
                 });
     } else {
-        require(run.status == (refused ? tool::EXIT_REFUSED : tool::EXIT_OK) && run.err.empty(),
-                "status 0, or 1 when a request was refused, and nothing on standard error",
-                [&] { return std::string(std::to_string(run.status) + " " + shown(run.err)); });
+        const std::size_t requests = expected.requests.size();
+        const std::string summary =
+            refused == 0 ? std::string()
+                         : "zarn-exchange: batch: the planner refused " + std::to_string(refused) +
+                               " of " + std::to_string(requests) +
+                               (requests == 1 ? " request" : " requests") +
+                               "; the first: " + first_refusal + "\n";
+        require(run.status == (refused != 0 ? tool::EXIT_REFUSED : tool::EXIT_OK) &&
+                    run.err == summary,
+                "status 0, or 1 with how many were refused on standard error", [&] {
+                    return std::string(std::to_string(run.status) + " " + shown(run.err) +
+                                       "\nexpected " + shown(summary));
+                });
     }
 }
 

@@ -5,10 +5,12 @@
 //
 // Checked: the words read, whole and in pieces, are the ones a plain reading
 // of the text finds, up to the first token that is not a word, which is
-// refused with its line and column (or its argument's number); every word
-// decodes and encodes back to itself, and its text line read back gives the
-// word again; `decode` prints one such line per word, then exits 0, or 2 with
-// the message naming the bad token's place.
+// refused with its line and column (or its argument's number); the rows of a
+// plan line get a heading; every word decodes and encodes back to itself, and
+// its text line read back gives the word again; `decode` prints one such line
+// per word (and heading), then exits 0, or 2 with the message naming the bad
+// token's place or the argument that holds no word. Standard input may start
+// with a byte-order mark, which is skipped.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +29,8 @@ namespace {
 namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
-constexpr std::string_view SEPARATORS = " \t\r\v\f,[]";
+constexpr std::string_view SEPARATORS = " \t\r\v\f,[]\"";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct BadToken {
     std::uint64_t line = 0;  // or the argument, 1-based
@@ -35,10 +38,31 @@ struct BadToken {
     std::string_view text;
 };
 
-struct Expected {
-    std::vector<std::uint32_t> words;
-    std::optional<BadToken> bad;
+// What decode shows for each word or row heading, in order.
+struct Item {
+    std::uint32_t word = 0;
+    std::string heading;  // empty: a word
+    friend bool operator==(const Item&, const Item&) = default;
 };
+
+struct Expected {
+    std::vector<Item> items;
+    std::optional<BadToken> bad;
+    bool empty_argument = false;  // an argument held no word
+};
+
+// "12(3)->45(6)", as a plan line starts.
+bool is_tiles(std::string_view text) {
+    std::size_t at = 0;
+    for (const std::string_view part : {"(", ")->", "(", ")"}) {
+        const std::size_t digits = text.substr(at).find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos || !text.substr(at + digits).starts_with(part)) {
+            return false;
+        }
+        at += digits + part.size();
+    }
+    return at == text.size();
+}
 
 std::optional<std::uint32_t> hex_word(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) {
@@ -64,7 +88,20 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
     const auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i].substr(0, lines[i].find('#'));
+        std::string_view tiles;
         for (const std::string_view field : split_fields(line, SEPARATORS)) {
+            if (field.size() <= tool::Tokenizer::MAX_TOKEN_LENGTH && is_tiles(field)) {
+                tiles = field;
+                continue;
+            }
+            if (field == "sender=" || field == "receiver=") {
+                std::string heading = std::string(field.substr(0, field.size() - 1)) + " row";
+                if (!tiles.empty()) {
+                    heading += " of " + std::string(tiles);
+                }
+                expected.items.push_back({0, heading});
+                continue;
+            }
             const auto word = hex_word(field);
             if (!word) {
                 expected.bad =
@@ -72,7 +109,7 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
                              static_cast<std::uint64_t>(field.data() - line.data()) + 1, field};
                 return false;
             }
-            expected.words.push_back(*word);
+            expected.items.push_back({*word, {}});
         }
     }
     return true;
@@ -134,9 +171,14 @@ std::optional<std::uint32_t> read_back(std::string_view line) {
     return word ? std::optional(*word) : std::nullopt;
 }
 
-std::string decoded_lines(const std::vector<std::uint32_t>& words) {
+std::string decoded_lines(const std::vector<Item>& items) {
     std::string text;
-    for (const std::uint32_t word : words) {
+    for (const Item& item : items) {
+        if (!item.heading.empty()) {
+            text += "# " + item.heading + "\n";
+            continue;
+        }
+        const std::uint32_t word = item.word;
         const zx::DecodedWord decoded = zx::decode_word(word);
         require(zx::encode_word(decoded) == word, "a word encodes back to itself",
                 [&] { return std::to_string(word); });
@@ -154,24 +196,38 @@ std::string quoted_start(std::string_view token) {
            (token.size() > tool::Tokenizer::MAX_TOKEN_LENGTH ? "...\"" : "\"");
 }
 
-std::string words_text(const std::vector<std::uint32_t>& words) {
+std::string items_text(const std::vector<Item>& items) {
     std::string text;
-    for (const std::uint32_t word : words) {
-        text += std::to_string(word) + ' ';
+    for (const Item& item : items) {
+        text += (item.heading.empty() ? std::to_string(item.word) : "# " + item.heading) + ' ';
     }
     return text;
 }
 
-void check_stream(std::string_view text, std::size_t piece) {
+// Collects what the reader hands over.
+struct Collected {
+    std::vector<Item> items;
+    bool word(std::uint32_t word) {
+        items.push_back({word, {}});
+        return true;
+    }
+    bool row(std::string_view heading) {
+        items.push_back({0, std::string(heading)});
+        return true;
+    }
+};
+
+void check_stream(std::string_view input, std::size_t piece) {
+    // The reader sees the input without the mark that reading it skips.
+    const std::string_view text =
+        input.starts_with(BYTE_ORDER_MARK) ? input.substr(BYTE_ORDER_MARK.size()) : input;
     Expected expected;
     expect(text, 1, expected);
 
     for (const std::size_t step : {text.size() + 1, piece == 0 ? text.size() + 1 : piece}) {
-        std::vector<std::uint32_t> words;
-        tool::WordReader reader("<stdin>", false, [&words](std::uint32_t word) {
-            words.push_back(word);
-            return true;
-        });
+        Collected collected;
+        tool::WordReader reader("<stdin>", false, collected);
+        const auto& words = collected.items;
         bool reading = true;
         for (std::size_t at = 0; reading && at < text.size(); at += step) {
             reading = reader.feed(text.substr(at, step));
@@ -179,9 +235,9 @@ void check_stream(std::string_view text, std::size_t piece) {
         if (reading) {
             reader.finish();
         }
-        require(words == expected.words, "the words of a plain reading", [&] {
-            return "pieces of " + std::to_string(step) + ": " + words_text(words) + "\nexpected " +
-                   words_text(expected.words);
+        require(words == expected.items, "the words of a plain reading", [&] {
+            return "pieces of " + std::to_string(step) + ": " + items_text(words) + "\nexpected " +
+                   items_text(expected.items);
         });
         require(reader.problem().empty() != expected.bad.has_value(),
                 "refused exactly at a bad token", [&] { return reader.problem(); });
@@ -194,8 +250,8 @@ void check_stream(std::string_view text, std::size_t piece) {
         }
     }
 
-    const Captured run = capture(text, [] { return tool::run_decode(tool::DecodeOptions{}); });
-    const std::string lines = decoded_lines(expected.words);
+    const Captured run = capture(input, [] { return tool::run_decode(tool::DecodeOptions{}); });
+    const std::string lines = decoded_lines(expected.items);
     require(run.out == lines, "decode prints each word's line",
             [&] { return shown(run.out) + "\nexpected " + shown(lines); });
     if (expected.bad) {
@@ -223,19 +279,25 @@ void check_arguments(std::string_view text) {
         }
         const std::string_view argument = text.substr(at, end - at);
         options.words.emplace_back(argument);
+        const std::size_t items_before = expected.items.size();
         if (reading && !expect(argument, options.words.size(), expected)) {
             reading = false;
             // Within an argument, a line feed does not start another argument.
             expected.bad->line = options.words.size();
+        } else if (reading && expected.items.size() == items_before) {
+            reading = false;
+            expected.empty_argument = true;
+            expected.bad = BadToken{options.words.size(), 0, argument};
         }
         at = end + 1;
     }
 
     const Captured run = capture({}, [&options] { return tool::run_decode(options); });
     if (expected.bad) {
-        const std::string start = "zarn-exchange: decode: argument " +
-                                  std::to_string(expected.bad->line) + ": " +
-                                  quoted_start(expected.bad->text) + " is not";
+        const std::string start =
+            "zarn-exchange: decode: argument " + std::to_string(expected.bad->line) +
+            (expected.empty_argument ? std::string(expected.bad->text.empty() ? " is empty" : " (")
+                                     : ": " + quoted_start(expected.bad->text) + " is not");
         require(run.status == tool::EXIT_BAD_INPUT && run.out.empty() && run.err.starts_with(start),
                 "status 2, no output, and the message naming the bad argument", [&] {
                     return std::to_string(run.status) + " " + shown(run.err) + "\nexpected " +
@@ -243,7 +305,7 @@ void check_arguments(std::string_view text) {
                 });
         return;
     }
-    const std::string lines = decoded_lines(expected.words);
+    const std::string lines = decoded_lines(expected.items);
     require(run.status == tool::EXIT_OK && run.err.empty() && run.out == lines,
             "status 0 and each word's line",
             [&] { return std::to_string(run.status) + " " + shown(run.err) + shown(run.out); });

@@ -68,11 +68,14 @@ struct Model {
     std::optional<std::string_view> topology;
     std::optional<std::string_view> log;
     bool explain = false;
-    std::optional<std::string_view> missing_value;  // an option given last, without its value
+    // The first option the tool refuses, in argument order: what is wrong
+    // and what the message names.
+    std::optional<std::pair<std::string, std::string>> option_problem;
 };
 
 bool is_command_name(std::string_view argument) {
-    return argument == "plan" || argument == "batch" || argument == "decode" || argument == "map";
+    return argument == "plan" || argument == "batch" || argument == "decode" || argument == "map" ||
+           argument == "encode" || argument == "where" || argument == "help";
 }
 
 Model model(const std::vector<std::string_view>& arguments) {
@@ -107,13 +110,23 @@ Model model(const std::vector<std::string_view>& arguments) {
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            m.missing_value = name;
+            if (!m.option_problem) {
+                m.option_problem = {"an option without its value", std::string(name)};
+            }
             continue;
         }
         if (option->has_value() || value.empty() || value.starts_with('-')) {
             m.understood = false;
         }
         *option = value;
+        if (m.option_problem) {
+            continue;
+        }
+        if (option == &m.format && value != "text" && value != "json") {
+            m.option_problem = {"an unknown format", "--format"};
+        } else if (option == &m.log && !tool::parse_level(value)) {
+            m.option_problem = {"an unknown level", "--log: '" + tool::printable(value) + "'"};
+        }
     }
     return m;
 }
@@ -164,13 +177,10 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
                 what,
                 [&] { return "expected a message naming " + shown(named) + "\n" + detail(); });
     };
-    // In the parser's order: option values as they are read, their choices,
-    // then the positional arguments required, then those left over.
-    if (m.missing_value) {
-        return refused_naming("an option without its value", *m.missing_value);
-    }
-    if (m.format && *m.format != "text" && *m.format != "json") {
-        return refused_naming("an unknown format", "--format");
+    // The options in the order given, then the positional arguments
+    // required, then those left over.
+    if (m.option_problem) {
+        return refused_naming(m.option_problem->first, m.option_problem->second);
     }
     if (m.positionals.size() < 3) {
         constexpr std::array<std::string_view, 3> names{"SENDER", "RECEIVER", "COUNT"};
@@ -182,9 +192,6 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
     std::optional<zx::diagnostics::Level> level;
     if (m.log) {
         level = tool::parse_level(*m.log);
-        if (!level) {
-            return refused_naming("an unknown level", "--log: \"" + std::string(*m.log) + '"');
-        }
     }
 
     constexpr std::array<std::string_view, 3> names{"SENDER", "RECEIVER", "COUNT"};

@@ -85,8 +85,10 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
     std::vector<std::string> expected;
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
         std::string commands;
-        for (const auto& [command, name] : {std::pair{tool::Command::Plan, "plan"}, std::pair{tool::Command::Batch, "batch"},
-                                            std::pair{tool::Command::Decode, "decode"}, std::pair{tool::Command::Map, "map"}}) {
+        for (const auto& [command, name] :
+             {std::pair{tool::Command::Plan, "plan"}, std::pair{tool::Command::Batch, "batch"},
+              std::pair{tool::Command::Decode, "decode"}, std::pair{tool::Command::Encode, "encode"},
+              std::pair{tool::Command::Where, "where"}, std::pair{tool::Command::Map, "map"}}) {
             if (status.given_by(command)) {
                 commands += (commands.empty() ? "" : ", ") + std::string(name);
             }
@@ -101,7 +103,7 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
 }
 
 TEST(ReadmeToolExamples, TheMapPictureIsTheToolsOwnOutput) {
-    const auto result = run_process(TOOL, {"map", "--from", "90", "--format", "svg"});
+    const auto result = run_process(TOOL, {"map", "--from", "90", "--format", "svg", "--labels"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(result.out == read_file(ZARN_SOURCE_DIR "/docs/map-from-90.svg"))
         << "docs/map-from-90.svg is out of date: make it again with the command in README.md";

@@ -82,7 +82,11 @@ TEST_P(HostileBatchInput, AnswersWholeLinesThenStopsNamingFileLineAndColumn) {
         EXPECT_TRUE(whole_lines(result.out));
         EXPECT_EQ(lines_of(result.out), expected_lines);
         if (batch.problem.empty()) {
-            EXPECT_EQ(result.err, "");
+            // A refusal is counted in one line at the end.
+            EXPECT_EQ(result.err.empty(), batch.status == 0) << result.err;
+            EXPECT_TRUE(result.err.empty() ||
+                        result.err.starts_with("zarn-exchange: batch: the planner refused "))
+                << result.err;
         } else {
             EXPECT_EQ(result.err, "zarn-exchange: batch: " + source.name + ':' + batch.problem +
                                       "\n  line " + batch.problem.substr(0, batch.problem.find(':')) +

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodBatch{"largest_values", "65535 65535 4294967295\n", {{65535, 65535, 4294967295U}}},
         GoodBatch{"refused_by_the_planner_but_well_formed", "5 5 0\n", {{5, 5, 0}}},
         GoodBatch{"empty_input", "", {}},
-        GoodBatch{"crlf_only", "\r\n\r\n", {}}),
+        GoodBatch{"crlf_only", "\r\n\r\n", {}},
+        GoodBatch{"comments_after_the_numbers", "0 1 53 # why\n2 3 4#tight\r\n", {{0, 1, 53}, {2, 3, 4}}}),
     [](const auto& case_info) { return case_info.param.name; });
 
 struct BadBatch {
@@ -109,9 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "2:2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
         BadBatch{"four_numbers", "0 1 2 3\n", 0, 1,
                  "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 2 3"},
-        BadBatch{"trailing_comment", "0 1 2 # why\n", 0, 1,
-                 "1:7: \"#\" is a fourth field: a request is SENDER RECEIVER COUNT",
-                 "0 1 2 # why"},
+        BadBatch{"comment_after_two_numbers", "0 1# 2\n", 0, 1,
+                 "1:7: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1# 2"},
         BadBatch{"minus_sign", "-1 0 5\n", 0, 1,
                  "1:1: SENDER \"-1\" is not a decimal number from 0 to 65535", "-1 0 5"},
         BadBatch{"plus_sign", "1 +0 5\n", 0, 1,

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <pugixml.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -445,18 +446,41 @@ INSTANTIATE_TEST_SUITE_P(
                      "plan: COUNT \"" + std::string(41, '9') + "\" is above 4294967295"},
         BadArguments{{"plan", "0", "1\t", "53"}, "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
         BadArguments{{"map", "--from", "0", "--count", "-0"}, "map: --count \"-0\" is not a decimal number"},
-        BadArguments{{"plan", "0", "1"}, "COUNT is required"},
-        BadArguments{{"plan", "0", "1", "53", "--bogus"}, "--bogus"},
-        BadArguments{{"plan", "0", "1", "53", "--format", "xml"}, "--format: xml not in {json,text}"},
+        BadArguments{{"plan", "0", "1"}, "plan: missing COUNT\nUsage: zarn-exchange plan SENDER RECEIVER COUNT"},
+        BadArguments{{"plan", "0", "1", "53", "4"}, "plan: unexpected argument '4'"},
+        BadArguments{{"plan", "0", "1", "53", "--bogus"}, "plan: unknown option '--bogus'\n"},
+        BadArguments{{"plan", "0", "1", "53", "--explian"}, "plan: unknown option '--explian'; did you mean '--explain'?"},
+        // An unknown option is named first, not the arguments it shifts.
+        BadArguments{{"plan", "--fromat", "json", "0", "1", "53"},
+                     "plan: unknown option '--fromat'; did you mean '--format'?"},
+        BadArguments{{"--bogus"}, "unknown option '--bogus'"},
+        BadArguments{{"--format", "json", "plan", "0", "1", "53"},
+                     "'--format' is an option of plan, batch, where and map: give it after the command"},
+        BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
+                     "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
+        BadArguments{{"plan", "0", "1", "53", "--format", "jsno"}, "'jsno' is not one of its values; did you mean 'json'?"},
+        BadArguments{{"plan", "0", "1", "53", "--format"}, "plan: --format needs a value: --format FORMAT"},
+        BadArguments{{"plan", "0", "1", "53", "--explain=banana"},
+                     "plan: --explain takes no value, but was given 'banana'"},
         BadArguments{{"plan", "0", "1", "53", "--topology", "/nonexistent/machine"},
                      "plan: topology: cannot open /nonexistent/machine: No such file or directory"},
-        BadArguments{{}, "A subcommand is required"},
-        BadArguments{{"route", "0", "1"}, "\"route\" is not a command"},
+        BadArguments{{}, "no command given: the commands are plan, batch, decode, encode, where, map and help"},
+        BadArguments{{"route", "0", "1"}, "'route' is not a command"},
+        BadArguments{{"pln", "0", "1", "53"}, "'pln' is not a command; did you mean 'plan'?"},
+        BadArguments{{"help", "mpa"}, "help: 'mpa' is not a command; did you mean 'map'?"},
         BadArguments{{"--log", "loud", "plan", "0", "1", "53"},
-                     "--log: \"loud\" is not a level (off, error, warn, info, debug, trace)"},
-        BadArguments{{"map"}, "map: give exactly one of --from LOGICAL and --to LOGICAL"},
-        BadArguments{{"map", "--from", "1", "--to", "2"}, "--from excludes --to"},
-        BadArguments{{"map", "--from", "1", "--metric", "speed"}, "--metric: speed not in"},
+                     "--log: 'loud' is not one of its values\nIt takes off, error, warn, info, debug or trace."},
+        BadArguments{{"map"}, "map: give --from LOGICAL or --to LOGICAL: the sender delay is a value of a transfer"},
+        BadArguments{{"map", "--from", "1", "--to", "2"}, "map: give one of --from LOGICAL and --to LOGICAL, not both"},
+        BadArguments{{"map", "--from", "1", "--metric", "speed"}, "map: --metric: 'speed' is not one of its values"},
+        BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
+                     "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
+        BadArguments{{"map", "--metric", "logical", "--positions", "64"}, "map: --positions \"64\" is not A..B"},
+        BadArguments{{"where", "65536"}, "where: PHYSICAL \"65536\" is above 65535"},
+        BadArguments{{"where"}, "where: missing PHYSICAL"},
+        BadArguments{{"decode", ""}, "decode: argument 1 is empty: it holds no word"},
+        BadArguments{{"decode", "41800003", "# nothing"}, "decode: argument 2 (\"# nothing\"): it holds no word"},
+        BadArguments{{"encode", ""}, "encode: argument 1 is empty: it holds no word"},
         BadArguments{{"map", "--to", "1", "--count", "-3"}, "map: --count \"-3\" is not a decimal number"},
         BadArguments{{"decode", "41800003", "0xg"},
                      "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
@@ -465,7 +489,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"decode", "1\n2\n", "3", "zz"}, "decode: argument 3: \"zz\""},
         // The parser's own end-of-command mark dropped the arguments after it.
         BadArguments{{"plan", "++", "0", "1", "53"}, "\"++\" is not an argument"},
-        BadArguments{{"plan", "0", "1", "53", "++"}, "\"++\" is not an argument"}),
+        BadArguments{{"plan", "0", "1", "53", "++"}, "\"++\" is not an argument"},
+        // A file named like a command is still a file.
+        BadArguments{{"batch", "plan"}, "batch: cannot open plan: No such file or directory"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 TEST(ToolTopologyFile, AMalformedFileIsNamedWithItsLine) {
@@ -492,9 +518,12 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
         EXPECT_NE(main_help.out.find(status_line(status)), std::string::npos) << status.status;
     }
-    for (const auto& [command, id] : {std::pair{"plan", tool::Command::Plan}, std::pair{"batch", tool::Command::Batch},
-                                      std::pair{"decode", tool::Command::Decode}, std::pair{"map", tool::Command::Map}}) {
+    for (const auto& [command, id] :
+         {std::pair{"plan", tool::Command::Plan}, std::pair{"batch", tool::Command::Batch},
+          std::pair{"decode", tool::Command::Decode}, std::pair{"encode", tool::Command::Encode},
+          std::pair{"where", tool::Command::Where}, std::pair{"map", tool::Command::Map}}) {
         const auto help = tool({command, "--help"});
+        EXPECT_EQ(tool({"help", command}).out, help.out) << command;
         EXPECT_EQ(help.exit_status, 0) << command;
         EXPECT_NE(help.out.find("Usage: zarn-exchange " + std::string(command)), std::string::npos);
         EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << command;
@@ -507,7 +536,8 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     EXPECT_FALSE(tool::EXIT_STATUSES[1].given_by(tool::Command::Decode));
     const auto version = tool({"--version"});
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_EQ(version.out, "zarn-exchange 0.2.0\n");
+    EXPECT_TRUE(version.out.starts_with("zarn-exchange " + std::string(ZARN_EXCHANGE_VERSION_TEXT)))
+        << version.out;
 }
 
 TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
@@ -527,9 +557,11 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
     EXPECT_EQ(option_wins.err, "");
     const auto bad_environment =
         tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=verbose"));
-    EXPECT_EQ(bad_environment.exit_status, 2);
+    // A stray setting warns and stops nothing.
+    EXPECT_EQ(bad_environment.exit_status, 0);
     EXPECT_EQ(bad_environment.err,
-              "zarn-exchange: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, debug, trace)\n");
+              "zarn-exchange: warning: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, "
+              "debug, trace); no diagnostics are shown\n");
     // A refused plan offers no event.
     const auto refused = tool({"--log", "trace", "plan", "0", "0", "53"});
     EXPECT_EQ(refused.err,
@@ -578,7 +610,8 @@ TEST(Batch, AnswersEveryRequestInOrderAndGoesOnAfterARefusal) {
     const ScratchFile requests("# mixed\n0 1 53\n\n5 5 53\r\n 780\t0   1\n0 1472 53\n7 0 53");
     const auto result = tool({"batch", requests.path()});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "zarn-exchange: batch: the planner refused 2 of 5 requests; the first: " +
+                              requests.path() + ":4: 5->5 error=DuplicateTile\n");
     EXPECT_EQ(lines_of(result.out),
               (std::vector<std::string>{line_of(k410, 0, 1, 53), "5->5 error=DuplicateTile",
                                         line_of(k410, 780, 0, 1), "0->1472 error=Tile(1472)",
@@ -625,7 +658,7 @@ TEST(Batch, JsonGivesOneParsableObjectPerRequest) {
     const auto lines = lines_of(result.out);
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(Json::parse(lines[0])["sender"][1], "40a0008b");
-    EXPECT_EQ(Json::parse(lines[1]), Json::parse(R"({"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile"})"));
+    EXPECT_EQ(Json::parse(lines[1]), Json::parse(R"({"line":2,"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile"})"));
     EXPECT_EQ(Json::parse(lines[2])["sender_delay"], 189);
 }
 
@@ -670,7 +703,7 @@ TEST(Batch, AGeneratedInputOfManyRequestsGivesTheLibrarysAnswerForEach) {
     const ScratchFile requests(input);
     const auto result = tool({"batch", requests.path()});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.err.starts_with("zarn-exchange: batch: the planner refused ")) << result.err;
     const auto lines = lines_of(result.out);
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -707,10 +740,205 @@ TEST(Decode, ABadWordOnStandardInputStopsAfterTheWordsBeforeIt) {
               "digits, 0x optional)\n");
 }
 
+// ---- round trips: decode's output back through decode and encode ----
+
+// Words of every format, each operand at both ends of its range, and words
+// of no format.
+std::vector<std::uint32_t> words_of_every_format() {
+    std::vector<std::uint32_t> words{0x00000000, 0xFFFFFFFF, 0x12345678};
+    for (const WordLayout& layout : WORD_LAYOUTS) {
+        words.push_back(layout.fixed_bits);
+        words.push_back(layout.fixed_bits | layout.operand_mask());
+    }
+    return words;
+}
+
+TEST(RoundTrip, DecodeThenEncodeGivesBackEveryWord) {
+    std::vector<std::string> arguments{"decode"};
+    std::string expected;
+    for (const std::uint32_t word : words_of_every_format()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", word);
+        arguments.emplace_back(text);
+        expected += std::string(text) + "\n";
+    }
+    const auto decoded = tool(arguments);
+    ASSERT_EQ(decoded.exit_status, 0) << decoded.err;
+    const ScratchFile lines(decoded.out);
+    // Whole output lines on standard input, and each line as an argument.
+    const auto from_stdin = tool({"encode"}, ProcessOptions().with_stdin(lines.path()));
+    EXPECT_EQ(from_stdin.exit_status, 0) << from_stdin.err;
+    EXPECT_EQ(from_stdin.out, expected);
+    std::vector<std::string> encode_arguments{"encode"};
+    for (const std::string& line : lines_of(decoded.out)) {
+        encode_arguments.push_back(line.substr(10));  // the mnemonic alone, but for data
+        if (encode_arguments.back() == "data") {
+            encode_arguments.back() = line;
+        }
+    }
+    const auto from_arguments = tool(encode_arguments);
+    EXPECT_EQ(from_arguments.exit_status, 0) << from_arguments.err;
+    EXPECT_EQ(from_arguments.out, expected);
+}
+
+// The tool's own output read back as it stands: the text plan line, a
+// copied row, and the rows of the JSON form.
+TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
+    const Topology k410 = Topology::k410();
+    const Plan plan = *k410.point_to_point(780, 0, 1);
+    std::string rows;
+    for (const auto& [name, row] : {std::pair{"sender", plan.sender}, std::pair{"receiver", plan.receiver}}) {
+        rows += "# " + std::string(name) + " row of 780(1440)->0(0)\n";
+        for (const std::uint32_t word : row) {
+            rows += std::string(format_decoded_word(decode_word(word)).view()) + "\n";
+        }
+    }
+    const ScratchFile line(line_of(k410, 780, 0, 1) + "\n");
+    const auto from_line = tool({"decode"}, ProcessOptions().with_stdin(line.path()));
+    EXPECT_EQ(from_line.exit_status, 0) << from_line.err;
+    EXPECT_EQ(from_line.out, rows);
+
+    const std::string copied = line_of(k410, 780, 0, 1).substr(line_of(k410, 780, 0, 1).find("receiver="));
+    const auto from_copy = tool({"decode", copied});
+    EXPECT_EQ(from_copy.exit_status, 0) << from_copy.err;
+    const std::string receiver_rows = rows.substr(rows.find("# receiver"));
+    EXPECT_EQ(from_copy.out, "# receiver row" + receiver_rows.substr(receiver_rows.find('\n')));
+
+    const Json object = Json::parse(tool({"plan", "780", "0", "1", "--format", "json"}).out);
+    const auto from_json = tool({"decode", object["sender"].dump()});
+    EXPECT_EQ(from_json.exit_status, 0) << from_json.err;
+    EXPECT_EQ(from_json.out, rows.substr(rows.find('\n') + 1, rows.find("# receiver") - rows.find('\n') - 1));
+
+    // And back to the words, headings and all.
+    const ScratchFile decoded(from_line.out);
+    const auto encoded = tool({"encode"}, ProcessOptions().with_stdin(decoded.path()));
+    EXPECT_EQ(encoded.exit_status, 0) << encoded.err;
+    std::string words;
+    for (const Row* row : {&plan.sender, &plan.receiver}) {
+        for (const std::uint32_t word : *row) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%08x\n", word);
+            words += text;
+        }
+    }
+    EXPECT_EQ(encoded.out, words);
+}
+
+struct BadMnemonic {
+    std::string line;
+    std::string message;  // after "zarn-exchange: encode: argument 1: "
+    friend std::ostream& operator<<(std::ostream& out, const BadMnemonic& c) { return out << c.line; }
+};
+
+class EncodeRefuses : public ::testing::TestWithParam<BadMnemonic> {};
+
+TEST_P(EncodeRefuses, NamingTheMnemonicOrFieldWithStatus2) {
+    const auto result = tool({"encode", GetParam().line});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "zarn-exchange: encode: argument 1: " + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, EncodeRefuses,
+    ::testing::Values(
+        BadMnemonic{"delai cycles=1", "\"delai\" is not a mnemonic; did you mean \"delay\"? (run 'zarn-exchange help encode' for the list)"},
+        BadMnemonic{"delay cyles=1", "delay has no field \"cyles\"; did you mean \"cycles\"? (its fields: cycles=)"},
+        BadMnemonic{"delay cycles=524288", "cycles=524288 does not fit: delay's cycles is 0 to 524287"},
+        BadMnemonic{"send words=0 direction=1 base_word=0", "words=0 does not fit: send's words is 1 to 64"},
+        BadMnemonic{"send_off words=4097 direction=1 base_word=0", "words=4097 does not fit: send_off's words is 1 to 4096"},
+        BadMnemonic{"delay_pic a=1 b=0", "delay_pic needs c= as well"},
+        BadMnemonic{"delay cycles=1 cycles=2", "cycles= is given twice"},
+        BadMnemonic{"delay cycles=x", "cycles=\"x\" is not a decimal number from 0 to 524287"},
+        BadMnemonic{"opening a=1", "opening has no fields, but was given \"a=1\""},
+        BadMnemonic{"data", "a data word is given by its hexadecimal: HEX data"},
+        BadMnemonic{"41800003  data", "41800003 is not data: it is a opening word"},
+        BadMnemonic{"40a000bc  delay cycles=189", "the word 40a000bc is not delay cycles=189, which is 40a000bd"},
+        BadMnemonic{"40a000bd", "the word 40a000bd needs its mnemonic after it (as decode writes it: 40a000bd  delay ...)"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// ---- where ----
+
+TEST(Where, GivesTheLogicalTileOfEveryPhysicalTileTheTopologyPlaces) {
+    const Topology k410 = Topology::k410();
+    std::vector<std::string> arguments{"where", "--format", "json"};
+    for (std::uint32_t physical = 0; physical < EXCHANGE_TILES; ++physical) {
+        arguments.push_back(std::to_string(physical));
+    }
+    const auto result = tool(arguments);
+    EXPECT_EQ(result.exit_status, 1);  // K410 leaves tiles of the exchange empty
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), EXCHANGE_TILES);
+    std::size_t unplaced = 0;
+    for (std::uint16_t physical = 0; physical < EXCHANGE_TILES; ++physical) {
+        const Json object = Json::parse(lines[physical]);
+        EXPECT_EQ(object["physical"], physical);
+        EXPECT_EQ(object["row"], physical / 64);
+        EXPECT_EQ(object["position"], physical % 64);
+        if (const auto logical = k410.logical(physical)) {
+            ASSERT_EQ(object["logical"], *logical) << "physical " << physical;
+        } else {
+            ASSERT_TRUE(object["logical"].is_null()) << "physical " << physical;
+            ++unplaced;
+        }
+    }
+    EXPECT_EQ(unplaced, EXCHANGE_TILES - K410_TILES);
+    EXPECT_EQ(lines_of(result.err).size(), unplaced);  // one message for each
+}
+
+TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
+    const ScratchFile file("7 3\n");
+    const auto result = tool({"where", "3", "5", "4000", "--topology", file.path()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "physical 3: logical 1, row 0, position 3\n");
+    EXPECT_EQ(result.err, "zarn-exchange: where: physical tile 5 holds no logical tile of the " +
+                              file.path() + " topology\nzarn-exchange: where: physical tile 4000 "
+                              "is beyond the exchange's reach (physical tiles 0 to 2047), so no "
+                              "logical tile is placed on it\n");
+}
+
+// ---- batch over several files ----
+
+TEST(Batch, JsonNamesTheLineAndFileOfEachRequestAcrossCommentsAndFiles) {
+    const ScratchFile first("\xEF\xBB\xBF# header\n0 1 53\n\n5 5 53 # to itself\n");
+    const ScratchFile second("1 0 53\n");
+    const ScratchFile requests("2 3 4\n");
+    const auto result =
+        tool({"batch", first.path(), "-", second.path(), "--format", "json"}, ProcessOptions().with_stdin(requests.path()));
+    EXPECT_EQ(result.exit_status, 1);
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), 4U);
+    const std::vector<std::pair<std::string, int>> sources{
+        {first.path(), 2}, {first.path(), 4}, {"<stdin>", 1}, {second.path(), 1}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Json object = Json::parse(lines[i]);
+        EXPECT_EQ(object["file"], sources[i].first) << lines[i];
+        EXPECT_EQ(object["line"], sources[i].second) << lines[i];
+    }
+    EXPECT_EQ(result.err, "zarn-exchange: batch: the planner refused 1 of 4 requests; the first: " +
+                              first.path() + ":4: 5->5 error=DuplicateTile\n");
+    // The text form stays as it is, a line per request.
+    const auto text = tool({"batch", first.path(), second.path()});
+    EXPECT_EQ(lines_of(text.out).size(), 3U);
+}
+
+TEST(Batch, KeepGoingReportsEachMalformedLineAndEndsWithStatus2) {
+    const Topology k410 = Topology::k410();
+    const ScratchFile requests("0 1 53\n0 1\n1 0 53\nx 1 2\n");
+    const auto result = tool({"batch", requests.path(), "--keep-going"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(lines_of(result.out), (std::vector<std::string>{line_of(k410, 0, 1, 53), line_of(k410, 1, 0, 53)}));
+    EXPECT_EQ(result.err, "zarn-exchange: batch: " + requests.path() +
+                              ":2:4: expected SENDER RECEIVER COUNT, found 2 numbers\n  line 2: 0 1\n"
+                              "zarn-exchange: batch: " + requests.path() +
+                              ":4:1: SENDER \"x\" is not a decimal number from 0 to 65535\n  line 4: x 1 2\n"
+                              "zarn-exchange: batch: skipped 2 malformed lines or files\n");
+}
+
 // ---- map ----
 
-// The cells of a text map: cells[row][position].
-std::vector<std::vector<std::string>> grid_of(const std::string& text) {
+// The cells of a text map: cells[row - first_row][position].
+std::vector<std::vector<std::string>> grid_of(const std::string& text, std::size_t first_row = 0) {
     std::vector<std::vector<std::string>> grid;
     bool in_grid = false;
     for (const std::string& line : lines_of(text)) {
@@ -724,7 +952,7 @@ std::vector<std::vector<std::string>> grid_of(const std::string& text) {
         if (!in_grid) {
             continue;
         }
-        EXPECT_EQ(heading, std::to_string(grid.size()));
+        EXPECT_EQ(heading, std::to_string(first_row + grid.size()));
         grid.emplace_back();
         for (std::string cell; fields >> cell;) {
             grid.back().push_back(cell);
@@ -768,17 +996,98 @@ TEST(MapText, TheLogicalMetricShowsTheNumbering) {
     }
 }
 
-TEST(MapText, ATopologyThatLeavesPositionsEmptyOrPlacesTilesBeyondTheLayoutSaysSo) {
-    const ScratchFile file("0 2 2000\n");
+TEST(MapText, ATopologyDrawsTheRowsItUsesAndSaysWhichPositionsAreEmpty) {
+    const ScratchFile file("64 66 2000\n");  // rows 1 and 31
     const auto result = tool({"map", "--to", "0", "--metric", "mux-time", "--topology", file.path()});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_NE(result.out.find(".: no logical tile at this position (1470 positions)"), std::string::npos);
-    EXPECT_NE(result.out.find("1 logical tile lies beyond the 23 x 64 layout and is not drawn"), std::string::npos);
-    const auto grid = grid_of(result.out);
-    ASSERT_EQ(grid.size(), 23U);
+    EXPECT_NE(result.out.find(".: no logical tile at this position (1981 positions)"), std::string::npos);
+    const auto grid = grid_of(result.out, 1);
+    ASSERT_EQ(grid.size(), 31U);
     EXPECT_EQ(grid[0][0], "x");
-    EXPECT_EQ(grid[0][2], std::to_string(time_to_mux(2, 0)));
+    EXPECT_EQ(grid[0][2], std::to_string(time_to_mux(66, 64)));
     EXPECT_EQ(grid[0][1], ".");
+    EXPECT_EQ(grid[30][2000 % 64], std::to_string(time_to_mux(2000, 64)));
+}
+
+struct MapWindow {
+    std::vector<std::string> arguments;
+    std::size_t first_row;
+    std::size_t rows;
+    std::size_t first_position;
+    std::size_t positions;
+};
+
+class MapTextWindow : public ::testing::TestWithParam<MapWindow> {};
+
+TEST_P(MapTextWindow, DrawsOnlyTheRowsAndPositionsChosen) {
+    std::vector<std::string> arguments{"map", "--metric", "logical"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const auto result = tool(arguments);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto grid = grid_of(result.out, GetParam().first_row);
+    ASSERT_EQ(grid.size(), GetParam().rows);
+    for (std::size_t row = 0; row < grid.size(); ++row) {
+        ASSERT_EQ(grid[row].size(), GetParam().positions);
+        for (std::size_t position = 0; position < grid[row].size(); ++position) {
+            const auto physical = static_cast<std::uint16_t>((GetParam().first_row + row) * 64 +
+                                                             GetParam().first_position + position);
+            EXPECT_EQ(grid[row][position], std::to_string(*Topology::k410().logical(physical)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MapTextWindow,
+    ::testing::Values(MapWindow{{}, 0, 23, 0, 64},
+                      MapWindow{{"--rows", "2..4"}, 2, 3, 0, 64},
+                      MapWindow{{"--rows", "22", "--positions", "60..63"}, 22, 1, 60, 4},
+                      MapWindow{{"--positions", "0..0", "--rows", "0..1"}, 0, 2, 0, 1}));
+
+TEST(MapData, JsonAndCsvGiveEveryLogicalTileTheLibrarysValue) {
+    const Topology k410 = Topology::k410();
+    const auto json = tool({"map", "--from", "90", "--format", "json", "--metric", "mux-time"});
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    const auto csv = tool({"map", "--from", "90", "--format", "csv", "--metric", "mux-time"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const auto objects = lines_of(json.out);
+    const auto rows = lines_of(csv.out);
+    ASSERT_EQ(objects.size(), K410_TILES);
+    ASSERT_EQ(rows.size(), K410_TILES + 1U);
+    EXPECT_EQ(rows[0], "logical,physical,row,position,mux_time,error");
+    for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
+        const Json object = Json::parse(objects[logical]);
+        const std::uint16_t physical = *k410.physical(logical);
+        const std::string place = std::to_string(logical) + "," + std::to_string(physical) + "," +
+                                  std::to_string(physical / 64) + "," + std::to_string(physical % 64);
+        EXPECT_EQ(object["logical"], logical);
+        EXPECT_EQ(object["physical"], physical);
+        const PlanExplanation transfer = k410.explain(90, logical, 53);
+        if (transfer.plan) {
+            ASSERT_EQ(object["mux_time"], transfer.timing->mux_time) << logical;
+            ASSERT_EQ(rows[logical + 1U], place + "," + std::to_string(transfer.timing->mux_time) + ",");
+        } else {
+            ASSERT_EQ(object["error"], to_string(transfer.plan.error())) << logical;
+            ASSERT_EQ(rows[logical + 1U], place + ",," + to_string(transfer.plan.error()));
+        }
+    }
+}
+
+TEST(MapSvg, ATwoValuedMetricGetsTwoColoursAndLabelsShowTheValues) {
+    const auto result = tool({"map", "--from", "90", "--format", "svg", "--metric", "direction", "--labels"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_string(result.out.c_str()));
+    EXPECT_EQ(svg.select_nodes("//linearGradient").size(), 0U);
+    EXPECT_EQ(svg.select_nodes("/svg/g[@class='legend']").size(), 2U);
+    std::set<std::string> fills;
+    for (const auto& cell : svg.select_nodes("/svg/g[@class='tile']/rect")) {
+        fills.insert(cell.node().attribute("fill").value());
+    }
+    EXPECT_EQ(fills.size(), 3U);  // two directions and the refused tile itself
+    // 90 -> 136 goes in direction 1, and its cell says so.
+    const auto cell = svg.select_node("/svg/g[@class='tile'][title='logical 136, physical 1412: direction 1: positive displacement']");
+    ASSERT_TRUE(cell);
+    EXPECT_STREQ(cell.node().select_node("text[@class='value']").node().child_value(), "1");
 }
 
 TEST(MapSvg, IsWellFormedXmlWithOneCellPerTileAndHoverTexts) {
@@ -807,8 +1116,8 @@ TEST(MapSvg, EscapesTheTopologyFileName) {
     ASSERT_TRUE(svg.load_string(result.out.c_str()));
     const std::string title = svg.select_node("/svg/title").node().child_value();
     EXPECT_TRUE(title.ends_with(odd_name + " topology")) << title;
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 2U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 1470U);
+    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 3U);
+    EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 24U * 64U - 3U);  // rows 0 to 23
 }
 
 TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
@@ -859,14 +1168,15 @@ TEST_P(ToolWriteFailure, AReaderThatWentAwayEndsItQuietlyWithStatus141) {
     EXPECT_EQ(result.err, "");
 }
 
-// A closed descriptor 1 is reopened on /dev/null: output goes nowhere, and
-// the run ends as it would with its output read.
-TEST_P(ToolWriteFailure, StartedWithStdoutClosedEndsAsWhenItsOutputIsRead) {
+// Output with nowhere to go is a failure to say, not a success: descriptor 1
+// is held (so that no file opened later becomes standard output), but every
+// write to it fails.
+TEST_P(ToolWriteFailure, StartedWithStdoutClosedGivesStatus3AndSaysSo) {
     const auto read = run(Stdout::Captured);
     ASSERT_FALSE(read.out.empty());
     const auto closed = run(Stdout::Closed);
-    EXPECT_EQ(closed.exit_status, read.exit_status);
-    EXPECT_EQ(closed.err, read.err);
+    EXPECT_EQ(closed.exit_status, 3);
+    EXPECT_EQ(closed.err, "zarn-exchange: cannot write output: standard output is closed\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -889,7 +1199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{{"decode"}, "41800003 zz\n"},                       // status 2 if written
                       OutputCase{{"map", "--to", "5", "--metric", "logical"}},
                       OutputCase{{"--version"}},
-                      OutputCase{{"batch", "--help"}}),
+                      OutputCase{{"batch", "--help"}},
+                      OutputCase{{"encode", "delay cycles=189"}},
+                      OutputCase{{"where", "0", "1"}},
+                      OutputCase{{"map", "--from", "0", "--format", "json"}},
+                      OutputCase{{"help", "map"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 }  // namespace

@@ -5,317 +5,385 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <exception>
-#include <map>
-#include <memory>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "command_line.hpp"
 #include "commands.hpp"
 #include "exit_status.hpp"
+#include "help.hpp"
 #include "log_sink.hpp"
 #include "output.hpp"
-#include "zarn_exchange/decode.hpp"
+#include "suggest.hpp"
+#include "tokenizer.hpp"
 
-#ifndef ZARN_EXCHANGE_VERSION
-#error "the build defines ZARN_EXCHANGE_VERSION"
-#endif
-
+namespace zarn_exchange::tool {
 namespace {
 
 namespace zx = zarn_exchange;
-namespace tool = zarn_exchange::tool;
 
-constexpr const char* ENVIRONMENT_HELP = R"(Environment:
-  ZARN_LOG=LEVEL   as --log LEVEL, when --log is not given)";
+// What the arguments ask for, once they are known to be well formed.
+struct Scan {
+    const CommandEntry* command = nullptr;
+    bool help = false;
+    bool version = false;
+    // The arguments for the parser, options first and the command's own
+    // arguments after "--", so that none of them can be read as anything
+    // else (a file named "plan" as a command, say).
+    std::vector<std::string> parser_arguments;
+};
 
-// The first word that stands where a command should, when it names none.
-std::optional<std::string> unknown_command(int argc, char** argv, const CLI::App& app) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--log") {
-            ++i;  // its value
-            continue;
+std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
+
+// " (did you mean 'plan'?)" when one of `known` is close to `typed`.
+std::string suggestion(std::string_view typed, const std::vector<std::string_view>& known) {
+    const auto nearest = nearest_name(typed, known);
+    return nearest ? "; did you mean " + quoted(*nearest) + "?" : "";
+}
+
+std::vector<std::string_view> option_names(const CLI::App& app) {
+    std::vector<std::string_view> names;
+    for (const CLI::Option* option : named_options_of(app)) {
+        for (const std::string& name : option->get_lnames()) {
+            names.emplace_back(name);
         }
-        if (argument.starts_with("-")) {
-            continue;
-        }
-        for (const CLI::App* command : app.get_subcommands({})) {
-            if (command->check_name(std::string(argument))) {
-                return std::nullopt;
+    }
+    return names;
+}
+
+const CLI::Option* find_option(const CLI::App& app, std::string_view name) {
+    for (const CLI::Option* option : named_options_of(app)) {
+        if (name.starts_with("--")) {
+            for (const std::string& long_name : option->get_lnames()) {
+                if (name.substr(2) == long_name) {
+                    return option;
+                }
+            }
+        } else {
+            for (const std::string& short_name : option->get_snames()) {
+                if (name.substr(1) == short_name) {
+                    return option;
+                }
             }
         }
-        return std::string(argument);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-// CLI11 reads "++" as the end of a command's arguments. The tool has no use
-// for it: a stray one dropped what followed and the message then named the
-// wrong argument. Arguments after "--" are left alone.
-bool has_command_terminator(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--") {
-            return false;
+bool is_option_like(std::string_view argument) {
+    // "-" is standard input, and "-5" a (refused) number: both are arguments.
+    return argument.size() > 1 && argument[0] == '-' &&
+           !(argument[1] >= '0' && argument[1] <= '9');
+}
+
+bool in_any_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+class ArgumentScanner {
+public:
+    ArgumentScanner(const CommandLine& line, int argc, char** argv)
+        : line_(line), arguments_(argv + 1, argv + argc) {}
+
+    // The first problem with the arguments, as a message, or what they ask.
+    // Problems with options come before those with the command's arguments,
+    // which may only be miscounted because of them.
+    std::expected<Scan, std::string> scan() {
+        bool options_ended = false;
+        std::optional<std::string> argument_problem;
+        std::vector<std::string> command_arguments;
+        for (std::size_t i = 0; i < arguments_.size(); ++i) {
+            const std::string_view argument = arguments_[i];
+            if (!options_ended && argument == "--") {
+                options_ended = true;
+                continue;
+            }
+            if (!options_ended && is_option_like(argument)) {
+                const std::size_t first = i;
+                if (auto problem = option(i)) {
+                    return std::unexpected(*problem);
+                }
+                options_.insert(options_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(first),
+                                arguments_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                continue;
+            }
+            if (argument_problem) {
+                continue;
+            }
+            if (!options_ended && argument == "++") {
+                // Some parsers read it as the end of a command's arguments;
+                // here it would silently drop what follows.
+                argument_problem = "\"++\" is not an argument of any command" + usage_hint();
+            } else if (scan_.command == nullptr) {
+                argument_problem = positional(argument);
+            } else {
+                argument_problem = positional(argument);
+                command_arguments.emplace_back(argument);
+            }
         }
-        if (argument == "++") {
-            return true;
+        if (argument_problem) {
+            return std::unexpected(*argument_problem);
         }
+        scan_.parser_arguments.emplace_back(PROGRAM);
+        if (scan_.command != nullptr) {
+            scan_.parser_arguments.push_back(scan_.command->app->get_name());
+        }
+        scan_.parser_arguments.insert(scan_.parser_arguments.end(), options_.begin(), options_.end());
+        scan_.parser_arguments.emplace_back("--");
+        scan_.parser_arguments.insert(scan_.parser_arguments.end(), command_arguments.begin(),
+                                      command_arguments.end());
+        if (scan_.help || scan_.version) {
+            return scan_;
+        }
+        if (scan_.command == nullptr) {
+            return std::unexpected("no command given: the commands are " +
+                                   join_words(line_.command_names(), "and") + "\nRun '" +
+                                   std::string(PROGRAM) + " --help' for what each does.");
+        }
+        const auto positionals = positionals_of(*scan_.command->app);
+        std::string missing;
+        for (std::size_t i = positionals_given_; i < positionals.size(); ++i) {
+            if (positionals[i]->get_required()) {
+                missing += (missing.empty() ? "" : " ") + positionals[i]->get_name(true);
+            }
+        }
+        if (!missing.empty()) {
+            return std::unexpected(command_prefix() + "missing " + missing + usage_hint());
+        }
+        return scan_;
     }
-    return false;
-}
 
-// An option whose text must be one of `names`, stored as its value. The
-// transforms run last added first: the names are checked, then mapped.
-template <typename Enum>
-CLI::Option* add_choice(CLI::App& command, const std::string& name, Enum& value,
-                        const std::map<std::string, Enum>& names, const std::string& help) {
-    return command.add_option(name, value, help)
-        ->transform(CLI::CheckedTransformer(names).description(""))
-        ->transform(CLI::IsMember(names).description(""))
-        ->type_name("CHOICE");
-}
-
-CLI::Option* add_topology(CLI::App& command, tool::TopologyOption& option) {
-    return command
-        .add_option("--topology", option.path,
-                    "Topology file ('-': standard input): the physical tile of logical tile 0, "
-                    "1, 2, ... as decimal numbers separated by white space, '#' starts a "
-                    "comment. Each must be within the exchange's reach (0 to " +
-                        std::to_string(zx::EXCHANGE_TILES - 1) +
-                        ") and given once. Default: the K410 layout")
-        ->type_name("FILE");
-}
-
-// "Mnemonics:" and each format as decode writes it, from the format
-// descriptions themselves.
-std::string mnemonics_help() {
-    std::string text = "Mnemonics:";
-    std::size_t column = text.size();
-    const auto add = [&](const std::string& item) {
-        if (column + 1 + item.size() > 78) {
-            text += '\n';
-            column = 0;
-        } else {
-            text += ' ';
-            ++column;
-        }
-        text += item;
-        column += item.size();
-    };
-    for (const zx::WordLayout& layout : zx::WORD_LAYOUTS) {
-        std::string item(layout.name);
-        if (layout.operand_count == 0) {
-            char digits[zx::WORD_TEXT_LENGTH];
-            item += " (" + std::string(digits, zx::append_word(digits, layout.fixed_bits)) + ")";
-        }
-        for (std::size_t i = 0; i < layout.operand_count; ++i) {
-            item += ' ' + std::string(layout.operands[i].shown_name) + "=N";
-        }
-        add(item + ',');
+private:
+    std::string command_prefix() const {
+        return scan_.command ? scan_.command->app->get_name() + ": " : std::string();
     }
-    add("and data for any other word.");
-    return text;
-}
+
+    std::string usage_hint() const {
+        return "\nUsage: " + usage_of(line_, scan_.command) + "\nRun '" + std::string(PROGRAM) +
+               " help" + (scan_.command ? " " + scan_.command->app->get_name() : "") +
+               "' for more.";
+    }
+
+    std::optional<std::string> positional(std::string_view argument) {
+        if (scan_.command == nullptr) {
+            scan_.command = line_.command_named(argument);
+            if (scan_.command == nullptr) {
+                return quoted(argument) + " is not a command" +
+                       suggestion(argument, line_.command_names()) + "\nThe commands are " +
+                       join_words(line_.command_names(), "and") + "; run '" + std::string(PROGRAM) +
+                       " --help' for what each does.";
+            }
+            return std::nullopt;
+        }
+        const auto positionals = positionals_of(*scan_.command->app);
+        const bool takes_more =
+            !positionals.empty() && (positionals_given_ < positionals.size() ||
+                                     positionals.back()->get_items_expected_max() > 1);
+        if (!takes_more) {
+            return command_prefix() + "unexpected argument " + quoted(argument) + usage_hint();
+        }
+        if (scan_.command->id == Command::Help && !line_.command_named(argument)) {
+            return "help: " + quoted(argument) + " is not a command" +
+                   suggestion(argument, line_.command_names());
+        }
+        ++positionals_given_;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> option(std::size_t& at) {
+        const std::string_view argument = arguments_[at];
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+        const std::string_view name = argument.substr(0, equals);
+        std::optional<std::string_view> value;
+        if (equals != argument.npos) {
+            value = argument.substr(equals + 1);
+        }
+        const CLI::Option* option = scan_.command ? find_option(*scan_.command->app, name) : nullptr;
+        if (option == nullptr) {
+            option = find_option(line_.app, name);
+        }
+        if (option == nullptr) {
+            return unknown_option(name);
+        }
+        const std::vector<std::string>& long_names = option->get_lnames();
+        if (std::find(long_names.begin(), long_names.end(), "help") != long_names.end()) {
+            scan_.help = true;
+        } else if (std::find(long_names.begin(), long_names.end(), "version") != long_names.end()) {
+            scan_.version = true;
+        }
+        if (!takes_value(*option)) {
+            if (value && !(*value == "true" || *value == "false")) {
+                return command_prefix() + std::string(name) + " takes no value, but was given " +
+                       quoted(*value) + ": give " + std::string(name) + " alone";
+            }
+            return std::nullopt;
+        }
+        if (!value) {
+            if (at + 1 == arguments_.size()) {
+                return command_prefix() + std::string(name) + " needs a value: " +
+                       option_form(*option) + accepted(*option);
+            }
+            value = arguments_[++at];
+        }
+        if (const Choices* choices = line_.choices_of(*option)) {
+            const auto& values = choices->values;
+            const bool known = std::any_of(values.begin(), values.end(), [&](const std::string& v) {
+                return choices->any_case ? in_any_case(v, *value) : v == *value;
+            });
+            if (!known) {
+                return command_prefix() + std::string(name) + ": " + quoted(*value) +
+                       " is not one of its values" +
+                       suggestion(*value, {values.begin(), values.end()}) + accepted(*option);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // ": text or json", for an option with a fixed set of values.
+    std::string accepted(const CLI::Option& option) const {
+        const Choices* choices = line_.choices_of(option);
+        if (choices == nullptr) {
+            return {};
+        }
+        return "\nIt takes " + join_words(choices->values, "or") + '.';
+    }
+
+    std::string unknown_option(std::string_view name) const {
+        if (scan_.command == nullptr) {
+            // An option of some command, given before it.
+            std::vector<std::string_view> owners;
+            const CLI::Option* owned = nullptr;
+            for (const CommandEntry& entry : line_.commands) {
+                if (const CLI::Option* option = find_option(*entry.app, name)) {
+                    owners.emplace_back(entry.app->get_name());
+                    owned = option;
+                }
+            }
+            if (owned != nullptr) {
+                return quoted(name) + " is an option of " + join_words(owners, "and") +
+                       ": give it after the command, as in '" + std::string(PROGRAM) + " " +
+                       std::string(owners.front()) + " ... " + option_form(*owned) + "'";
+            }
+        }
+        std::vector<std::string_view> known = option_names(line_.app);
+        if (scan_.command != nullptr) {
+            const auto own = option_names(*scan_.command->app);
+            known.insert(known.end(), own.begin(), own.end());
+        }
+        const std::string_view typed = name.substr(name.find_first_not_of('-') == name.npos
+                                                       ? name.size()
+                                                       : name.find_first_not_of('-'));
+        const auto nearest = nearest_name(typed, known);
+        return command_prefix() + "unknown option " + quoted(name) +
+               (nearest ? "; did you mean '--" + std::string(*nearest) + "'?" : "") +
+               "\nRun '" + std::string(PROGRAM) + " help" +
+               (scan_.command ? " " + scan_.command->app->get_name() : "") +
+               "' for the options" + (scan_.command ? " it takes." : ".");
+    }
+
+    const CommandLine& line_;
+    std::vector<std::string_view> arguments_;
+    std::vector<std::string> options_;  // as given, each with its value
+    Scan scan_;
+    std::size_t positionals_given_ = 0;
+};
 
 // Installs the stderr sink asked for with --log or ZARN_LOG for as long as
-// `log_sink` lives, or says why not.
-bool install_log_sink(const CLI::Option& log_option, const std::string& log_level,
-                      std::optional<zx::diagnostics::ScopedSink>& log_sink) {
-    std::string source = "--log";
-    std::string text = log_level;
-    if (log_option.count() == 0) {
+// `log_sink` lives. A bad --log is an error; a bad ZARN_LOG only a warning,
+// so that a stray setting does not stop every command.
+bool install_log_sink(const CommandLine& line, std::optional<zx::diagnostics::ScopedSink>& log_sink) {
+    std::string text = line.log_level;
+    if (line.log_option->count() == 0) {
         const char* from_environment = std::getenv("ZARN_LOG");
         if (from_environment == nullptr || *from_environment == '\0') {
             return true;
         }
-        source = "ZARN_LOG";
         text = from_environment;
+        if (!parse_level(text)) {
+            report("warning: ZARN_LOG: \"" + printable(text) + "\" is not a level (" +
+                   std::string(LEVEL_CHOICES) + "); no diagnostics are shown");
+            return true;
+        }
     }
-    const auto level = tool::parse_level(text);
+    const auto level = parse_level(text);
     if (!level) {
-        tool::report(source + ": \"" + text + "\" is not a level (" +
-                     std::string(tool::LEVEL_CHOICES) + ")");
+        report("--log: \"" + printable(text) + "\" is not a level (" + std::string(LEVEL_CHOICES) +
+               ")");
         return false;
     }
     if (*level != zx::diagnostics::Level::Off) {
-        log_sink.emplace(std::make_shared<tool::StderrSink>(*level));
+        log_sink.emplace(std::make_shared<StderrSink>(*level));
     }
     return true;
 }
 
+int write_text(const std::string& text) {
+    Output out(STDOUT_FILENO);
+    out.write(text);
+    return out.finish(EXIT_OK);
+}
+
+int run_command(CommandLine& line, const CommandEntry& command) {
+    switch (command.id) {
+    case Command::Plan: return run_plan(line.plan);
+    case Command::Batch: return run_batch(line.batch);
+    case Command::Decode: return run_decode(line.decode);
+    case Command::Encode: return run_encode(line.encode);
+    case Command::Where: return run_where(line.where);
+    case Command::Map:
+        if (line.map_from_option->count() != 0) {
+            line.map.from = line.map_from;
+        }
+        if (line.map_to_option->count() != 0) {
+            line.map.to = line.map_to;
+        }
+        return run_map(line.map);
+    case Command::Help:
+        return write_text(help_text(line, line.help_topic.empty() ? nullptr
+                                                                  : line.command_named(line.help_topic)));
+    }
+    return EXIT_INTERNAL;
+}
+
 int run(int argc, char** argv) {
-    CLI::App app{"Plans point-to-point transfers over the exchange of the Zarn tile processor "
-                 "(K410 layout: 1472 tiles in 23 rows of 64).",
-                 "zarn-exchange"};
-    app.set_version_flag("--version", "zarn-exchange " ZARN_EXCHANGE_VERSION);
-    app.require_subcommand(1);
-    app.fallthrough();
-    app.footer(tool::exit_status_help() + "\n\n" + ENVIRONMENT_HELP);
-    std::string log_level;
-    const CLI::Option* log_option =
-        app.add_option("--log", log_level,
-                       "Print the library's diagnostic events at LEVEL and above on standard "
-                       "error: off, error, warn, info, debug or trace")
-            ->type_name("LEVEL");
-
-    const std::map<std::string, tool::OutputFormat> output_formats{
-        {"text", tool::OutputFormat::Text}, {"json", tool::OutputFormat::Json}};
-
-    tool::PlanOptions plan;
-    CLI::App* plan_command = app.add_subcommand(
-        "plan", "Plan one transfer of COUNT words from logical tile SENDER to RECEIVER");
-    plan_command->add_option("SENDER", plan.sender, "Sending logical tile (0 to 65535)")
-        ->required()
-        ->type_name("LOGICAL");
-    plan_command->add_option("RECEIVER", plan.receiver, "Receiving logical tile (0 to 65535)")
-        ->required()
-        ->type_name("LOGICAL");
-    plan_command->add_option("COUNT", plan.count,
-                             "Words to send (the planner accepts " + std::to_string(zx::MIN_COUNT) +
-                                 " to " + std::to_string(zx::MAX_COUNT) + ")")
-        ->required()
-        ->type_name("WORDS");
-    add_choice(*plan_command, "--format", plan.format, output_formats, "text (default) or json");
-    plan_command->add_flag("--explain", plan.explain,
-                           "Also show both tiles, the route, the timing and both rows decoded");
-    add_topology(*plan_command, plan.topology);
-    plan_command->footer(R"(Examples:
-  zarn-exchange plan 0 1 53
-  zarn-exchange plan 90 136 1 --explain
-  zarn-exchange plan 0 1 53 --format json)");
-
-    tool::BatchOptions batch;
-    CLI::App* batch_command = app.add_subcommand(
-        "batch", "Plan every request of FILE (or standard input): one line per request");
-    batch_command->add_option("FILE", batch.input,
-                              "Requests 'SENDER RECEIVER COUNT', one per line; blank lines and "
-                              "lines starting with '#' are skipped. '-' or none: standard input")
-        ->type_name("FILE");
-    add_choice(*batch_command, "--format", batch.format, output_formats, "text (default) or json");
-    add_topology(*batch_command, batch.topology);
-    batch_command->footer(R"(Each request gives one line in input order: the plan line (or JSON object),
-or 'S->R error=<error>' for a request the planner refuses; the batch goes on
-and ends with status 1. A malformed line stops it with status 2, after every
-line before it has been written.
-
-Example:
-  printf '0 1 53\n5 5 53\n' | zarn-exchange batch)");
-
-    tool::DecodeOptions decode;
-    CLI::App* decode_command = app.add_subcommand(
-        "decode", "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELDS'");
-    decode_command->add_option("WORD", decode.words,
-                               "Words in hexadecimal, 0x optional; commas and brackets separate "
-                               "words too, so a row copied from a plan line decodes as it "
-                               "stands. None: read standard input")
-        ->type_name("WORD");
-    decode_command->footer(mnemonics_help() + R"(
-
-Example:
-  zarn-exchange decode 41800003 0x40a0008b 7e800001)");
-
-    tool::MapOptions map;
-    std::string from;
-    std::string to;
-    CLI::App* map_command = app.add_subcommand(
-        "map", "Draw a metric of the transfers from (or to) one tile over the whole layout");
-    CLI::Option* from_option =
-        map_command->add_option("--from", from, "Map transfers from this logical tile")
-            ->type_name("LOGICAL");
-    CLI::Option* to_option =
-        map_command->add_option("--to", to, "Map transfers to this logical tile")
-            ->type_name("LOGICAL");
-    from_option->excludes(to_option);
-    map_command->add_option("--count", map.count, "Words per transfer (default 53)")
-        ->type_name("WORDS");
-    add_choice(*map_command, "--metric", map.metric,
-               std::map<std::string, tool::MapMetric>{
-                   {"sender-delay", tool::MapMetric::SenderDelay},
-                   {"mux-time", tool::MapMetric::MuxTime},
-                   {"direction", tool::MapMetric::Direction},
-                   {"displacement", tool::MapMetric::Displacement},
-                   {"logical", tool::MapMetric::Logical}},
-               "sender-delay (default), mux-time, direction, displacement or logical");
-    add_choice(*map_command, "--format", map.format,
-               std::map<std::string, tool::MapFormat>{{"text", tool::MapFormat::Text},
-                                                      {"svg", tool::MapFormat::Svg}},
-               "text (default) or svg");
-    add_topology(*map_command, map.topology);
-    map_command->footer(R"(Cells are the physical tiles, 23 rows of 64 positions; tiles the planner
-refuses (the tile itself) are marked and named below the map.
-
-Examples:
-  zarn-exchange map --from 90
-  zarn-exchange map --to 0 --metric mux-time --format svg > to-0.svg)");
-
-    for (const auto& [command, id] :
-         {std::pair{plan_command, tool::Command::Plan}, std::pair{batch_command, tool::Command::Batch},
-          std::pair{decode_command, tool::Command::Decode}, std::pair{map_command, tool::Command::Map}}) {
-        command->footer(command->get_footer() + "\n\n" + tool::exit_status_help(id));
+    CommandLine line;
+    const auto scan = ArgumentScanner(line, argc, argv).scan();
+    if (!scan) {
+        report(scan.error());
+        return EXIT_BAD_INPUT;
     }
-
-    if (const auto unknown = unknown_command(argc, argv, app)) {
-        tool::report("\"" + *unknown +
-                     "\" is not a command: the commands are plan, batch, decode and map\n"
-                     "Run 'zarn-exchange --help' for what each does.");
-        return tool::EXIT_BAD_INPUT;
+    if (scan->help) {
+        return write_text(help_text(line, scan->command));
     }
-
-    if (has_command_terminator(argc, argv)) {
-        tool::report("\"++\" is not an argument of any command\n"
-                     "Run 'zarn-exchange --help' for the arguments each takes.");
-        return tool::EXIT_BAD_INPUT;
+    if (scan->version) {
+        return write_text(version_line() + "\n");
     }
-
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> arguments(scan->parser_arguments.rbegin(),
+                                           std::prev(scan->parser_arguments.rend()));
+        line.app.parse(arguments);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) {  // --help or --version
-            std::ostringstream text;
-            app.exit(error, text, text);
-            tool::Output out(STDOUT_FILENO);
-            out.write(text.str());
-            return out.finish(tool::EXIT_OK);
-        }
-        std::string command = "zarn-exchange";
-        for (const CLI::App* sub : app.get_subcommands()) {
-            command += ' ' + sub->get_name();
-        }
-        tool::report(std::string(error.what()) + "\nRun '" + command +
-                     " --help' for the arguments it takes.");
-        return tool::EXIT_BAD_INPUT;
+        // The scan has refused every form the parser refuses; this is the
+        // last line of defence, should the two ever disagree.
+        report(std::string(error.what()) + "\nRun '" + std::string(PROGRAM) + " --help' for more.");
+        return EXIT_BAD_INPUT;
     }
-
     std::optional<zx::diagnostics::ScopedSink> log_sink;
-    if (!install_log_sink(*log_option, log_level, log_sink)) {
-        return tool::EXIT_BAD_INPUT;
+    if (!install_log_sink(line, log_sink)) {
+        return EXIT_BAD_INPUT;
     }
-    if (plan_command->parsed()) {
-        return tool::run_plan(plan);
-    }
-    if (batch_command->parsed()) {
-        return tool::run_batch(batch);
-    }
-    if (decode_command->parsed()) {
-        return tool::run_decode(decode);
-    }
-    if (from_option->count() != 0) {
-        map.from = from;
-    }
-    if (to_option->count() != 0) {
-        map.to = to;
-    }
-    return tool::run_map(map);
+    return run_command(line, *scan->command);
 }
 
 }  // namespace
-
-namespace zarn_exchange::tool {
 
 int run_tool(int argc, char** argv) {
     try {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <expected>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "input.hpp"
 #include "numbers.hpp"
 #include "output.hpp"
+#include "tile_lookup.hpp"
 #include "tile_map.hpp"
 #include "tokenizer.hpp"
 #include "topology_file.hpp"
@@ -92,6 +94,13 @@ std::optional<int> stream_input(std::string_view command, InputFile& file, Outpu
     return std::nullopt;
 }
 
+// Someone at a terminal, with the command waiting for them, is told so.
+void hint_at_terminal(const InputFile& file, std::string_view hint) {
+    if (file.is_terminal()) {
+        report(std::string(hint) + " (end with Ctrl-D; --help for more)");
+    }
+}
+
 }  // namespace
 
 int run_plan(const PlanOptions& options) {
@@ -133,8 +142,24 @@ int run_plan(const PlanOptions& options) {
     return out.finish(status);
 }
 
+namespace {
+
+// The count of refused requests and the first of them, for the line that
+// ends a batch.
+struct Refusals {
+    std::uint64_t requests = 0;
+    std::uint64_t refused = 0;
+    std::string first;  // "FILE:LINE: S->R error=..."
+};
+
+}  // namespace
+
 int run_batch(const BatchOptions& options) {
-    if (options.topology.path == "-" && options.input == "-") {
+    std::vector<std::string> inputs = options.inputs;
+    if (inputs.empty()) {
+        inputs.emplace_back("-");
+    }
+    if (options.topology.path == "-" && std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
         report("batch: standard input cannot hold both the topology (--topology -) and the "
                "requests: give the requests as FILE, or the topology as a file");
         return EXIT_BAD_INPUT;
@@ -143,37 +168,87 @@ int run_batch(const BatchOptions& options) {
     if (!topology) {
         return topology.error();
     }
-    auto file = InputFile::open(options.input);
-    if (!file) {
-        report("batch: " + file.error());
-        return EXIT_BAD_INPUT;
-    }
 
     Output out(STDOUT_FILENO);
-    bool refused = false;
-    const auto plan_one = [&](const Request& request) {
-        const Answer answer = answer_request(*topology, request, options.format == OutputFormat::Json);
-        refused = refused || !answer.plan;
-        if (options.format == OutputFormat::Json) {
-            write_transfer_json(out, answer);
-        } else {
-            write_transfer_text(out, answer);
+    const bool json = options.format == OutputFormat::Json;
+    Refusals refusals;
+    std::uint64_t malformed_lines = 0;
+    for (const std::string& input : inputs) {
+        auto file = InputFile::open(input);
+        if (!file) {
+            if (!options.keep_going) {
+                return stop_at_bad_input(out, "batch: " + file.error());
+            }
+            ++malformed_lines;
+            if (out.flush()) {
+                report("batch: " + file.error());
+            }
+            continue;
         }
-        return !out.failed();
-    };
-    BatchReader reader(plan_one);
-
-    if (const auto failed = stream_input(
-            "batch", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
-            [&reader] { reader.finish(); })) {
-        return *failed;
+        hint_at_terminal(*file, "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
+        // `"file":"a.txt",` after the brace of each object, when it can be told.
+        const std::string file_member =
+            inputs.size() > 1 ? "\"file\":" + json_string(file->name()) + "," : std::string();
+        const auto plan_one = [&](const Request& request, std::uint64_t line) {
+            const Answer answer = answer_request(*topology, request, json);
+            ++refusals.requests;
+            if (!answer.plan) {
+                if (refusals.refused++ == 0) {
+                    refusals.first = file->name() + ':' + std::to_string(line) + ": " +
+                                     std::to_string(request.sender) + "->" +
+                                     std::to_string(request.receiver) +
+                                     " error=" + to_string(answer.plan.error());
+                }
+            }
+            if (json) {
+                write_transfer_json(out, answer, {.file_member = file_member, .line = line});
+            } else {
+                write_transfer_text(out, answer);
+            }
+            return !out.failed();
+        };
+        const auto report_malformed = [&](const MalformedLine& malformed) {
+            if (!options.keep_going) {
+                return false;
+            }
+            ++malformed_lines;
+            if (!out.flush()) {
+                return false;
+            }
+            report("batch: " + file->name() + ':' + malformed.problem + "\n  line " +
+                   std::to_string(malformed.line) + ": " + malformed.text);
+            return true;
+        };
+        BatchReader reader(plan_one, report_malformed);
+        if (const auto failed = stream_input(
+                "batch", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+                [&reader] { reader.finish(); })) {
+            return *failed;
+        }
+        if (out.failed()) {
+            return out.finish(EXIT_OK);
+        }
+        if (const auto& malformed = reader.malformed()) {
+            return stop_at_bad_input(out, "batch: " + file->name() + ':' + malformed->problem +
+                                              "\n  line " + std::to_string(malformed->line) + ": " +
+                                              malformed->text);
+        }
     }
-    if (const auto& malformed = reader.malformed()) {
-        return stop_at_bad_input(out, "batch: " + file->name() + ':' + malformed->problem +
-                                          "\n  line " + std::to_string(malformed->line) + ": " +
-                                          malformed->text);
+    if (!out.flush()) {
+        return out.finish(EXIT_OK);
     }
-    return out.finish(refused ? EXIT_REFUSED : EXIT_OK);
+    if (refusals.refused != 0) {
+        report("batch: the planner refused " + std::to_string(refusals.refused) + " of " +
+               std::to_string(refusals.requests) +
+               (refusals.requests == 1 ? " request" : " requests") + "; the first: " +
+               refusals.first);
+    }
+    if (malformed_lines != 0) {
+        report("batch: skipped " + std::to_string(malformed_lines) +
+               (malformed_lines == 1 ? " malformed line or file" : " malformed lines or files"));
+        return out.finish(EXIT_BAD_INPUT);
+    }
+    return out.finish(refusals.refused != 0 ? EXIT_REFUSED : EXIT_OK);
 }
 
 namespace {
@@ -185,81 +260,233 @@ void write_decoded(Output& out, std::uint32_t word) noexcept {
     out.commit(end);
 }
 
-}  // namespace
+void write_hex_word(Output& out, std::uint32_t word) noexcept {
+    char* end = append_word(out.reserve<WORD_TEXT_LENGTH + 1>(), word);
+    *end++ = '\n';
+    out.commit(end);
+}
 
-int run_decode(const DecodeOptions& options) {
-    Output out(STDOUT_FILENO);
-    if (!options.words.empty()) {
-        // Arguments are all checked before anything is written.
-        std::vector<std::uint32_t> words;
-        WordReader reader("argument", true, [&words](std::uint32_t word) {
-            words.push_back(word);
+// What decode shows: each word decoded, and a heading before each row of a
+// plan line. Kept in order until every argument has been checked.
+class DecodedLines {
+public:
+    explicit DecodedLines(Output* out) : out_(out) {}
+    bool word(std::uint32_t word) {
+        if (out_ == nullptr) {
+            items_.push_back({word, {}});
             return true;
-        });
-        for (const std::string& argument : options.words) {
+        }
+        write_decoded(*out_, word);
+        return !out_->failed();
+    }
+    bool row(std::string_view heading) {
+        if (out_ == nullptr) {
+            items_.push_back({0, std::string(heading)});
+            return true;
+        }
+        out_->write("# " + std::string(heading) + "\n");
+        return !out_->failed();
+    }
+    void write_kept(Output& out) const {
+        for (const auto& [word, heading] : items_) {
+            if (heading.empty()) {
+                write_decoded(out, word);
+            } else {
+                out.write("# " + heading + "\n");
+            }
+        }
+    }
+
+private:
+    Output* out_;  // null: keep
+    std::vector<std::pair<std::uint32_t, std::string>> items_;
+};
+
+// What encode writes: each word in hexadecimal, or kept until every
+// argument has been checked.
+class EncodedWords {
+public:
+    explicit EncodedWords(Output* out) : out_(out) {}
+    bool word(std::uint32_t word) {
+        if (out_ == nullptr) {
+            words_.push_back(word);
+            return true;
+        }
+        write_hex_word(*out_, word);
+        return !out_->failed();
+    }
+    void write_kept(Output& out) const {
+        for (const std::uint32_t word : words_) {
+            write_hex_word(out, word);
+        }
+    }
+
+private:
+    Output* out_;
+    std::vector<std::uint32_t> words_;
+};
+
+// decode and encode: the arguments, all checked before anything is written,
+// or else standard input as it comes.
+template <template <typename> typename Reader, typename Lines>
+int read_words(std::string_view command, const std::vector<std::string>& arguments,
+               std::string_view terminal_hint) {
+    Output out(STDOUT_FILENO);
+    if (!arguments.empty()) {
+        Lines kept(nullptr);
+        Reader<Lines> reader("argument", true, kept);
+        for (const std::string& argument : arguments) {
             if (!reader.feed_argument(argument)) {
-                report("decode: " + reader.problem());
+                report(std::string(command) + ": " + reader.problem());
                 return EXIT_BAD_INPUT;
             }
         }
-        for (const std::uint32_t word : words) {
-            write_decoded(out, word);
-        }
+        kept.write_kept(out);
         return out.finish(EXIT_OK);
     }
 
     auto file = InputFile::open("-");
-    WordReader reader(file->name(), false, [&out](std::uint32_t word) {
-        write_decoded(out, word);
-        return !out.failed();
-    });
+    hint_at_terminal(*file, terminal_hint);
+    Lines lines(&out);
+    Reader<Lines> reader(file->name(), false, lines);
     if (const auto failed = stream_input(
-            "decode", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+            command, *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
             [&reader] { reader.finish(); })) {
         return *failed;
     }
     if (!reader.problem().empty()) {
-        return stop_at_bad_input(out, "decode: " + reader.problem());
+        return stop_at_bad_input(out, std::string(command) + ": " + reader.problem());
     }
     return out.finish(EXIT_OK);
 }
 
+}  // namespace
+
+int run_decode(const DecodeOptions& options) {
+    return read_words<WordReader, DecodedLines>(
+        "decode", options.words, "decode: reading words in hexadecimal from the terminal");
+}
+
+int run_encode(const EncodeOptions& options) {
+    return read_words<MnemonicReader, EncodedWords>(
+        "encode", options.lines, "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
+}
+
+int run_where(const WhereOptions& options) {
+    std::vector<std::uint16_t> tiles;
+    for (std::size_t i = 0; i < options.physical.size(); ++i) {
+        const std::string& text = options.physical[i];
+        const auto value = parse_decimal(text, MAX_TILE_ARGUMENT);
+        if (!value) {
+            report("where: " + describe_number_problem("PHYSICAL", text, false, value.error(),
+                                                       MAX_TILE_ARGUMENT));
+            return EXIT_BAD_INPUT;
+        }
+        tiles.push_back(static_cast<std::uint16_t>(*value));
+    }
+    const auto topology = load_topology("where", options.topology);
+    if (!topology) {
+        return topology.error();
+    }
+    Output out(STDOUT_FILENO);
+    int status = EXIT_OK;
+    for (const std::uint16_t physical : tiles) {
+        const TilePlace place = place_of(*topology, physical);
+        if (options.format == OutputFormat::Json) {
+            out.write(where_json(place));
+        } else if (place.logical) {
+            out.write(where_text(place));
+        }
+        if (!place.logical) {
+            status = EXIT_REFUSED;
+            if (out.flush()) {
+                report("where: " + where_refusal(place, topology_label(options.topology.path)));
+            }
+        }
+    }
+    return out.finish(status);
+}
+
+namespace {
+
+// "A..B" or "A", within 0..`last`, for --rows and --positions; the status
+// after saying what is wrong.
+std::expected<std::optional<Span>, int> span_option(std::string_view option, const std::string& text,
+                                                     std::uint32_t last) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t dots = text.find("..");
+    const std::string_view first_text = std::string_view(text).substr(0, dots);
+    const std::string_view last_text =
+        dots == std::string::npos ? first_text : std::string_view(text).substr(dots + 2);
+    const auto first = parse_decimal(first_text, last);
+    const auto final = parse_decimal(last_text, last);
+    if (!first || !final || *first > *final) {
+        report("map: " + std::string(option) + " \"" + printable(text) +
+               "\" is not A..B (or A) with 0 <= A <= B <= " + std::to_string(last));
+        return std::unexpected(EXIT_BAD_INPUT);
+    }
+    return Span{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(*final)};
+}
+
+}  // namespace
+
 int run_map(const MapOptions& options) {
-    if (options.from.has_value() == options.to.has_value()) {
-        report("map: give exactly one of --from LOGICAL and --to LOGICAL");
+    if (options.from && options.to) {
+        report("map: give one of --from LOGICAL and --to LOGICAL, not both");
         return EXIT_BAD_INPUT;
     }
-    const bool from = options.from.has_value();
-    const auto values = decimal_arguments(
-        "map", std::array{DecimalArgument{from ? "--from" : "--to",
-                                          from ? *options.from : *options.to, MAX_TILE_ARGUMENT},
-                          DecimalArgument{"--count", options.count, MAX_COUNT_ARGUMENT}});
-    if (!values) {
-        return values.error();
+    const bool from = !options.to.has_value();
+    const std::optional<std::string>& origin_text = from ? options.from : options.to;
+    if (!origin_text && needs_transfer(options.metric)) {
+        report("map: give --from LOGICAL or --to LOGICAL: the " +
+               std::string(metric_title(options.metric)) + " is a value of a transfer");
+        return EXIT_BAD_INPUT;
+    }
+    const auto count = decimal_arguments(
+        "map", std::array{DecimalArgument{"--count", options.count, MAX_COUNT_ARGUMENT}});
+    if (!count) {
+        return count.error();
+    }
+    std::optional<MapOrigin> origin;
+    if (origin_text) {
+        const auto value = decimal_arguments(
+            "map", std::array{DecimalArgument{from ? "--from" : "--to", *origin_text, MAX_TILE_ARGUMENT}});
+        if (!value) {
+            return value.error();
+        }
+        origin = MapOrigin{.from = from,
+                           .logical = static_cast<std::uint16_t>((*value)[0]),
+                           .count = static_cast<std::uint32_t>((*count)[0])};
+    }
+    const auto rows = span_option("--rows", options.rows, MAP_ROWS - 1);
+    const auto positions = span_option("--positions", options.positions, TILES_PER_ROW - 1);
+    if (!rows || !positions) {
+        return EXIT_BAD_INPUT;
     }
     const auto topology = load_topology("map", options.topology);
     if (!topology) {
         return topology.error();
     }
-    const auto origin = static_cast<std::uint16_t>((*values)[0]);
-    const auto count = static_cast<std::uint32_t>((*values)[1]);
-    const auto map = build_map(*topology, options.metric, from, origin, count,
-                               topology_label(options.topology.path));
+    auto map = build_map(*topology, options.metric, origin, topology_label(options.topology.path));
     if (!map) {
         const ExchangeError& error = map.error();
         const std::string meaning = error.is<ExchangeError::Count>()
-                                        ? count_refusal(count)
-                                        : missing_tile("logical tile", origin, topology->size());
+                                        ? count_refusal(origin->count)
+                                        : missing_tile("logical tile", origin->logical, topology->size());
         report("map: cannot plan transfers " + std::string(from ? "from " : "to ") +
-               std::to_string(origin) + " (" + std::to_string(count) +
-               (count == 1 ? " word): " : " words): ") + meaning + ": " + to_string(error));
+               std::to_string(origin->logical) + " (" + std::to_string(origin->count) +
+               (origin->count == 1 ? " word): " : " words): ") + meaning + ": " + to_string(error));
         return EXIT_REFUSED;
     }
+    choose_window(*map, *rows, *positions);
     Output out(STDOUT_FILENO);
-    if (options.format == MapFormat::Svg) {
-        write_map_svg(out, *map);
-    } else {
-        write_map_text(out, *map);
+    switch (options.format) {
+    case MapFormat::Svg: write_map_svg(out, *map, options.labels); break;
+    case MapFormat::Json: write_map_json(out, *map); break;
+    case MapFormat::Csv: write_map_csv(out, *map); break;
+    case MapFormat::Text: write_map_text(out, *map); break;
     }
     return out.finish(EXIT_OK);
 }

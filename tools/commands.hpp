@@ -27,8 +27,9 @@ struct PlanOptions {
 };
 
 struct BatchOptions {
-    std::string input = "-";
+    std::vector<std::string> inputs;  // none: standard input
     OutputFormat format = OutputFormat::Text;
+    bool keep_going = false;
     TopologyOption topology;
 };
 
@@ -36,7 +37,17 @@ struct DecodeOptions {
     std::vector<std::string> words;  // none: read standard input
 };
 
-enum class MapFormat { Text, Svg };
+struct EncodeOptions {
+    std::vector<std::string> lines;  // none: read standard input
+};
+
+struct WhereOptions {
+    std::vector<std::string> physical;
+    OutputFormat format = OutputFormat::Text;
+    TopologyOption topology;
+};
+
+enum class MapFormat { Text, Svg, Json, Csv };
 
 struct MapOptions {
     std::optional<std::string> from;
@@ -44,12 +55,17 @@ struct MapOptions {
     std::string count = "53";
     MapMetric metric = MapMetric::SenderDelay;
     MapFormat format = MapFormat::Text;
+    bool labels = false;
+    std::string rows;       // "A..B" or "A"; empty: the rows the topology uses
+    std::string positions;  // the same, for positions
     TopologyOption topology;
 };
 
 int run_plan(const PlanOptions& options);
 int run_batch(const BatchOptions& options);
 int run_decode(const DecodeOptions& options);
+int run_encode(const EncodeOptions& options);
+int run_where(const WhereOptions& options);
 int run_map(const MapOptions& options);
 
 }  // namespace zarn_exchange::tool

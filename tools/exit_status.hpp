@@ -18,8 +18,16 @@ inline constexpr int EXIT_INTERNAL = 70;      // out of memory, or another inter
 inline constexpr int EXIT_BROKEN_PIPE = 141;  // the reader went away (128 + SIGPIPE, as a shell shows it)
 
 // The commands, as bits, for the statuses each can give.
-enum class Command : std::uint8_t { Plan = 1, Batch = 2, Decode = 4, Map = 8 };
-inline constexpr std::uint8_t EVERY_COMMAND = 1 | 2 | 4 | 8;
+enum class Command : std::uint8_t {
+    Plan = 1,
+    Batch = 2,
+    Decode = 4,
+    Map = 8,
+    Encode = 16,
+    Where = 32,
+    Help = 64,
+};
+inline constexpr std::uint8_t EVERY_COMMAND = 1 | 2 | 4 | 8 | 16 | 32 | 64;
 
 struct ExitStatus {
     int status;
@@ -33,9 +41,11 @@ struct ExitStatus {
 
 inline constexpr std::array<ExitStatus, 6> EXIT_STATUSES{{
     {EXIT_OK, "done", EVERY_COMMAND},
-    {EXIT_REFUSED, "the planner refused a request: the output or the message names its error",
+    {EXIT_REFUSED,
+     "the planner refused a request (where: a physical tile holds no logical tile): the output "
+     "or the message says which and why",
      static_cast<std::uint8_t>(Command::Plan) | static_cast<std::uint8_t>(Command::Batch) |
-         static_cast<std::uint8_t>(Command::Map)},
+         static_cast<std::uint8_t>(Command::Map) | static_cast<std::uint8_t>(Command::Where)},
     {EXIT_BAD_INPUT,
      "bad arguments or input: the message names the argument, or the file, line and column",
      EVERY_COMMAND},

@@ -29,7 +29,10 @@ InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       owned_(std::exchange(other.owned_, false)),
+      at_start_(other.at_start_),
       chunk_(std::move(other.chunk_)) {}
+
+bool InputFile::is_terminal() const noexcept { return ::isatty(fd_) == 1; }
 
 InputFile::~InputFile() {
     if (owned_ && fd_ >= 0) {
@@ -37,15 +40,50 @@ InputFile::~InputFile() {
     }
 }
 
-std::expected<std::string_view, std::string> InputFile::read() {
+std::expected<std::string_view, std::string> InputFile::read_into(std::size_t offset) {
     for (;;) {
-        const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+        const ssize_t got = ::read(fd_, chunk_.data() + offset, chunk_.size() - offset);
         if (got >= 0) {
-            return std::string_view(chunk_.data(), static_cast<std::size_t>(got));
+            return std::string_view(chunk_.data() + offset, static_cast<std::size_t>(got));
         }
         if (errno != EINTR) {
             return std::unexpected("cannot read " + name_ + ": " + std::string(error_text(errno)));
         }
+    }
+}
+
+std::expected<std::string_view, std::string> InputFile::read() {
+    if (!at_start_) {
+        return read_into(0);
+    }
+    // A byte-order mark at the start is dropped, however the pieces split
+    // it; bytes that only began like one are kept. More is read only while
+    // every byte so far is part of a mark, so a reader that waits for an
+    // answer to its first line is never kept waiting.
+    static constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    std::size_t held = 0;  // bytes of a mark so far, at the start of chunk_
+    for (;;) {
+        const auto got = read_into(held);
+        if (!got) {
+            return got;
+        }
+        const std::size_t total = held + got->size();
+        std::size_t matched = 0;
+        while (matched < total && matched < MARK.size() && chunk_[matched] == MARK[matched]) {
+            ++matched;
+        }
+        if (matched == MARK.size()) {
+            at_start_ = false;
+            return total > MARK.size()
+                       ? std::expected<std::string_view, std::string>(
+                             std::string_view(chunk_.data() + MARK.size(), total - MARK.size()))
+                       : read_into(0);
+        }
+        if (matched < total || got->empty()) {
+            at_start_ = false;
+            return std::string_view(chunk_.data(), total);
+        }
+        held = total;
     }
 }
 

@@ -30,14 +30,21 @@ public:
 
     // Reads the next piece: empty at the end of the input; an error message
     // naming the file when reading fails ("cannot read FILE: Is a directory").
+    // A UTF-8 byte-order mark at the start of the input is skipped.
     std::expected<std::string_view, std::string> read();
 
+    // Standard input is a terminal: someone is to type the input.
+    [[nodiscard]] bool is_terminal() const noexcept;
+
 private:
+    std::expected<std::string_view, std::string> read_into(std::size_t offset);
+
     InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
 
     int fd_;
     std::string name_;
     bool owned_;
+    bool at_start_ = true;
     std::vector<char> chunk_ = std::vector<char>(CHUNK_SIZE);
 };
 

@@ -54,7 +54,12 @@ int Output::finish(int status) noexcept {
     if (error_ == EPIPE) {
         return EXIT_BROKEN_PIPE;
     }
-    report(std::string("cannot write output: ") + std::string(error_text(error_)));
+    if (error_ == EBADF && process::was_closed_at_start(fd_)) {
+        report(fd_ == STDOUT_FILENO ? "cannot write output: standard output is closed"
+                                    : "cannot write output: the output is closed");
+    } else {
+        report(std::string("cannot write output: ") + std::string(error_text(error_)));
+    }
     return EXIT_WRITE_FAILED;
 }
 

@@ -1,21 +1,26 @@
-// The map as a text grid: one column per position, one line per row.
+// The map as a text grid: one column per position, one line per row, over
+// the rows and positions drawn.
 #include <algorithm>
-#include <array>
 #include <string>
+#include <vector>
 
 #include "tile_map.hpp"
+#include "zarn_exchange/route.hpp"
 
 namespace zarn_exchange::tool {
 
 void write_map_text(Output& out, const TileMap& map) {
     constexpr std::string_view REFUSED = "x";
     constexpr std::string_view EMPTY = ".";
-    std::array<std::string, MAP_CELLS> texts;
+    std::vector<std::string> texts(MAP_CELLS);
     std::size_t width = 2;  // the widest position heading, "63"
     for (std::size_t i = 0; i < MAP_CELLS; ++i) {
-        const MapCell& cell = map.cells[i];
-        texts[i] = !cell.has_tile            ? std::string(EMPTY)
-                   : shows_value(map, cell) ? std::to_string(cell.value)
+        if (!map.drawn(i)) {
+            continue;
+        }
+        const MapTile* tile = map.tile_at(i);
+        texts[i] = tile == nullptr             ? std::string(EMPTY)
+                   : shows_value(map, *tile) ? std::to_string(tile->value)
                                              : std::string(REFUSED);
         width = std::max(width, texts[i].size());
     }
@@ -24,7 +29,11 @@ void write_map_text(Output& out, const TileMap& map) {
     };
 
     std::string text = map_title(map) + "\n";
-    if (map.minimum) {
+    if (is_two_valued(map.metric)) {
+        for (const std::int32_t value : {std::int32_t{DIRECTION_POSITIVE}, std::int32_t{DIRECTION_NEGATIVE}}) {
+            text += value_meaning(map.metric, value) + "\n";
+        }
+    } else if (map.minimum) {
         text += "values from " + std::to_string(*map.minimum) + " to " +
                 std::to_string(*map.maximum) + "\n";
     }
@@ -34,17 +43,16 @@ void write_map_text(Output& out, const TileMap& map) {
     constexpr std::string_view CORNER = "row/pos";
     text += '\n';
     text += CORNER;
-    for (std::uint16_t position = 0; position < TILES_PER_ROW; ++position) {
+    for (std::uint32_t position = map.positions.first; position <= map.positions.last; ++position) {
         text += padded(std::to_string(position));
     }
     text += '\n';
     out.write(text);
-    // Cells are in physical order, so each row's cells follow one another.
-    for (std::size_t first = 0; first < MAP_CELLS; first += TILES_PER_ROW) {
-        std::string line = std::to_string(tile_row(static_cast<std::uint32_t>(first)));
+    for (std::uint32_t row = map.rows.first; row <= map.rows.last; ++row) {
+        std::string line = std::to_string(row);
         line.insert(0, CORNER.size() - line.size(), ' ');
-        for (std::size_t i = first; i < first + TILES_PER_ROW; ++i) {
-            line += padded(texts[i]);
+        for (std::uint32_t position = map.positions.first; position <= map.positions.last; ++position) {
+            line += padded(texts[row * TILES_PER_ROW + position]);
         }
         line += '\n';
         out.write(line);

@@ -86,7 +86,10 @@ std::expected<Topology, std::string> checked_topology(std::string_view name, Top
 }
 
 std::string topology_label(std::string_view path) {
-    return path.empty() ? std::string("K410") : std::string(path);
+    if (path.empty()) {
+        return "K410";
+    }
+    return path == "-" ? "standard input's" : std::string(path);
 }
 
 }  // namespace zarn_exchange::tool

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <string>
 #include <vector>
@@ -34,8 +35,8 @@ constexpr char* append_json_signed(char* out, std::string_view name, std::int32_
     return append_signed(append_json_key(out, name), value);
 }
 
+// The members of the request, after the object's brace.
 constexpr char* append_json_request(char* out, const Request& request) noexcept {
-    *out++ = '{';
     out = append_json_number(out, "sender_logical", request.sender);
     *out++ = ',';
     out = append_json_number(out, "receiver_logical", request.receiver);
@@ -80,6 +81,24 @@ constexpr char* append_json_row(char* out, std::string_view name, const Row& row
     *out++ = ',';
     out = append_json_row(out, "receiver", answer.plan->receiver);
     return append_text(out, "}\n");
+}
+
+// The longest opening append_json_open writes: the brace and `"line":N,`.
+constexpr std::size_t MAX_JSON_OPEN_LENGTH =
+    std::string_view("{\"line\":,").size() + std::numeric_limits<std::uint64_t>::digits10 + 1;
+
+// The object's brace, unless the file member already opened it, and the
+// request's line.
+char* append_json_open(char* out, const RequestSource& source) noexcept {
+    if (source.file_member.empty()) {
+        *out++ = '{';
+    }
+    if (source.line != 0) {
+        out = append_json_key(out, "line");
+        out = std::to_chars(out, out + MAX_JSON_OPEN_LENGTH, source.line).ptr;
+        *out++ = ',';
+    }
+    return out;
 }
 
 // The longest object append_plan_json writes: every number at its widest.
@@ -466,25 +485,34 @@ namespace {
 
 // The plain object of an answer, open: without its closing brace and line
 // feed, so that more members can follow.
-std::string open_json_object(const Answer& answer) {
-    std::array<char, MAX_PLAN_JSON_LENGTH> object;
+std::string open_json_object(const Answer& answer, const RequestSource& source = {}) {
+    std::array<char, MAX_JSON_OPEN_LENGTH + MAX_PLAN_JSON_LENGTH> object;
+    std::string text(source.file_member.empty() ? "" : "{");
+    text += source.file_member;
+    char* const begin = object.data();
+    char* end = append_json_open(begin, source);
     if (answer.plan) {
-        const char* const end = append_plan_json(object.data(), answer);
-        return std::string(std::string_view(object.data(), end - std::string_view("}\n").size()));
+        end = append_plan_json(end, answer) - std::string_view("}\n").size();
+        return text + std::string(begin, end);
     }
-    const char* const end = append_json_request(object.data(), answer.request);
-    return std::string(std::string_view(object.data(), end)) + ",\"error\":" +
+    end = append_json_request(end, answer.request);
+    return text + std::string(begin, end) + ",\"error\":" +
            json_string(to_string(answer.plan.error()));
 }
 
 }  // namespace
 
-void write_transfer_json(Output& out, const Answer& answer) {
+void write_transfer_json(Output& out, const Answer& answer, const RequestSource& source) {
     if (answer.plan) {  // batch writes these by the million: straight into the buffer
-        out.commit(append_plan_json(out.reserve<MAX_PLAN_JSON_LENGTH>(), answer));
+        if (!source.file_member.empty()) {
+            out.write("{");
+            out.write(source.file_member);
+        }
+        char* const begin = out.reserve<MAX_JSON_OPEN_LENGTH + MAX_PLAN_JSON_LENGTH>();
+        out.commit(append_plan_json(append_json_open(begin, source), answer));
         return;
     }
-    out.write(open_json_object(answer) + "}\n");
+    out.write(open_json_object(answer, source) + "}\n");
 }
 
 void write_explained_json(Output& out, const PlanExplanation& transfer) {

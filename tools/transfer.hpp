@@ -63,10 +63,16 @@ struct Answer {
 // A refusal: "S->R error=<rendering>\n".
 void write_transfer_text(Output& out, const Answer& answer);
 
+// Where a batch request came from, for its JSON object.
+struct RequestSource {
+    std::string_view file_member;  // `"file":"a.txt",`, or empty
+    std::uint64_t line = 0;        // 0: none
+};
+
 // One JSON object on one line. A plan: the request, the physical tiles, the
 // timing and both rows as 8-digit hex strings. A refusal: the request and
-// "error".
-void write_transfer_json(Output& out, const Answer& answer);
+// "error". A batch request's source comes first.
+void write_transfer_json(Output& out, const Answer& answer, const RequestSource& source = {});
 
 // The same object with what the explanation holds besides: the tiles' rows
 // and positions, the route, how the rows were laid out and both rows decoded
