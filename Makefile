@@ -1,11 +1,16 @@
-# The front door: `make run` prints the mixed-timing report, `make test` builds
-# everything with warnings as errors and runs the whole suite, `make
-# test-sanitize` runs it again under the sanitizers, `make bench` measures the
-# speed and `make fuzz` runs the fuzz targets under afl-fuzz. Each installs any
-# missing Debian packages first when run as root.
+# The front door: `make run` prints the mixed-timing report (and builds the
+# tool), `make test` builds everything with warnings as errors and runs the
+# whole suite, `make install` puts the library, the tool, its man page and its
+# bash completion under PREFIX, `make test-sanitize` runs the suite again
+# under the sanitizers, `make bench` measures the speed and `make fuzz` runs
+# the fuzz targets under afl-fuzz. Each installs any missing Debian packages
+# first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
+PREFIX   := /usr/local
+# `make install` builds here, without the tests.
+INSTALL_BUILD := build/install
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 # Only `make bench` and `make bench-plot` need these.
@@ -21,10 +26,13 @@ FUZZ_SMOKE_SECONDS := 20
 FUZZ_CXX :=
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run install test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
-	@echo "make run    build in Release and run the mixed_timing report"
-	@echo "make test   build everything (warnings as errors) and run the test suite"
+	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
+	@echo "make test   build everything (warnings as errors) and run the test suite; prints a"
+	@echo "            summary, and the output of failing tests only"
+	@echo "make install PREFIX=DIR  build without the tests and install the library, its headers,"
+	@echo "            the zarn-exchange tool, its man page and bash completion (default /usr/local)"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
@@ -37,12 +45,25 @@ help:
 	@echo "make clean  remove the build tree"
 
 run: configure
-	@cmake --build --preset $(PRESET) --target mixed_timing >&2
+	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange zarn_exchange_manual >&2
 	@./$(BUILD)/examples/mixed_timing
 
+# The build's own lines go to a log, shown only when the build fails.
 test: configure
-	@cmake --build --preset $(PRESET) >&2
-	@ctest --preset $(PRESET)
+	@echo "building $(BUILD) ..." >&2
+	@cmake --build --preset $(PRESET) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log >&2; exit 1; }
+	@tests/run.sh $(PRESET) $(BUILD)
+
+install: deps
+	@mkdir -p $(INSTALL_BUILD)
+	@cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DZARN_EXCHANGE_BUILD_TESTS=OFF -DZARN_EXCHANGE_BUILD_EXAMPLES=OFF \
+	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >$(INSTALL_BUILD)/make-install.log 2>&1 \
+	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
+	@cmake --build $(INSTALL_BUILD) >>$(INSTALL_BUILD)/make-install.log 2>&1 \
+	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
+	@cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
+	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
 	@cmake --build --preset $(PRESET) >&2
@@ -65,8 +86,10 @@ bench: deps
 bench-plot: deps
 	@bench/plot_cost_by_count.sh build/bench/results/planner.json docs/plan-cost-by-count.svg
 
+# Configure output goes to a log, shown only when it fails.
 configure: deps
-	@cmake --preset $(PRESET) >&2
+	@mkdir -p $(BUILD)
+	@cmake --preset $(PRESET) >$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log >&2; exit 1; }
 
 fuzz: fuzz-configure
 	@cmake --build --preset fuzz >&2

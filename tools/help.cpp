@@ -203,13 +203,13 @@ std::vector<std::string> long_names(const CLI::App& app) {
 
 }  // namespace
 
-std::string usage_of(const CommandLine& line, const CommandEntry* command) {
+std::string usage_of(const CommandLine& line, const CommandEntry* command, bool wrapped) {
     const std::string start = program_and_command(command);
     std::string text = start;
     std::size_t column = std::string_view("Usage: ").size() + start.size();
     const std::size_t indent = std::min<std::size_t>(column + 1, 30);
     for (const std::string& word : usage_words(line, command)) {
-        if (column + 1 + word.size() > WIDTH) {
+        if (wrapped && column + 1 + word.size() > WIDTH) {
             text += '\n';
             text.append(indent, ' ');
             column = indent;
@@ -261,9 +261,9 @@ std::string man_page(const CommandLine& line) {
     out += ".TH ZARN\\-EXCHANGE 1 \"\" \"" + roff(version_line()) + "\" \"User Commands\"\n";
     out += ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
            "processor\n";
-    out += ".SH SYNOPSIS\n.nf\n" + roff(usage_of(line, nullptr)) + "\n";
+    out += ".SH SYNOPSIS\n.nf\n" + roff(usage_of(line, nullptr, false)) + "\n";
     for (const CommandEntry& command : line.commands) {
-        out += roff(usage_of(line, &command)) + "\n";
+        out += roff(usage_of(line, &command, false)) + "\n";
     }
     out += ".fi\n.SH DESCRIPTION\n" + roff(line.app.get_description()) + "\n";
     for (const std::string& note : line.notes) {
@@ -272,7 +272,7 @@ std::string man_page(const CommandLine& line) {
     out += ".SH OPTIONS\n" + roff_items(line.app);
     out += ".SH COMMANDS\n";
     for (const CommandEntry& command : line.commands) {
-        out += ".SS " + command.app->get_name() + "\n.nf\n" + roff(usage_of(line, &command)) +
+        out += ".SS " + command.app->get_name() + "\n.nf\n" + roff(usage_of(line, &command, false)) +
                "\n.fi\n.PP\n" + roff(command.app->get_description()) + "\n" +
                roff_items(*command.app);
         for (const std::string& note : command.notes) {

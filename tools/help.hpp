@@ -8,9 +8,10 @@
 
 namespace zarn_exchange::tool {
 
-// "Usage: zarn-exchange plan SENDER RECEIVER COUNT [--format FORMAT] ...",
-// without "Usage: ", wrapped to the help's width.
-[[nodiscard]] std::string usage_of(const CommandLine& line, const CommandEntry* command);
+// "zarn-exchange plan SENDER RECEIVER COUNT [--format FORMAT] ...", wrapped
+// to the help's width after "Usage: ", or on one line.
+[[nodiscard]] std::string usage_of(const CommandLine& line, const CommandEntry* command,
+                                   bool wrapped = true);
 
 // The help of the tool (command == nullptr) or of one command.
 [[nodiscard]] std::string help_text(const CommandLine& line, const CommandEntry* command);
