@@ -88,14 +88,17 @@ constexpr std::size_t MAX_JSON_OPEN_LENGTH =
     std::string_view("{\"line\":,").size() + std::numeric_limits<std::uint64_t>::digits10 + 1;
 
 // The object's brace, unless the file member already opened it, and the
-// request's line.
-char* append_json_open(char* out, const RequestSource& source) noexcept {
+// request's line. Batch writes one per request: a line number that fits 32
+// bits, as all but absurd inputs have, takes the short way.
+[[gnu::always_inline]] inline char* append_json_open(char* out, const RequestSource& source) noexcept {
     if (source.file_member.empty()) {
         *out++ = '{';
     }
     if (source.line != 0) {
         out = append_json_key(out, "line");
-        out = std::to_chars(out, out + MAX_JSON_OPEN_LENGTH, source.line).ptr;
+        out = source.line <= std::numeric_limits<std::uint32_t>::max()
+                  ? append_decimal(out, static_cast<std::uint32_t>(source.line))
+                  : std::to_chars(out, out + MAX_JSON_OPEN_LENGTH, source.line).ptr;
         *out++ = ',';
     }
     return out;

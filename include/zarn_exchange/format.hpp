@@ -29,17 +29,40 @@ constexpr char* append_text(char* out, std::string_view text) noexcept {
     return out;
 }
 
-constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
-    char digits[10];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count != 0) {
-        *out++ = digits[--count];
+namespace detail {
+// "00", "01", ... "99": two digits per division.
+inline constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return out;
+    return pairs;
+}();
+}  // namespace detail
+
+// The digits are counted first, so that they are written in place from the
+// last, two at a time.
+constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
+    std::size_t count = 1;
+    for (std::uint32_t bound = 10; count < 10 && value >= bound; bound *= 10) {
+        ++count;
+    }
+    char* const end = out + count;
+    char* at = end;
+    while (value >= 100) {
+        const std::uint32_t pair = (value % 100) * 2;
+        value /= 100;
+        *--at = detail::DIGIT_PAIRS[pair + 1];
+        *--at = detail::DIGIT_PAIRS[pair];
+    }
+    if (value >= 10) {
+        *--at = detail::DIGIT_PAIRS[value * 2 + 1];
+        *--at = detail::DIGIT_PAIRS[value * 2];
+    } else {
+        *--at = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 // All eight digits at once: each nibble is spread into a byte of its own,
