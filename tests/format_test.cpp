@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -18,6 +19,31 @@ static_assert(format_transfer_line(0, 0, 1, 2, FIRST_PAIR).view() ==
               "0(0)->1(2) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, "
               "00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61980000, "
               "64000640, 40a00038, 43a00000, 00000000, 00000000]\n");
+
+// Each width from 1 to 10 digits, at both ends: the digit count and the
+// pairs written from the last must meet exactly.
+constexpr std::string_view decimal(std::uint32_t value, std::array<char, 10>& digits) {
+    return {digits.data(), static_cast<std::size_t>(append_decimal(digits.data(), value) - digits.data())};
+}
+
+TEST(Decimal, EveryWidthAtBothEndsMatchesPrintf) {
+    std::vector<std::uint32_t> values{0, 4294967295U};
+    for (std::uint64_t power = 10; power <= 1000000000; power *= 10) {
+        values.push_back(static_cast<std::uint32_t>(power - 1));
+        values.push_back(static_cast<std::uint32_t>(power));
+    }
+    for (const std::uint32_t value : values) {
+        std::array<char, 10> digits{};
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%u", value);
+        EXPECT_EQ(decimal(value, digits), std::string_view(expected)) << value;
+    }
+}
+
+static_assert([] {
+    std::array<char, 10> digits{};
+    return decimal(4294967295U, digits) == "4294967295";
+}());
 
 TEST(TransferLine, WritesEveryWordZeroFilledInLowerCase) {
     Plan plan{};
