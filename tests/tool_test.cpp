@@ -505,8 +505,25 @@ TEST(ToolTopologyFile, AMalformedFileIsNamedWithItsLine) {
 
 // The line of a status in a help text: "  1    the planner refused ...".
 std::string status_line(const tool::ExitStatus& status) {
-    const std::string code = std::to_string(status.status);
-    return "\n  " + code + std::string(5 - code.size(), ' ') + std::string(status.meaning) + "\n";
+    std::string line = "\n  " + std::to_string(status.status);
+    line.resize(8, ' ');  // the line feed, then seven columns
+    line += status.meaning;
+    line += '\n';
+    return line;
+}
+
+// Help text with each line wrapped under a status's meaning joined back.
+std::string unwrapped(const std::string& text) {
+    constexpr std::string_view CONTINUATION = "\n       ";
+    std::string joined;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(CONTINUATION, from)) != std::string::npos;) {
+        joined.append(text, from, at - from);
+        joined += ' ';
+        from = at + CONTINUATION.size();
+    }
+    joined.append(text, from);
+    return joined;
 }
 
 TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
@@ -516,7 +533,7 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         EXPECT_NE(main_help.out.find(expected), std::string::npos) << expected;
     }
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
-        EXPECT_NE(main_help.out.find(status_line(status)), std::string::npos) << status.status;
+        EXPECT_NE(unwrapped(main_help.out).find(status_line(status)), std::string::npos) << status.status;
     }
     for (const auto& [command, id] :
          {std::pair{"plan", tool::Command::Plan}, std::pair{"batch", tool::Command::Batch},
@@ -528,7 +545,7 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         EXPECT_NE(help.out.find("Usage: zarn-exchange " + std::string(command)), std::string::npos);
         EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << command;
         for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
-            EXPECT_EQ(help.out.find(status_line(status)) != std::string::npos, status.given_by(id))
+            EXPECT_EQ(unwrapped(help.out).find(status_line(status)) != std::string::npos, status.given_by(id))
                 << command << " and status " << status.status;
         }
     }

@@ -56,8 +56,4 @@ inline constexpr std::array<ExitStatus, 6> EXIT_STATUSES{{
      EVERY_COMMAND},
 }};
 
-// "Exit status:" and one line per status, for the help of one command or,
-// without one, of the tool.
-[[nodiscard]] std::string exit_status_help(std::optional<Command> command = std::nullopt);
-
 }  // namespace zarn_exchange::tool

@@ -19,13 +19,16 @@ std::string wrap(std::string_view text, std::size_t first, std::size_t indent) {
     std::string out;
     std::size_t column = first;
     bool line_empty = true;
+    std::string glued;  // the blanks of a run after the first, kept with the next word
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(' '), text.size());
-        const std::string_view word = text.substr(0, end);
+        std::string word = glued + std::string(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
-        if (word.empty()) {
+        if (word.empty() || word.find_first_not_of(' ') == std::string::npos) {
+            glued = line_empty ? "" : glued + ' ';
             continue;
         }
+        glued.clear();
         if (!line_empty && column + 1 + word.size() > WIDTH) {
             out += '\n';
             out.append(indent, ' ');
@@ -117,8 +120,18 @@ std::vector<Item> option_items(const CLI::App& app) {
     return items;
 }
 
+// The exit statuses, each meaning wrapped under itself.
 std::string exit_statuses(const CommandEntry* command) {
-    return exit_status_help(command ? std::optional<Command>(command->id) : std::nullopt);
+    std::string text = "Exit status:";
+    for (const ExitStatus& status : EXIT_STATUSES) {
+        if (command && !status.given_by(command->id)) {
+            continue;
+        }
+        std::string code = "  " + std::to_string(status.status);
+        code.resize(7, ' ');
+        text += "\n" + code + wrap(status.meaning, code.size(), code.size());
+    }
+    return text;
 }
 
 // roff: a backslash is \e, a minus \-, and a line may not start with a dot
