@@ -130,7 +130,7 @@ private:
 
     OnRequest on_request_;
     OnMalformed on_malformed_;
-    Tokenizer tokenizer_{Comments::Anywhere};
+    Tokenizer tokenizer_;
     std::array<std::uint64_t, 3> values_{};
     std::size_t fields_ = 0;
     std::string problem_;

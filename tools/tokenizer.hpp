@@ -19,12 +19,6 @@ struct Token {
     std::uint64_t column = 0;  // 1-based byte column of its first byte
 };
 
-// Where '#' starts a comment that runs to the end of the line.
-enum class Comments {
-    WholeLine,  // only as the first character of a line that is not white space
-    Anywhere,   // anywhere outside a token, and it also ends a token
-};
-
 // The printable form of input text for a message: bytes outside printable
 // ASCII as \t, \r, \0 or \xNN.
 std::string printable(std::string_view text);
@@ -35,9 +29,10 @@ public:
     static constexpr std::size_t MAX_SHOWN_LINE = 120;
 
     // White space (blank, tab, carriage return, vertical tab, form feed) and
-    // any of `extra_separators` separate tokens.
-    explicit Tokenizer(Comments comments, std::string_view extra_separators = {}) noexcept
-        : comments_(comments), separators_(separator_table(extra_separators)) {}
+    // any of `extra_separators` separate tokens. '#' starts a comment that
+    // runs to the end of the line, and ends a token it meets.
+    explicit Tokenizer(std::string_view extra_separators = {}) noexcept
+        : separators_(byte_table(extra_separators, "")), token_ends_(byte_table(extra_separators, "#")) {}
 
     // Feeds the next piece of the input. The handler's `token(const Token&)`
     // and, if it has one, `line_end(std::uint64_t line)` return false to
@@ -81,9 +76,8 @@ private:
     [[nodiscard]] bool is_separator(char c) const noexcept {
         return separators_[static_cast<unsigned char>(c)];
     }
-    [[nodiscard]] bool starts_comment(char c) const noexcept {
-        return c == '#' && (comments_ == Comments::Anywhere ||
-                            (tokens_in_line_ == 0 && token_length_ == 0));
+    [[nodiscard]] bool ends_token(char c) const noexcept {
+        return token_ends_[static_cast<unsigned char>(c)];
     }
 
     // Bytes with no line feed among them, one at a time, keeping what a
@@ -105,7 +99,7 @@ private:
                 if (!end_token(handler)) {
                     return false;
                 }
-            } else if (starts_comment(c)) {
+            } else if (c == '#') {
                 skipping_token_ = false;
                 if (!end_token(handler)) {
                     return false;
@@ -143,16 +137,14 @@ private:
             while (at < line.size() && is_separator(line[at])) {
                 ++at;
             }
-            if (at == line.size() || starts_comment(line[at])) {
+            if (at == line.size() || line[at] == '#') {
                 return true;
             }
             const std::size_t start = at;
-            while (at < line.size() && !is_separator(line[at]) &&
-                   !(line[at] == '#' && comments_ == Comments::Anywhere)) {
+            while (at < line.size() && !ends_token(line[at])) {
                 ++at;
             }
             const std::size_t length = at - start;
-            ++tokens_in_line_;
             const Token token{
                 .text = line.substr(start, std::min(length, MAX_TOKEN_LENGTH)),
                 .cut = length > MAX_TOKEN_LENGTH,
@@ -177,7 +169,6 @@ private:
             .column = token_column_,
         };
         token_length_ = 0;
-        ++tokens_in_line_;
         return handler.token(token);
     }
 
@@ -195,26 +186,25 @@ private:
         column_ = 0;
         shown_length_ = 0;
         line_in_place_ = {};
-        tokens_in_line_ = 0;
         in_comment_ = false;
         skipping_token_ = false;
         line_started_ = false;
         return true;
     }
 
-    static std::array<bool, 256> separator_table(std::string_view extra_separators) noexcept {
+    // White space and the bytes of both lists.
+    static std::array<bool, 256> byte_table(std::string_view extra, std::string_view more) noexcept {
         std::array<bool, 256> table{};
-        for (const char c : std::string_view(" \t\r\v\f")) {
-            table[static_cast<unsigned char>(c)] = true;
-        }
-        for (const char c : extra_separators) {
-            table[static_cast<unsigned char>(c)] = true;
+        for (const std::string_view bytes : {std::string_view(" \t\r\v\f"), extra, more}) {
+            for (const char c : bytes) {
+                table[static_cast<unsigned char>(c)] = true;
+            }
         }
         return table;
     }
 
-    Comments comments_;
     std::array<bool, 256> separators_;
+    std::array<bool, 256> token_ends_;  // the separators and '#'
     std::string_view line_in_place_;  // the line being read in place, if it is
     std::array<char, MAX_TOKEN_LENGTH> token_{};
     std::size_t token_length_ = 0;
@@ -223,7 +213,6 @@ private:
     std::uint64_t shown_length_ = 0;
     std::uint64_t line_ = 1;
     std::uint64_t column_ = 0;
-    std::uint64_t tokens_in_line_ = 0;
     bool in_comment_ = false;
     bool skipping_token_ = false;  // the rest of a token already handed over
     bool line_started_ = false;

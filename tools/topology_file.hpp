@@ -48,7 +48,7 @@ private:
     bool token(const Token& token);
 
     std::string name_;
-    Tokenizer tokenizer_{Comments::Anywhere};
+    Tokenizer tokenizer_;
     TopologyTable table_;
     std::string error_;
 };

@@ -152,7 +152,7 @@ private:
     }
 
     Handler& handler_;
-    Tokenizer tokenizer_{Comments::Anywhere, WORD_SEPARATORS};
+    Tokenizer tokenizer_{WORD_SEPARATORS};
     std::string tiles_;
 };
 
@@ -207,7 +207,7 @@ private:
     Handler& handler_;
     // Commas do not separate: "delay cycles=189" has none, and a comma in
     // a line is a mistake to show.
-    Tokenizer tokenizer_{Comments::Anywhere};
+    Tokenizer tokenizer_;
     std::vector<LineToken> tokens_;
 };
 
