@@ -6,8 +6,12 @@
 
 PRESET   := release
 BUILD    := build/$(PRESET)
+# The Python package, built and tested for Debian's /usr/bin/python3.
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
+                   python3-pytest python3-venv python3-setuptools
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
-            nlohmann-json3-dev libpugixml-dev librapidcheck-dev
+            nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
+            $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 FUZZ_PACKAGES := afl++
@@ -24,7 +28,8 @@ FUZZ_CXX :=
 .PHONY: help run test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
-	@echo "make test   build everything (warnings as errors) and run the test suite"
+	@echo "make test   build everything (warnings as errors) and run the test suite,"
+	@echo "            the Python package's pytest suite included"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
