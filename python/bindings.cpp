@@ -120,28 +120,35 @@ std::vector<std::uint16_t> table_from(py::handle table) {
     return {column.values().begin(), column.values().end()};
 }
 
-// Stores the 18 words of a plan (or zeros) at `to`, 8-byte aligned. The
-// plans of a large batch are far more than the caches hold and are not read
-// back soon: on x86-64 they are written with non-temporal stores, which do
-// not first read each cache line they fill. The caller fences once after.
-inline void store_plan(std::uint32_t* to, const zx::Row& sender, const zx::Row& receiver) noexcept {
-    constexpr std::size_t PLAN_WORDS = 2 * zx::ROW_WORDS;
-    std::uint32_t words[PLAN_WORDS];
-    std::memcpy(words, sender.data(), sizeof(zx::Row));
-    std::memcpy(words + zx::ROW_WORDS, receiver.data(), sizeof(zx::Row));
+// Stores the 18 words of a plan at `to`. The plans of a large batch are far
+// more than the caches hold and are not read back soon: on x86-64, where
+// `to` is 8-byte aligned (so is every plan after it: a plan is 72 bytes),
+// they are written with non-temporal stores, which do not first read each
+// cache line they fill; the caller fences once after all. Each pair of words
+// is put together from two 4-byte loads, which the stores that wrote the
+// rows can forward; an 8-byte load across two of them would wait for both to
+// reach the cache.
+template <bool Streamed>
+void store_plan(std::uint32_t* to, const zx::Row& sender, const zx::Row& receiver) noexcept {
 #if defined(__x86_64__)
-    for (std::size_t i = 0; i < PLAN_WORDS; i += 2) {
-        long long pair = 0;
-        std::memcpy(&pair, words + i, sizeof pair);
-        _mm_stream_si64(reinterpret_cast<long long*>(to + i), pair);
+    if constexpr (Streamed) {
+        const auto word = [&](std::size_t i) -> std::uint64_t {
+            return i < zx::ROW_WORDS ? sender[i] : receiver[i - zx::ROW_WORDS];
+        };
+        for (std::size_t i = 0; i < 2 * zx::ROW_WORDS; i += 2) {
+            _mm_stream_si64(reinterpret_cast<long long*>(to + i),
+                            static_cast<long long>(word(i) | word(i + 1) << 32));
+        }
+        return;
     }
-#else
-    std::memcpy(to, words, sizeof words);
 #endif
+    std::memcpy(to, sender.data(), sizeof(zx::Row));
+    std::memcpy(to + zx::ROW_WORDS, receiver.data(), sizeof(zx::Row));
 }
 
 // The planner over arrays, without the GIL: row 0 of each plan the sender's
 // words, row 1 the receiver's; zeros and the variant's index where refused.
+template <bool Streamed>
 void plan_into(const zx::Topology& topology, std::span<const std::uint16_t> senders,
                std::span<const std::uint16_t> receivers, std::span<const std::uint32_t> counts,
                std::uint32_t* plans, std::int8_t* errors) noexcept {
@@ -150,15 +157,17 @@ void plan_into(const zx::Topology& topology, std::span<const std::uint16_t> send
     for (std::size_t i = 0; i < senders.size(); ++i) {
         const auto plan = topology.point_to_point(senders[i], receivers[i], counts[i]);
         if (plan) {
-            store_plan(plans + i * PLAN_WORDS, plan->sender, plan->receiver);
+            store_plan<Streamed>(plans + i * PLAN_WORDS, plan->sender, plan->receiver);
             errors[i] = -1;
         } else {
-            store_plan(plans + i * PLAN_WORDS, ZEROS, ZEROS);
+            store_plan<Streamed>(plans + i * PLAN_WORDS, ZEROS, ZEROS);
             errors[i] = static_cast<std::int8_t>(plan.error().kind());
         }
     }
 #if defined(__x86_64__)
-    _mm_sfence();
+    if constexpr (Streamed) {
+        _mm_sfence();
+    }
 #endif
 }
 
@@ -188,8 +197,10 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
     zarn_exchange::python::follow_logging_level();
     {
         const py::gil_scoped_release unlocked;
-        plan_into(topology, sender_column.values(), receiver_column.values(), count_column.values(),
-                  plans.mutable_data(), errors.mutable_data());
+        std::uint32_t* const words = plans.mutable_data();
+        const auto plan = reinterpret_cast<std::uintptr_t>(words) % 8 == 0 ? plan_into<true> : plan_into<false>;
+        plan(topology, sender_column.values(), receiver_column.values(), count_column.values(), words,
+             errors.mutable_data());
     }
     return py::make_tuple(plans, errors);
 }

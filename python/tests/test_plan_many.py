@@ -94,6 +94,19 @@ def test_out_is_filled_and_returned(k410):
     assert alone.base is plans and fresh_errors.tolist() == [-1]
 
 
+@pytest.mark.parametrize("offset", [0, 1], ids=["aligned", "four_bytes_off"])
+def test_out_anywhere_in_memory(k410, offset):
+    n = 300
+    senders = np.arange(n, dtype=np.uint16)
+    receivers = senders[::-1].copy()
+    counts = np.arange(n, dtype=np.uint32) * 17
+    memory = np.full(n * 2 * zx.ROW_WORDS + 1, 5, np.uint32)
+    out = memory[offset:offset + n * 2 * zx.ROW_WORDS].reshape(n, 2, zx.ROW_WORDS)
+    k410.plan_many(senders, receivers, counts, out=out)
+    want, _ = expected_plans(k410, senders, receivers, counts)
+    np.testing.assert_array_equal(out, want)
+
+
 def read_only(array):
     array.setflags(write=False)
     return array
