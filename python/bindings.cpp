@@ -183,7 +183,7 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
                               " and " + std::to_string(count_column.values().size()));
     }
     py::handle plans_given = out;
-    py::handle errors_given = py::none();
+    py::handle errors_given = Py_None;
     if (py::isinstance<py::tuple>(out)) {
         const auto pair = py::reinterpret_borrow<py::tuple>(out);
         if (pair.size() != 2) {
