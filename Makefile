@@ -11,8 +11,12 @@ BUILD    := build/$(PRESET)
 PREFIX   := /usr/local
 # `make install` builds here, without the tests.
 INSTALL_BUILD := build/install
+# The Python package, built and tested for Debian's /usr/bin/python3.
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
+                   python3-pytest python3-venv python3-setuptools
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
-            nlohmann-json3-dev libpugixml-dev librapidcheck-dev
+            nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
+            $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 FUZZ_PACKAGES := afl++
@@ -29,8 +33,9 @@ FUZZ_CXX :=
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
-	@echo "make test   build everything (warnings as errors) and run the test suite; prints a"
-	@echo "            summary, and the output of failing tests only"
+	@echo "make test   build everything (warnings as errors) and run the test suite, the Python"
+	@echo "            package's pytest suite included; prints a summary, and the output of"
+	@echo "            failing tests only"
 	@echo "make install PREFIX=DIR  build without the tests and install the library, its headers,"
 	@echo "            the zarn-exchange tool, its man page and bash completion (default /usr/local)"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"

@@ -5,13 +5,17 @@
 #   tool      zarn-exchange batch over all pairs, text and JSON, and map (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
+#   python    plan_many and one point_to_point call from Python, beside the C++
+#             planner in the same run (plan_many_bench.py, with PYTHON)
 # Raw results go to BUILD/results. Usage: bench/run.sh [BUILD] (default build/bench);
-# REPETITIONS (default 10) and STARTUP_RUNS (default 1000) set the run counts.
+# REPETITIONS (default 10) and STARTUP_RUNS (default 1000) set the run counts;
+# PYTHON (default /usr/bin/python3) is the interpreter the package was built for.
 set -euo pipefail
 
 build=${1:-build/bench}
 repetitions=${REPETITIONS:-10}
 startup_runs=${STARTUP_RUNS:-1000}
+python=${PYTHON:-/usr/bin/python3}
 results="$build/results"
 mkdir -p "$results"
 
@@ -75,3 +79,6 @@ jq -r '.results as $r
        | $r[] | "\(.command | split("/") | last): median \(.median * 1e6 | round) us (\(.min * 1e6 | round) .. \(.max * 1e6 | round))"' \
     "$results/startup.json"
 jq -r '.results | "ratio of medians: \((.[1].median / .[0].median) * 100 | round / 100)"' "$results/startup.json"
+
+echo "== python: median (min .. max) of $repetitions runs, each beside a run of the C++ planner"
+PYTHONPATH="$build/python" "$python" "$(dirname "$0")/plan_many_bench.py" "$build" "$results" "$repetitions"

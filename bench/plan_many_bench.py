@@ -1,0 +1,95 @@
+"""What planning costs from Python, beside what it costs in C++, in one run.
+
+Each repetition runs, one right after the other:
+  cpp        planner_bench's BM_PointToPoint_AllPairs_Count53 (its per-plan time)
+  out        Topology.plan_many over all 2,165,312 ordered K410 pairs, count 53,
+             into arrays allocated and touched beforehand (out=)
+  fresh      the same into new arrays: the 156 MB of plans cost their page faults
+  call       one Topology.point_to_point(0, 1, 53) call, as timeit measures it
+and prints the median (min .. max) of each and the ratio of the medians of
+out and cpp. Times are the process's CPU time, as Google Benchmark's per-plan
+counter is, so that a shared machine's other work does not count. Raw
+figures go to RESULTS/python.json.
+
+Usage: plan_many_bench.py BUILD RESULTS REPETITIONS (the package on PYTHONPATH).
+"""
+
+import json
+import statistics
+import subprocess
+import sys
+import time
+import timeit
+from pathlib import Path
+
+import numpy as np
+
+import zarn_exchange as zx
+
+CALLS_PER_REPETITION = 5
+SINGLE_CALLS = 200_000
+
+
+def all_pairs():
+    tiles = np.arange(zx.K410_TILES, dtype=np.uint16)
+    senders = np.repeat(tiles, len(tiles))
+    receivers = np.tile(tiles, len(tiles))
+    distinct = senders != receivers
+    return senders[distinct], receivers[distinct]
+
+
+def cpp_per_plan(planner_bench):
+    """ns per plan of the C++ benchmark, one run of it."""
+    run = subprocess.run([str(planner_bench), "--benchmark_filter=^BM_PointToPoint_AllPairs_Count53$",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True)
+    return json.loads(run.stdout)["benchmarks"][0]["per_plan"] * 1e9
+
+
+def per_plan(plan, n):
+    """ns per plan over a few calls of `plan`."""
+    start = time.process_time()
+    for _ in range(CALLS_PER_REPETITION):
+        plan()
+    return (time.process_time() - start) / CALLS_PER_REPETITION / n * 1e9
+
+
+def spread(values):
+    return f"{statistics.median(values):.2f} ({min(values):.2f} .. {max(values):.2f})"
+
+
+def main(build, results, repetitions):
+    topology = zx.Topology.k410()
+    senders, receivers = all_pairs()
+    n = len(senders)
+    counts = np.full(n, 53, dtype=np.uint32)
+    plans = np.ones((n, 2, zx.ROW_WORDS), dtype=np.uint32)  # touched: its pages are there
+    errors = np.ones(n, dtype=np.int8)
+
+    def into_out():
+        topology.plan_many(senders, receivers, counts, out=(plans, errors))
+
+    def into_fresh():
+        topology.plan_many(senders, receivers, counts)
+
+    into_out()
+    figures = {"cpp": [], "out": [], "fresh": [], "call": []}
+    for _ in range(repetitions):
+        figures["cpp"].append(cpp_per_plan(build / "bench" / "planner_bench"))
+        figures["out"].append(per_plan(into_out, n))
+        figures["fresh"].append(per_plan(into_fresh, n))
+        seconds = timeit.timeit("topology.point_to_point(0, 1, 53)", globals={"topology": topology},
+                                timer=time.process_time, number=SINGLE_CALLS)
+        figures["call"].append(seconds / SINGLE_CALLS * 1e9)
+    assert (errors == -1).all() and tuple(plans[0, 0]) == topology.point_to_point(0, 1, 53).sender
+
+    (results / "python.json").write_text(json.dumps(figures, indent=1))
+    print(f"C++ point_to_point, all pairs, count 53: {spread(figures['cpp'])} ns per plan")
+    print(f"plan_many, all pairs, count 53, out=:    {spread(figures['out'])} ns per plan")
+    print(f"plan_many, the same into new arrays:     {spread(figures['fresh'])} ns per plan")
+    print(f"point_to_point(0, 1, 53), one call:      {spread(figures['call'])} ns")
+    ratio = statistics.median(figures["out"]) / statistics.median(figures["cpp"])
+    print(f"plan_many with out= against C++, ratio of medians: {ratio:.2f}")
+
+
+if __name__ == "__main__":
+    main(Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3]))

@@ -1,0 +1,86 @@
+// Arguments from Python, held to their C++ types: an integer outside its
+// type raises OverflowError and anything else TypeError, so that no value
+// ever wraps around on its way into the library.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zarn_exchange::python {
+
+namespace py = pybind11;
+
+// A Python int, or anything with __index__ (numpy's integers), within
+// 0..maximum. Raises OverflowError outside it.
+[[nodiscard]] std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum);
+
+[[nodiscard]] bool is_integer(py::handle value) noexcept;
+
+// An unsigned argument of a C++ type, converted by the caster below.
+template <typename T>
+struct Unsigned {
+    T value{};
+};
+using Tile = Unsigned<std::uint16_t>;
+using Word = Unsigned<std::uint32_t>;
+
+// The values of a one-dimensional array-like of integers (a numpy array of
+// any integer type, or a sequence of ints), each checked against T before
+// any is used. An array that already is of T, one-dimensional and
+// contiguous, is read where it lies.
+template <typename T>
+class Column {
+public:
+    // `name` names the argument in the messages of the errors raised:
+    // TypeError (not integers), ValueError (not one-dimensional),
+    // OverflowError (a value outside T, with its index).
+    Column(py::handle values, std::string_view name);
+
+    [[nodiscard]] std::span<const T> values() const noexcept { return view_; }
+
+private:
+    py::object kept_;  // the array read in place
+    std::vector<T> converted_;
+    std::span<const T> view_;
+};
+
+extern template class Column<std::uint16_t>;
+extern template class Column<std::uint32_t>;
+
+// `out` as numpy's functions take it, checked before anything is written:
+// a uint32 array of shape (n, 2, row words), C-contiguous and writeable,
+// or a fresh one when `out` is None.
+[[nodiscard]] py::array_t<std::uint32_t> plans_out(py::handle out, std::size_t n);
+// The same for the int8 array of shape (n,) that holds refusals.
+[[nodiscard]] py::array_t<std::int8_t> errors_out(py::handle out, std::size_t n);
+
+}  // namespace zarn_exchange::python
+
+namespace pybind11::detail {
+
+template <typename T>
+struct type_caster<zarn_exchange::python::Unsigned<T>> {
+    PYBIND11_TYPE_CASTER(zarn_exchange::python::Unsigned<T>, const_name("int"));
+
+    bool load(handle source, bool /*convert*/) {
+        if (!zarn_exchange::python::is_integer(source)) {
+            return false;  // pybind11 raises TypeError
+        }
+        value.value = static_cast<T>(
+            zarn_exchange::python::checked_unsigned(source, std::numeric_limits<T>::max()));
+        return true;
+    }
+
+    static handle cast(const zarn_exchange::python::Unsigned<T>& source, return_value_policy,
+                       handle) {
+        return PyLong_FromUnsignedLongLong(source.value);
+    }
+};
+
+}  // namespace pybind11::detail

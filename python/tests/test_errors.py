@@ -1,0 +1,72 @@
+"""Refusals: every call the library answers with an ExchangeError raises one,
+with the variant's index, name, payload and the library's rendering."""
+
+import pickle
+
+import pytest
+
+import zarn_exchange as zx
+
+K410 = zx.Topology.k410()
+
+# (call, index, name, value, str)
+REFUSALS = {
+    "count_0": (lambda: K410.point_to_point(0, 1, 0), 2, "Count", 0, "Count(0)"),
+    "count_4149": (lambda: K410.point_to_point(0, 1, 4149), 2, "Count", 4149, "Count(4149)"),
+    "count_largest": (lambda: K410.point_to_point(0, 1, 2**32 - 1), 2, "Count", 4294967295,
+                      "Count(4294967295)"),
+    "count_before_duplicate": (lambda: K410.point_to_point(3, 3, 0), 2, "Count", 0, "Count(0)"),
+    "duplicate": (lambda: K410.point_to_point(5, 5, 53), 1, "DuplicateTile", None, "DuplicateTile"),
+    "duplicate_before_lookup": (lambda: K410.point_to_point(1472, 1472, 53), 1, "DuplicateTile", None,
+                                "DuplicateTile"),
+    "receiver_not_placed": (lambda: K410.point_to_point(0, 1472, 53), 0, "Tile", 1472, "Tile(1472)"),
+    "sender_looked_up_first": (lambda: K410.point_to_point(1473, 1472, 53), 0, "Tile", 1473, "Tile(1473)"),
+    "lookup": (lambda: K410.physical(65535), 0, "Tile", 65535, "Tile(65535)"),
+    "sender_delay": (lambda: zx.Topology([1504, 0]).point_to_point(0, 1, 53), 4, "Schedule",
+                     "sender delay", 'Schedule("sender delay")'),
+    "send_operand": (lambda: zx.encode_send(64, 0, 0), 4, "Schedule", "send instruction operand",
+                     'Schedule("send instruction operand")'),
+    "send_base_word": (lambda: zx.encode_send(0, 0, 0x40000), 4, "Schedule", "send instruction operand",
+                       'Schedule("send instruction operand")'),
+    "validate_count": (lambda: zx.validate_count(0), 2, "Count", 0, "Count(0)"),
+}
+
+
+@pytest.mark.parametrize("call, index, name, value, text", REFUSALS.values(), ids=REFUSALS.keys())
+def test_refusals(call, index, name, value, text):
+    with pytest.raises(zx.ExchangeError) as raised:
+        call()
+    error = raised.value
+    assert isinstance(error, ValueError)
+    assert (error.index, error.name, error.value, str(error)) == (index, name, value, text)
+    assert zx.ERROR_NAMES[error.index] == name
+    copy = pickle.loads(pickle.dumps(error))
+    assert (copy.index, copy.name, copy.value, str(copy)) == (index, name, value, text)
+
+
+def test_error_names_in_declared_order():
+    assert zx.ERROR_NAMES == ("Tile", "DuplicateTile", "Count", "ReceiverSet", "Schedule",
+                              "PlanOffsetRange", "Address", "HostPacket")
+
+
+@pytest.mark.parametrize("table, reason, index, physical, first_index, text", [
+    ([0, 2048], zx.TopologyError.Reason.BeyondReach, 1, 2048, 1,
+     "entry 1: physical tile 2048 is beyond the exchange's reach (physical tiles 0 to 2047)"),
+    ([1440, 0, 0], zx.TopologyError.Reason.Repeated, 2, 0, 1,
+     "entry 2: physical tile 0 is already the tile of entry 1"),
+], ids=["beyond_reach", "repeated"])
+def test_checked_table_names_the_entry(table, reason, index, physical, first_index, text):
+    with pytest.raises(zx.TopologyError) as raised:
+        zx.Topology.from_table(table)
+    error = raised.value
+    assert isinstance(error, ValueError)
+    assert (error.reason, error.index, error.physical, error.first_index, str(error)) == (
+        reason, index, physical, first_index, text)
+
+
+def test_direct_table_is_used_as_given():
+    # Two logical tiles on one physical tile: refused when checked, planned when given directly.
+    with pytest.raises(zx.TopologyError):
+        zx.Topology.from_table([1440, 1440])
+    plan = zx.Topology([1440, 1440]).point_to_point(0, 1, 53)
+    assert plan.sender[:4] == (0x41800003, 0x40A0008C, 0x7E800002, 0x43A00000)

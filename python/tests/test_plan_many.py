@@ -1,0 +1,158 @@
+"""plan_many against point_to_point, request by request, and its arrays."""
+
+import numpy as np
+import pytest
+
+import zarn_exchange as zx
+
+
+def expected_plans(topology, senders, receivers, counts):
+    """What point_to_point answers, laid out as plan_many's arrays."""
+    plans = np.zeros((len(senders), 2, zx.ROW_WORDS), np.uint32)
+    errors = np.full(len(senders), -1, np.int8)
+    for i, (sender, receiver, count) in enumerate(zip(senders.tolist(), receivers.tolist(), counts.tolist())):
+        try:
+            plan = topology.point_to_point(sender, receiver, count)
+        except zx.ExchangeError as refused:
+            errors[i] = refused.index
+        else:
+            plans[i, 0] = plan.sender
+            plans[i, 1] = plan.receiver
+    return plans, errors
+
+
+def assert_agrees(topology, senders, receivers, counts):
+    plans, errors = topology.plan_many(senders, receivers, counts)
+    want_plans, want_errors = expected_plans(topology, senders, receivers, counts)
+    np.testing.assert_array_equal(errors, want_errors)
+    np.testing.assert_array_equal(plans, want_plans)
+
+
+@pytest.mark.parametrize("count", [1, 53, 4148])
+def test_every_k410_pair(k410, count):
+    tiles = np.arange(zx.K410_TILES, dtype=np.uint16)
+    for sender in range(zx.K410_TILES):
+        senders = np.full(zx.K410_TILES, sender, np.uint16)
+        counts = np.full(zx.K410_TILES, count, np.uint32)
+        assert_agrees(k410, senders, tiles, counts)
+
+
+@pytest.mark.parametrize("checked", [True, False], ids=["checked", "direct"])
+@pytest.mark.parametrize("seed", range(4))
+def test_random_tables(seed, checked):
+    rng = np.random.default_rng(seed)
+    size = int(rng.integers(2, 300))
+    if checked:
+        table = rng.permutation(zx.EXCHANGE_TILES)[:size]
+        topology = zx.Topology.from_table(table)
+    else:
+        # Repeats and tiles beyond the exchange's reach, which only a direct table holds.
+        table = rng.integers(0, 65536, size)
+        table[: size // 4] = rng.integers(1400, 2100, size // 4)
+        topology = zx.Topology(table)
+    n = 5000
+    # Tiles past the table's end, equal tiles, and counts outside 1..4148 mixed in.
+    senders = rng.integers(0, size + 3, n).astype(np.uint16)
+    receivers = rng.integers(0, size + 3, n).astype(np.uint16)
+    receivers[::50] = senders[::50]
+    counts = rng.choice(np.array([0, 1, 4, 5, 51, 52, 53, 64, 65, 4148, 4149, 2**32 - 1], np.uint32), n)
+    assert_agrees(topology, senders, receivers, counts)
+
+
+@pytest.mark.parametrize("make", [
+    list,
+    lambda values: np.asarray(values, np.int64),
+    lambda values: np.asarray(values, np.int32),
+    lambda values: np.asarray(values, np.uint64),
+    lambda values: np.repeat(np.asarray(values, np.int16), 2)[::2],  # not contiguous
+], ids=["lists", "int64", "int32", "uint64", "strided_int16"])
+def test_any_integer_array_like(k410, make):
+    plans, errors = k410.plan_many(make([0, 7, 780, 5]), make([1, 0, 0, 5]), make([53, 53, 1, 53]))
+    assert errors.tolist() == [-1, -1, -1, 1]
+    for i, (sender, receiver, count) in enumerate([(0, 1, 53), (7, 0, 53), (780, 0, 1)]):
+        plan = k410.point_to_point(sender, receiver, count)
+        assert tuple(plans[i, 0]) == plan.sender and tuple(plans[i, 1]) == plan.receiver
+    assert not plans[3].any()
+
+
+def test_empty(k410):
+    plans, errors = k410.plan_many([], [], [])
+    assert plans.shape == (0, 2, zx.ROW_WORDS) and plans.dtype == np.uint32
+    assert errors.shape == (0,) and errors.dtype == np.int8
+
+
+def test_out_is_filled_and_returned(k410):
+    # Garbage where a refusal lands must become zeros.
+    plans = np.full((3, 2, zx.ROW_WORDS), 0xDEADBEEF, np.uint32)
+    errors = np.full(3, 99, np.int8)
+    got_plans, got_errors = k410.plan_many([0, 1, 2], [1, 1, 3], [53, 53, 0], out=(plans, errors))
+    assert got_plans is plans and got_errors is errors
+    assert errors.tolist() == [-1, 1, 2]
+    assert tuple(plans[0, 0]) == k410.point_to_point(0, 1, 53).sender
+    assert not plans[1:].any()
+    alone, fresh_errors = k410.plan_many([0], [1], [53], out=plans[:1])
+    assert alone.base is plans and fresh_errors.tolist() == [-1]
+
+
+@pytest.mark.parametrize("offset", [0, 1], ids=["aligned", "four_bytes_off"])
+def test_out_anywhere_in_memory(k410, offset):
+    n = 300
+    senders = np.arange(n, dtype=np.uint16)
+    receivers = senders[::-1].copy()
+    counts = np.arange(n, dtype=np.uint32) * 17
+    memory = np.full(n * 2 * zx.ROW_WORDS + 1, 5, np.uint32)
+    out = memory[offset:offset + n * 2 * zx.ROW_WORDS].reshape(n, 2, zx.ROW_WORDS)
+    k410.plan_many(senders, receivers, counts, out=out)
+    want, _ = expected_plans(k410, senders, receivers, counts)
+    np.testing.assert_array_equal(out, want)
+
+
+def read_only(array):
+    array.setflags(write=False)
+    return array
+
+
+@pytest.mark.parametrize("out, error", [
+    (np.zeros((2, 2, 9), np.int64), TypeError),
+    (np.zeros((2, 2, 9), np.uint16), TypeError),
+    ([[[0] * 9] * 2] * 2, TypeError),
+    (np.zeros((3, 2, 9), np.uint32), ValueError),
+    (np.zeros((2, 18), np.uint32), ValueError),
+    (np.zeros((2, 2, 9), np.uint32, order="F"), ValueError),
+    (np.zeros((4, 2, 9), np.uint32)[::2], ValueError),
+    (read_only(np.zeros((2, 2, 9), np.uint32)), ValueError),
+    ((np.zeros((2, 2, 9), np.uint32), np.zeros(2, np.int64)), TypeError),
+    ((np.zeros((2, 2, 9), np.uint32), np.zeros(3, np.int8)), ValueError),
+    ((np.zeros((2, 2, 9), np.uint32),), ValueError),
+], ids=["int64", "uint16", "list", "long", "flat_rows", "fortran", "strided", "read_only",
+        "errors_int64", "errors_long", "one_tuple"])
+def test_out_refused(k410, out, error):
+    with pytest.raises(error):
+        k410.plan_many([0, 1], [1, 2], [53, 53], out=out)
+
+
+def test_values_checked_before_anything_is_planned(k410):
+    plans = np.full((3, 2, zx.ROW_WORDS), 7, np.uint32)
+    with pytest.raises(OverflowError, match=r"counts\[2\]"):
+        k410.plan_many([0, 1, 2], [1, 2, 3], np.array([53, 53, -1], np.int64), out=plans)
+    assert (plans == 7).all()
+
+
+@pytest.mark.parametrize("senders, receivers, counts, error", [
+    ([65536], [1], [53], OverflowError),
+    ([-1], [1], [53], OverflowError),
+    ([0], [1], [2**32], OverflowError),
+    ([0], [1], [2**70], OverflowError),
+    ([0, 2**64 - 1], [1, 2], [53, 53], OverflowError),
+    (np.array([0], np.int8), np.array([-1], np.int8), [53], OverflowError),
+    ([0.0], [1], [53], TypeError),
+    ([0], [1], ["53"], TypeError),
+    (np.array([0]), np.array([True]), [53], TypeError),
+    ([[0]], [[1]], [[53]], ValueError),
+    ([0, 1], [1], [53], ValueError),
+    (0, 1, 53, ValueError),
+], ids=["tile_above_16_bits", "negative_tile", "count_above_32_bits", "huge_int", "needs_uint64", "negative_int8",
+        "float", "string", "bool_array", "two_dimensional", "lengths_differ", "scalars"])
+def test_arrays_refused(k410, senders, receivers, counts, error):
+    with pytest.raises(error):
+        k410.plan_many(senders, receivers, counts)

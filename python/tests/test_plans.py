@@ -1,0 +1,87 @@
+"""Plans as Python sees them: the report's eight plans, and what a Plan is as a value."""
+
+import pickle
+
+import pytest
+
+import zarn_exchange as zx
+
+# The report's lines: logical pair, physical pair, both rows.
+REPORT = """\
+0(0)->1(2) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61980000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+1(2)->2(64) sender=[41800003, 40a0008e, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61a80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+2(64)->3(66) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61a80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+3(66)->4(128) sender=[41800003, 40a0008e, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61b80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+4(128)->5(130) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61b80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+5(130)->6(192) sender=[41800003, 40a0008e, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61c80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+6(192)->7(194) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61c80000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+7(194)->0(0) sender=[41800003, 40a00086, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, 641c0000, 61980000, 64000640, 40a00038, 43a00000, 00000000, 00000000]
+"""
+
+
+def parse_report_line(line):
+    pair, sender, receiver = line.replace(", ", ",").split(" ")
+    source, destination = pair.split("->")
+
+    def tile(text):
+        logical, physical = text.rstrip(")").split("(")
+        return int(logical), int(physical)
+
+    def row(text):
+        return tuple(int(word, 16) for word in text.split("=")[1].strip("[]").split(","))
+
+    return tile(source), tile(destination), row(sender), row(receiver)
+
+
+REPORT_CASES = [parse_report_line(line) for line in REPORT.splitlines()]
+
+
+@pytest.mark.parametrize("source, destination, sender_row, receiver_row", REPORT_CASES,
+                         ids=[f"{s[0]}->{d[0]}" for s, d, _, _ in REPORT_CASES])
+def test_report_plans(k410, source, destination, sender_row, receiver_row):
+    plan = k410.point_to_point(source[0], destination[0], 53)
+    assert plan.sender == sender_row
+    assert plan.receiver == receiver_row
+    assert zx.k410_logical_to_physical(source[0]) == source[1]
+    assert k410.physical(destination[0]) == destination[1]
+    assert k410.logical(destination[1]) == destination[0]
+
+
+def test_plan_is_a_value(k410):
+    plan = k410.point_to_point(0, 1, 53)
+    same = k410.point_to_point(0, 1, 53)
+    other = k410.point_to_point(1, 2, 53)
+    assert plan == same and hash(plan) == hash(same)
+    assert plan != other
+    assert len({plan, same, other}) == 2
+    assert zx.Plan(plan.sender, plan.receiver) == plan
+    assert pickle.loads(pickle.dumps(plan)) == plan
+
+
+def test_plan_repr_shows_words_in_hex(k410):
+    plan = k410.point_to_point(0, 1, 53)
+    assert repr(plan) == (
+        "Plan(sender=(0x41800003, 0x40a0008b, 0x7e800001, 0x43a00000, 0x00000000, 0x00000000, "
+        "0x00000000, 0x00000000, 0x00000000), receiver=(0x00000001, 0x41800003, 0x641c0000, "
+        "0x61980000, 0x64000640, 0x40a00038, 0x43a00000, 0x00000000, 0x00000000))")
+    assert eval(repr(plan), {"Plan": zx.Plan}) == plan
+
+
+@pytest.mark.parametrize("sender, receiver, error", [
+    ((1,) * 8, (0,) * 9, ValueError),
+    ((1,) * 10, (0,) * 9, ValueError),
+    ((0,) * 9, (2**32,) + (0,) * 8, OverflowError),
+    ((0,) * 9, ("a",) * 9, TypeError),
+], ids=["eight_words", "ten_words", "word_above_32_bits", "not_words"])
+def test_plan_refuses_rows_that_are_not_nine_words(sender, receiver, error):
+    with pytest.raises(error):
+        zx.Plan(sender, receiver)
+
+
+def test_topology_as_a_value(k410):
+    assert len(k410) == zx.K410_TILES
+    table = k410.logical_to_physical
+    assert table.dtype.name == "uint16" and table[1471] == 63
+    assert zx.Topology(table) == k410
+    assert pickle.loads(pickle.dumps(k410)) == k410
+    assert zx.Topology([1440, 0]) != k410

@@ -1,0 +1,32 @@
+"""Plans point-to-point transfers over the exchange of the Zarn tile processor.
+
+A request "send `count` 32-bit words from logical tile A to logical tile B"
+becomes a Plan: two rows of nine instruction words, one for the sending tile
+and one for the receiving tile, with delays set from where the two tiles sit.
+This package is the C++ library zarn_exchange: the same rules, the same
+errors, and bulk planning into numpy arrays.
+
+    >>> import zarn_exchange as zx
+    >>> topology = zx.Topology.k410()
+    >>> plan = topology.point_to_point(0, 1, 53)
+    >>> hex(plan.sender[1])
+    '0x40a0008b'
+
+Refusals raise ExchangeError (a ValueError) with the variant's index, name and
+payload; Topology.plan_many plans whole arrays of requests without the GIL.
+Each plan offers a DEBUG record to the logger "zarn_exchange" when that logger
+is enabled for DEBUG.
+"""
+
+from . import _zarn_exchange
+from ._zarn_exchange import *  # noqa: F401,F403 (the public names are the module's)
+from ._zarn_exchange import __version__, _logging_sink_installed  # noqa: F401
+
+__all__ = sorted(name for name in vars(_zarn_exchange) if not name.startswith("_"))
+
+# The classes are the package's own: shown and pickled as zarn_exchange.X.
+for _name in __all__:
+    _value = globals()[_name]
+    if isinstance(_value, type):
+        _value.__module__ = __name__
+del _name, _value
