@@ -17,6 +17,7 @@
 
 #include "commands.hpp"
 #include "harness.hpp"
+#include "pieces.hpp"
 #include "tokenizer.hpp"
 #include "word_reader.hpp"
 #include "zarn_exchange/decode.hpp"
@@ -166,17 +167,13 @@ void check_stream(std::string_view text, std::size_t piece) {
     Expected expected;
     expect(text, 1, expected);
 
-    for (const std::size_t step : {text.size() + 1, piece == 0 ? text.size() + 1 : piece}) {
+    for (const std::size_t step : {std::size_t{0}, piece}) {
         std::vector<std::uint32_t> words;
         tool::WordReader reader("<stdin>", false, [&words](std::uint32_t word) {
             words.push_back(word);
             return true;
         });
-        bool reading = true;
-        for (std::size_t at = 0; reading && at < text.size(); at += step) {
-            reading = reader.feed(text.substr(at, step));
-        }
-        if (reading) {
+        if (zx::testing::feed_in_pieces(reader, text, step)) {
             reader.finish();
         }
         require(words == expected.words, "the words of a plain reading", [&] {

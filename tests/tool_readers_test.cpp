@@ -10,6 +10,7 @@
 
 #include "batch_reader.hpp"
 #include "numbers.hpp"
+#include "pieces.hpp"
 #include "topology_file.hpp"
 
 namespace zarn_exchange::tool {
@@ -27,12 +28,7 @@ BatchOutcome read_batch(std::string_view input, std::size_t piece = 0) {
         outcome.requests.push_back(request);
         return true;
     });
-    bool reading = true;
-    const std::size_t step = piece == 0 ? std::max<std::size_t>(input.size(), 1) : piece;
-    for (std::size_t at = 0; reading && at < input.size(); at += step) {
-        reading = reader.feed(input.substr(at, step));
-    }
-    if (reading) {
+    if (testing::feed_in_pieces(reader, input, piece)) {
         reader.finish();
     }
     outcome.malformed = reader.malformed();
@@ -204,11 +200,7 @@ TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
 
 std::expected<TopologyTable, std::string> read_topology(std::string_view text, std::size_t piece) {
     TopologyReader reader("machine.txt");
-    for (std::size_t at = 0; at < text.size(); at += piece) {
-        if (!reader.feed(text.substr(at, piece))) {
-            break;
-        }
-    }
+    testing::feed_in_pieces(reader, text, piece);
     return reader.finish();
 }
 
