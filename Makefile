@@ -1,8 +1,9 @@
 # The front door: `make run` prints the mixed-timing report, `make test` builds
 # everything with warnings as errors and runs the whole suite, `make
-# test-sanitize` runs it again under the sanitizers, `make bench` measures the
-# speed and `make fuzz` runs the fuzz targets under afl-fuzz. Each installs any
-# missing Debian packages first when run as root.
+# test-sanitize` runs it again under the sanitizers, `make test-clang` with
+# Clang and libc++, `make bench` measures the speed and `make fuzz` runs the
+# fuzz targets under afl-fuzz. Each installs any missing Debian packages first
+# when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -10,6 +11,8 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
+# The second toolchain; GoogleTest is built from Debian's sources with libc++.
+CLANG_PACKAGES := clang-16 libc++-16-dev libc++abi-16-dev googletest
 FUZZ_PACKAGES := afl++
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
@@ -21,13 +24,15 @@ FUZZ_SMOKE_SECONDS := 20
 FUZZ_CXX :=
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run test test-slow test-sanitize test-asan test-tsan test-clang clang-configure clang-deps bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
+	@echo "make test-clang  build with Clang 16 and libc++ (build/clang) and run its suite, which"
+	@echo "            checks that the report and batch print what the GCC build prints"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
 	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
@@ -55,6 +60,16 @@ test-asan test-tsan: test-%: deps
 	@cmake --preset $* >&2
 	@cmake --build --preset $* >&2
 	@ctest --preset $*
+
+# The Clang build's suite compares the report's and the tool's output with the
+# GCC build's, so it builds those two programs first.
+test-clang: clang-configure configure
+	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange >&2
+	@cmake --build --preset clang >&2
+	@ctest --preset clang
+
+clang-configure: clang-deps
+	@cmake --preset clang >&2
 
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
@@ -94,8 +109,9 @@ fuzz-configure: fuzz-deps
 	cmake --preset fuzz -DCMAKE_CXX_COMPILER=$$cxx >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
+clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
-deps fuzz-deps:
+deps clang-deps fuzz-deps:
 	@missing=""; \
 	if command -v dpkg-query >/dev/null 2>&1; then \
 	  for p in $(INSTALL_PACKAGES); do \

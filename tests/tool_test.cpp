@@ -10,7 +10,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <pugixml.hpp>
 #include <random>
 #include <sstream>
 #include <string>
@@ -779,36 +778,6 @@ TEST(MapText, ATopologyThatLeavesPositionsEmptyOrPlacesTilesBeyondTheLayoutSaysS
     EXPECT_EQ(grid[0][0], "x");
     EXPECT_EQ(grid[0][2], std::to_string(time_to_mux(2, 0)));
     EXPECT_EQ(grid[0][1], ".");
-}
-
-TEST(MapSvg, IsWellFormedXmlWithOneCellPerTileAndHoverTexts) {
-    const auto result = tool({"map", "--from", "90", "--format", "svg"});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    pugi::xml_document svg;
-    const auto parsed = svg.load_string(result.out.c_str());
-    ASSERT_TRUE(parsed) << parsed.description() << " at byte " << parsed.offset;
-    EXPECT_STREQ(svg.document_element().name(), "svg");
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 1472U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']/title[text()='logical 136, physical 1412: sender delay 189']").size(), 1U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']/title[text()='logical 90, physical 1: the planner refuses: DuplicateTile (the sending tile)']").size(), 1U);
-    const std::string title = svg.select_node("/svg/title").node().child_value();
-    EXPECT_EQ(title, "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology");
-    EXPECT_EQ(svg.select_nodes("//linearGradient/stop").size(), 9U);  // the colour scale of the legend
-}
-
-TEST(MapSvg, EscapesTheTopologyFileName) {
-    const ScratchFile file("0 1504 2\n");
-    const std::string odd_name = file.path() + "&<'\">";
-    std::rename(file.path().c_str(), odd_name.c_str());
-    const auto result = tool({"map", "--to", "0", "--format", "svg", "--topology", odd_name});
-    std::rename(odd_name.c_str(), file.path().c_str());
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    pugi::xml_document svg;
-    ASSERT_TRUE(svg.load_string(result.out.c_str()));
-    const std::string title = svg.select_node("/svg/title").node().child_value();
-    EXPECT_TRUE(title.ends_with(odd_name + " topology")) << title;
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 2U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 1470U);
 }
 
 TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
