@@ -2,8 +2,8 @@
 # everything with warnings as errors and runs the whole suite, `make
 # test-sanitize` runs it again under the sanitizers, `make test-clang` with
 # Clang and libc++, `make bench` measures the speed and `make fuzz` runs the
-# fuzz targets under afl-fuzz. Each installs any missing Debian packages first
-# when run as root.
+# fuzz targets under libFuzzer. Each installs any missing Debian packages
+# first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -11,20 +11,19 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
-# The second toolchain; GoogleTest is built from Debian's sources with libc++.
+# The second toolchain (make test-clang), and libFuzzer's run-time and the
+# symbolizer of the same LLVM release (make fuzz). GoogleTest is built from
+# Debian's sources with libc++.
 CLANG_PACKAGES := clang-16 libc++-16-dev libc++abi-16-dev googletest
-FUZZ_PACKAGES := afl++
+FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-16-dev llvm-16
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
 FUZZ_SECONDS := 600
 FUZZ_SMOKE_SECONDS := 20
-# AFL++'s compiler: empty to take afl-g++-fast when its GCC plugin works here
-# (persistent mode), else afl-g++.
-FUZZ_CXX :=
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow test-sanitize test-asan test-tsan test-clang clang-configure clang-deps bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run test test-slow test-sanitize test-asan test-tsan test-clang clang-configure clang-deps bench bench-plot fuzz fuzz-smoke fuzz-merge deps fuzz-deps configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
@@ -35,10 +34,11 @@ help:
 	@echo "            checks that the report and batch print what the GCC build prints"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
-	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
-	@echo "            findings in build/fuzz/findings; fails when any crash or hang was found;"
-	@echo "            FUZZ_TARGETS=\"NAME...\" runs only those"
+	@echo "make fuzz   run each fuzz target under libFuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
+	@echo "            findings in build/fuzz/findings; fails when any crash, leak, timeout or"
+	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
 	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
+	@echo "make fuzz-merge  add what the last make fuzz found that adds coverage to fuzz/corpus"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -91,22 +91,12 @@ fuzz-smoke: fuzz-configure
 	@cmake --build --preset fuzz >&2
 	@fuzz/run.sh $(FUZZ_SMOKE_SECONDS) build/fuzz $(FUZZ_TARGETS)
 
-# Debian's afl-g++-fast stops when its GCC plugin was built for another GCC
-# release than the one installed ("incompatible versions"): afl-g++ then.
+fuzz-merge: fuzz-configure
+	@cmake --build --preset fuzz >&2
+	@fuzz/run.sh --merge build/fuzz $(FUZZ_TARGETS)
+
 fuzz-configure: fuzz-deps
-	@cxx="$(FUZZ_CXX)"; \
-	if [ -z "$$cxx" ]; then \
-	  probe=$$(mktemp -d); \
-	  printf 'int main() { return 0; }\n' > "$$probe/probe.cpp"; \
-	  if afl-g++-fast -c "$$probe/probe.cpp" -o "$$probe/probe.o" >/dev/null 2>&1; then \
-	    cxx=afl-g++-fast; \
-	  else \
-	    cxx=afl-g++; \
-	    echo "afl-g++-fast cannot compile here: using afl-g++, one process per input" >&2; \
-	  fi; \
-	  rm -rf "$$probe"; \
-	fi; \
-	cmake --preset fuzz -DCMAKE_CXX_COMPILER=$$cxx >&2
+	@cmake --preset fuzz >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
 clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)

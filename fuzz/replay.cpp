@@ -1,9 +1,8 @@
-// The entry point of every fuzz target. Where the compiler offers AFL++'s
-// persistent mode (its LLVM and GCC-plugin compilers) it loops over the
-// fuzzer's inputs in shared memory. Otherwise it checks each file, or each
-// file in each folder, given as an argument: so afl-g++ runs it on @@ one
-// process per input, and the test suite replays the corpus with it.
+// The main of a fuzz target built without libFuzzer: it checks each file, or
+// each file in each folder, given as an argument, through the same entry
+// points libFuzzer calls. The test suite replays the seed corpus with it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,25 +11,6 @@
 #include <vector>
 
 #include "harness.hpp"
-
-#ifdef ZARN_FUZZ_PERSISTENT
-
-#include <unistd.h>  // the fuzzer's macros read with read()
-
-__AFL_FUZZ_INIT();
-
-int main() {
-    zarn_fuzz::setup();
-    __AFL_INIT();
-    const unsigned char* buffer = __AFL_FUZZ_TESTCASE_BUF;
-    while (__AFL_LOOP(10000)) {
-        const auto length = static_cast<std::size_t>(__AFL_FUZZ_TESTCASE_LEN);
-        zarn_fuzz::check_input({reinterpret_cast<const char*>(buffer), length});
-    }
-    return 0;
-}
-
-#else
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -60,15 +40,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 2;
         }
-        inputs.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        inputs.emplace_back(std::istreambuf_iterator<char>(stream),
+                            std::istreambuf_iterator<char>());
     }
-    zarn_fuzz::setup();
+    LLVMFuzzerInitialize(&argc, &argv);
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::fprintf(stderr, "%s\n", files[i].c_str());
-        zarn_fuzz::check_input(inputs[i]);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(inputs[i].data()),
+                               inputs[i].size());
     }
     std::fprintf(stderr, "%zu inputs checked\n", files.size());
     return 0;
 }
-
-#endif
