@@ -39,9 +39,9 @@ InputFile::~InputFile() {
 
 std::expected<std::string_view, std::string> InputFile::read() {
     for (;;) {
-        const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+        const ssize_t got = ::read(fd_, chunk_.get(), CHUNK_SIZE);
         if (got >= 0) {
-            return std::string_view(chunk_.data(), static_cast<std::size_t>(got));
+            return std::string_view(chunk_.get(), static_cast<std::size_t>(got));
         }
         if (errno != EINTR) {
             return std::unexpected("cannot read " + name_ + ": " + std::string(error_text(errno)));
