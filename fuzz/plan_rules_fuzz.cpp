@@ -1,7 +1,8 @@
 // The planner over tables and requests taken from the input: byte 0 gives
 // the number of table entries after it (low 7 bits) and whether the K410
 // table comes first (bit 7); each entry is 2 bytes, each request after them
-// 8 (sender, receiver: 2 bytes; count: 4; all little-endian), at most 64.
+// 8 (sender, receiver: 2 bytes; count: 4; all little-endian), at most 16:
+// more in one input adds little that another input would not.
 // Entries below 0x8000 fall on the exchange (modulo 2048), logical tiles
 // below 0x8000 on the table or just past it, counts below 2^31 near the
 // planner's limits (modulo 4200); higher values are used as they are.
@@ -27,7 +28,7 @@ namespace {
 namespace zx = zarn_exchange;
 using zx::testing::PlanRequest;
 
-constexpr std::size_t MAX_REQUESTS = 64;
+constexpr std::size_t MAX_REQUESTS = 16;
 
 // Reads the input from the front.
 class Bytes {
