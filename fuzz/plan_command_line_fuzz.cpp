@@ -264,7 +264,8 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
     }
 }
 
-std::filesystem::path scratch;
+// Set once, by setup(); removed at exit.
+std::filesystem::path scratch;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void remove_scratch() {
     std::error_code ignored;
@@ -309,6 +310,7 @@ void check_input(std::string_view data) {
         owned.emplace_back(argument);
     }
     std::vector<char*> argv;
+    argv.reserve(owned.size() + 1);
     for (std::string& argument : owned) {
         argv.push_back(argument.data());
     }

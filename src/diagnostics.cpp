@@ -5,14 +5,15 @@
 
 namespace zarn_exchange::diagnostics {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one level for the process, read lock-free
 std::atomic<Level> detail::max_level{Level::Off};
 
 namespace {
 
 // Guards the installed sink. Taken only on paths that the level admits, and
-// when a sink is installed or removed.
-std::mutex sink_mutex;
-std::shared_ptr<Sink> current_sink;
+// when a sink is installed or removed. One sink for the whole process.
+std::mutex sink_mutex;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see above
+std::shared_ptr<Sink> current_sink;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see above
 
 }  // namespace
 

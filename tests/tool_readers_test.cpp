@@ -155,7 +155,7 @@ class EndlessBatchLines : public ::testing::TestWithParam<EndlessLine> {};
 TEST_P(EndlessBatchLines, AreRefusedWithinTheFirstPiece) {
     const EndlessLine& line = GetParam();
     BatchReader reader([](const Request&) { return true; });
-    const std::string piece = line.start + std::string(64 * 1024, line.repeated);
+    const std::string piece = line.start + std::string(std::size_t{64} * 1024, line.repeated);
     ASSERT_FALSE(reader.feed(piece)) << "the reader waits for the end of an endless line";
     ASSERT_TRUE(reader.malformed().has_value());
     EXPECT_EQ(reader.malformed()->line, 1U);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
     TopologyReader reader("/dev/zero");
-    EXPECT_FALSE(reader.feed(std::string(64 * 1024, '\0')));
+    EXPECT_FALSE(reader.feed(std::string(std::size_t{64} * 1024, '\0')));
     const auto table = reader.finish();
     ASSERT_FALSE(table.has_value());
     EXPECT_EQ(table.error(),

@@ -233,7 +233,7 @@ struct RefusedExplanation {
 
 class PlanExplainRefused : public ::testing::TestWithParam<RefusedExplanation> {
 protected:
-    testing::ProcessResult run(std::vector<std::string> extra) {
+    static testing::ProcessResult run(const std::vector<std::string>& extra) {
         std::vector<std::string> arguments{"plan"};
         arguments.insert(arguments.end(), GetParam().request.begin(), GetParam().request.end());
         arguments.emplace_back("--explain");
@@ -541,13 +541,14 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
 TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
     class KeepingSink : public diagnostics::Sink {
     public:
-        diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
-        void record(const diagnostics::Event&) noexcept override {}
+        [[nodiscard]] diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
+        void record(const diagnostics::Event& /*event*/) noexcept override {}
     };
     const auto own = std::make_shared<KeepingSink>();
     const diagnostics::ScopedSink installed(own);
     std::vector<std::string> arguments{"zarn-exchange", "--log", "debug", "plan", "0", "1", "53"};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -807,7 +808,7 @@ struct OutputCase {
 
 class ToolWriteFailure : public ::testing::TestWithParam<OutputCase> {
 protected:
-    testing::ProcessResult run(Stdout mode) {
+    static testing::ProcessResult run(Stdout mode) {
         const ScratchFile input(GetParam().input);
         return tool(GetParam().arguments, ProcessOptions().with_stdout(mode).with_stdin(input.path()));
     }

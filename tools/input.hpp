@@ -13,7 +13,7 @@ namespace zarn_exchange::tool {
 
 class InputFile {
 public:
-    static constexpr std::size_t CHUNK_SIZE = std::size_t{64 * 1024};
+    static constexpr std::size_t CHUNK_SIZE = std::size_t{64} * 1024;
 
     // Opens `path` for reading; "-" is standard input. The error is a
     // message naming the file: "cannot open FILE: No such file or directory".

@@ -22,14 +22,15 @@ void report(std::string_view message) noexcept;
 
 class Output {
 public:
-    static constexpr std::size_t DEFAULT_CAPACITY = std::size_t{64 * 1024};
+    static constexpr std::size_t DEFAULT_CAPACITY = std::size_t{64} * 1024;
     // Every buffer holds at least this much, whatever capacity is asked for,
     // so that reserve() can promise room for anything up to it.
-    static constexpr std::size_t MIN_CAPACITY = std::size_t{4 * 1024};
+    static constexpr std::size_t MIN_CAPACITY = std::size_t{4} * 1024;
 
     explicit Output(int fd, std::size_t capacity = DEFAULT_CAPACITY);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+    ~Output() = default;
 
     // Room for `Size` bytes at the returned position; commit() then says how
     // much of it was written.

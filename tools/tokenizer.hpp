@@ -148,7 +148,7 @@ private:
             }
             const std::size_t start = at;
             while (at < line.size() && !is_separator(line[at]) &&
-                   !(line[at] == '#' && comments_ == Comments::Anywhere)) {
+                   (line[at] != '#' || comments_ != Comments::Anywhere)) {
                 ++at;
             }
             const std::size_t length = at - start;

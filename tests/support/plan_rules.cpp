@@ -179,7 +179,7 @@ std::string disagreement(std::uint32_t sender, std::uint32_t receiver, std::uint
                          const Plan& plan) {
     using D = DecodedWord;
     const std::int64_t start_delay = 111 - std::int64_t{time_to_mux(sender, receiver)};
-    const std::int64_t phase = (receiver / 64) * 2;
+    const std::int64_t phase = std::int64_t{receiver / 64} * 2;
     const std::int64_t direction_code = direction(sender, receiver);
     const std::int64_t words = count;
     std::vector<ExpectedWord> sender_row{{WordFormat::Opening, {}, "opening word"}};
