@@ -1,9 +1,9 @@
 # The front door: `make run` prints the mixed-timing report, `make test` builds
 # everything with warnings as errors and runs the whole suite, `make
 # test-sanitize` runs it again under the sanitizers, `make test-clang` with
-# Clang and libc++, `make bench` measures the speed and `make fuzz` runs the
-# fuzz targets under libFuzzer. Each installs any missing Debian packages
-# first when run as root.
+# Clang and libc++, `make lint` checks the format and runs clang-tidy, `make
+# bench` measures the speed and `make fuzz` runs the fuzz targets under
+# libFuzzer. Each installs any missing Debian packages first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -11,29 +11,40 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
-# The second toolchain (make test-clang), and libFuzzer's run-time and the
-# symbolizer of the same LLVM release (make fuzz). GoogleTest is built from
-# Debian's sources with libc++.
+# The second toolchain (make test-clang), libFuzzer's run-time and the
+# symbolizer (make fuzz), and the format and lint tools (make format, make
+# lint), all of one LLVM release, whose binary names are pinned here.
+# GoogleTest is built from Debian's sources with libc++.
 CLANG_PACKAGES := clang-16 libc++-16-dev libc++abi-16-dev googletest
 FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-16-dev llvm-16
+LINT_PACKAGES := $(CLANG_PACKAGES) clang-format-16 clang-tidy-16
+CLANG_FORMAT := clang-format-16
+CLANG_TIDY := clang-tidy-16
+RUN_CLANG_TIDY := run-clang-tidy-16
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
 FUZZ_SECONDS := 600
 FUZZ_SMOKE_SECONDS := 20
 
+# The sources `make format` and `make lint` cover: every C++ file in git.
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run test test-slow test-sanitize test-asan test-tsan test-clang clang-configure clang-deps bench bench-plot fuzz fuzz-smoke fuzz-merge deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
 	@echo "make run    build in Release and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
-	@echo "make test-clang  build with Clang 16 and libc++ (build/clang) and run its suite, which"
-	@echo "            checks that the report and batch print what the GCC build prints"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
+	@echo "make test-clang  build with Clang 16 and libc++ (build/clang) and run its suite, which"
+	@echo "            checks that the report and batch print what the GCC build prints"
+	@echo "make format  lay out every C++ file with $(CLANG_FORMAT) (.clang-format)"
+	@echo "make lint   fail on any file that make format would change (make lint-format), or any"
+	@echo "            finding of $(CLANG_TIDY) (.clang-tidy) over the Clang build's sources (make lint-tidy)"
 	@echo "make fuzz   run each fuzz target under libFuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
 	@echo "            findings in build/fuzz/findings; fails when any crash, leak, timeout or"
 	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
@@ -71,6 +82,20 @@ test-clang: clang-configure configure
 clang-configure: clang-deps
 	@cmake --preset clang >&2
 
+format: lint-deps
+	@$(CLANG_FORMAT) -i $(SOURCES)
+
+lint: lint-format lint-tidy
+
+lint-format: lint-deps
+	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
+
+# Over every source of the project the Clang build compiles (its compile
+# database), and the project's headers through the sources that include them.
+lint-tidy: clang-configure lint-deps
+	@$(RUN_CLANG_TIDY) -quiet -clang-tidy-binary $(CLANG_TIDY) -p build/clang \
+	  "^$(CURDIR)/(src|process|tools|examples|tests|fuzz)/" >&2
+
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
 	@cmake --preset bench >&2
@@ -101,7 +126,8 @@ fuzz-configure: fuzz-deps
 deps: INSTALL_PACKAGES = $(PACKAGES)
 clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
-deps clang-deps fuzz-deps:
+lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
+deps clang-deps fuzz-deps lint-deps:
 	@missing=""; \
 	if command -v dpkg-query >/dev/null 2>&1; then \
 	  for p in $(INSTALL_PACKAGES); do \
