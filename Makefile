@@ -2,9 +2,10 @@
 # tool), `make test` builds everything with warnings as errors and runs the
 # whole suite, `make install` puts the library, the tool, its man page and its
 # bash completion under PREFIX, `make test-sanitize` runs the suite again
-# under the sanitizers, `make bench` measures the speed and `make fuzz` runs
-# the fuzz targets under afl-fuzz. Each installs any missing Debian packages
-# first when run as root.
+# under the sanitizers, `make test-clang` with Clang and libc++, `make lint`
+# checks the format and runs clang-tidy, `make bench` measures the speed and
+# `make fuzz` runs the fuzz targets under libFuzzer. Each installs any missing
+# Debian packages first when run as root.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
@@ -19,18 +20,27 @@ PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
             $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
-FUZZ_PACKAGES := afl++
+# The second toolchain (make test-clang), libFuzzer's run-time and the
+# symbolizer (make fuzz), and the format and lint tools (make format, make
+# lint), all of one LLVM release, whose binary names are pinned here.
+# GoogleTest is built from Debian's sources with libc++.
+CLANG_PACKAGES := clang-16 libc++-16-dev libc++abi-16-dev googletest
+FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-16-dev llvm-16
+LINT_PACKAGES := $(CLANG_PACKAGES) clang-format-16 clang-tidy-16
+CLANG_FORMAT := clang-format-16
+CLANG_TIDY := clang-tidy-16
+RUN_CLANG_TIDY := run-clang-tidy-16
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
 FUZZ_SECONDS := 600
 FUZZ_SMOKE_SECONDS := 20
-# AFL++'s compiler: empty to take afl-g++-fast when its GCC plugin works here
-# (persistent mode), else afl-g++.
-FUZZ_CXX :=
+
+# The sources `make format` and `make lint` cover: every C++ file in git.
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
-.PHONY: help run install test test-slow test-sanitize test-asan test-tsan bench bench-plot fuzz fuzz-smoke deps fuzz-deps configure fuzz-configure clean
+.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite, the Python"
@@ -43,10 +53,16 @@ help:
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
-	@echo "make fuzz   run each fuzz target under afl-fuzz for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
-	@echo "            findings in build/fuzz/findings; fails when any crash or hang was found;"
-	@echo "            FUZZ_TARGETS=\"NAME...\" runs only those"
+	@echo "make test-clang  build with Clang 16 and libc++ (build/clang) and run its suite, which"
+	@echo "            checks that the report and batch print what the GCC build prints"
+	@echo "make format  lay out every C++ file with $(CLANG_FORMAT) (.clang-format)"
+	@echo "make lint   fail on any file that make format would change (make lint-format), or any"
+	@echo "            finding of $(CLANG_TIDY) (.clang-tidy) over the Clang build's sources (make lint-tidy)"
+	@echo "make fuzz   run each fuzz target under libFuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
+	@echo "            findings in build/fuzz/findings; fails when any crash, leak, timeout or"
+	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
 	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
+	@echo "make fuzz-merge  add what the last make fuzz found that adds coverage to fuzz/corpus"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -82,6 +98,30 @@ test-asan test-tsan: test-%: deps
 	@cmake --build --preset $* >&2
 	@ctest --preset $*
 
+# The Clang build's suite compares the report's and the tool's output with the
+# GCC build's, so it builds those two programs first.
+test-clang: clang-configure configure
+	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange >&2
+	@cmake --build --preset clang >&2
+	@ctest --preset clang
+
+clang-configure: clang-deps
+	@cmake --preset clang >&2
+
+format: lint-deps
+	@$(CLANG_FORMAT) -i $(SOURCES)
+
+lint: lint-format lint-tidy
+
+lint-format: lint-deps
+	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
+
+# Over every source of the project the Clang build compiles (its compile
+# database), and the project's headers through the sources that include them.
+lint-tidy: clang-configure lint-deps
+	@$(RUN_CLANG_TIDY) -quiet -clang-tidy-binary $(CLANG_TIDY) -p build/clang \
+	  "^$(CURDIR)/(src|process|tools|examples|tests|fuzz)/" >&2
+
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
 	@cmake --preset bench >&2
@@ -104,26 +144,18 @@ fuzz-smoke: fuzz-configure
 	@cmake --build --preset fuzz >&2
 	@fuzz/run.sh $(FUZZ_SMOKE_SECONDS) build/fuzz $(FUZZ_TARGETS)
 
-# Debian's afl-g++-fast stops when its GCC plugin was built for another GCC
-# release than the one installed ("incompatible versions"): afl-g++ then.
+fuzz-merge: fuzz-configure
+	@cmake --build --preset fuzz >&2
+	@fuzz/run.sh --merge build/fuzz $(FUZZ_TARGETS)
+
 fuzz-configure: fuzz-deps
-	@cxx="$(FUZZ_CXX)"; \
-	if [ -z "$$cxx" ]; then \
-	  probe=$$(mktemp -d); \
-	  printf 'int main() { return 0; }\n' > "$$probe/probe.cpp"; \
-	  if afl-g++-fast -c "$$probe/probe.cpp" -o "$$probe/probe.o" >/dev/null 2>&1; then \
-	    cxx=afl-g++-fast; \
-	  else \
-	    cxx=afl-g++; \
-	    echo "afl-g++-fast cannot compile here: using afl-g++, one process per input" >&2; \
-	  fi; \
-	  rm -rf "$$probe"; \
-	fi; \
-	cmake --preset fuzz -DCMAKE_CXX_COMPILER=$$cxx >&2
+	@cmake --preset fuzz >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
+clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
-deps fuzz-deps:
+lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
+deps clang-deps fuzz-deps lint-deps:
 	@missing=""; \
 	if command -v dpkg-query >/dev/null 2>&1; then \
 	  for p in $(INSTALL_PACKAGES); do \

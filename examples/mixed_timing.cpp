@@ -20,7 +20,7 @@
 // The report's transfer size. A test build sets another count to reach the
 // failure path of a refused plan.
 #ifndef MIXED_TIMING_COUNT
-#define MIXED_TIMING_COUNT 53
+#define MIXED_TIMING_COUNT 53  // NOLINT(cppcoreguidelines-macro-usage): the build may set another
 #endif
 
 namespace {

@@ -21,6 +21,7 @@
 #include "batch_reader.hpp"
 #include "commands.hpp"
 #include "harness.hpp"
+#include "pieces.hpp"
 #include "tokenizer.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/topology.hpp"
@@ -45,12 +46,7 @@ Outcome read(std::string_view text, std::size_t piece) {
         outcome.requests.push_back(request);
         return true;
     });
-    bool reading = true;
-    const std::size_t step = piece == 0 ? text.size() + 1 : piece;
-    for (std::size_t at = 0; reading && at < text.size(); at += step) {
-        reading = reader.feed(text.substr(at, step));
-    }
-    if (reading) {
+    if (zx::testing::feed_in_pieces(reader, text, piece)) {
         reader.finish();
     }
     outcome.malformed = reader.malformed();

@@ -19,6 +19,7 @@
 
 #include "commands.hpp"
 #include "harness.hpp"
+#include "pieces.hpp"
 #include "tokenizer.hpp"
 #include "word_reader.hpp"
 #include "zarn_exchange/decode.hpp"
@@ -224,15 +225,11 @@ void check_stream(std::string_view input, std::size_t piece) {
     Expected expected;
     expect(text, 1, expected);
 
-    for (const std::size_t step : {text.size() + 1, piece == 0 ? text.size() + 1 : piece}) {
+    for (const std::size_t step : {std::size_t{0}, piece}) {
         Collected collected;
         tool::WordReader reader("<stdin>", false, collected);
         const auto& words = collected.items;
-        bool reading = true;
-        for (std::size_t at = 0; reading && at < text.size(); at += step) {
-            reading = reader.feed(text.substr(at, step));
-        }
-        if (reading) {
+        if (zx::testing::feed_in_pieces(reader, text, step)) {
             reader.finish();
         }
         require(words == expected.items, "the words of a plain reading", [&] {

@@ -4,8 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ZARN_FUZZ_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_FUZZ_SANITIZED 1
+#endif
+#ifdef ZARN_FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace zarn_fuzz {
 namespace {
@@ -189,3 +202,21 @@ bool is_decimal(std::string_view text, std::uint64_t maximum, std::uint64_t& val
 }
 
 }  // namespace zarn_fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+#ifdef ZARN_FUZZ_SANITIZED
+    // A sanitizer's report on a fault inside a captured run goes where the
+    // fuzzer's own output goes, not into the memory file of standard error.
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(
+        static_cast<std::intptr_t>(zarn_fuzz::descriptors().original_stderr)));
+#endif
+    zarn_fuzz::setup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // libFuzzer may give no buffer at all for the empty input.
+    zarn_fuzz::check_input(size == 0 ? std::string_view()
+                                     : std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

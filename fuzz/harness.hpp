@@ -1,7 +1,7 @@
-// What the fuzz targets share: the entry points each target defines, a check
-// that aborts (so the fuzzer records a crash) with the reason on the original
-// standard error, and runs of tool code with standard input, output and error
-// held in memory.
+// What the fuzz targets share: the entry points libFuzzer calls, which run
+// the checks each target defines; a check that aborts (so the fuzzer records
+// a crash) with the reason on the original standard error; and runs of tool
+// code with standard input, output and error held in memory.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// libFuzzer's entry points, defined once for every target in harness.cpp:
+// set-up before the first input, and the checks of one input. The corpus
+// replay of the test suite (replay.cpp) calls them the same way.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace zarn_fuzz {
 

@@ -187,7 +187,7 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
         return refused_naming("a missing positional argument", names[m.positionals.size()]);
     }
     if (m.positionals.size() > 3) {
-        return refused_naming("a fourth positional argument", m.positionals[3]);
+        return refused_naming("a fourth positional argument", tool::printable(m.positionals[3]));
     }
     std::optional<zx::diagnostics::Level> level;
     if (m.log) {
@@ -271,7 +271,8 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
     }
 }
 
-std::filesystem::path scratch;
+// Set once, by setup(); removed at exit.
+std::filesystem::path scratch;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void remove_scratch() {
     std::error_code ignored;
@@ -316,6 +317,7 @@ void check_input(std::string_view data) {
         owned.emplace_back(argument);
     }
     std::vector<char*> argv;
+    argv.reserve(owned.size() + 1);
     for (std::string& argument : owned) {
         argv.push_back(argument.data());
     }

@@ -20,6 +20,7 @@
 
 #include "commands.hpp"
 #include "harness.hpp"
+#include "pieces.hpp"
 #include "tokenizer.hpp"
 #include "topology_file.hpp"
 #include "zarn_exchange/plan.hpp"
@@ -41,12 +42,7 @@ struct Read {
 
 Read read(std::string_view text, std::size_t piece) {
     tool::TopologyReader reader("<stdin>");
-    const std::size_t step = piece == 0 ? text.size() + 1 : piece;
-    for (std::size_t at = 0; at < text.size(); at += step) {
-        if (!reader.feed(text.substr(at, step))) {
-            break;
-        }
-    }
+    zx::testing::feed_in_pieces(reader, text, piece);
     auto finished = reader.finish();
     if (!finished) {
         return {std::unexpected(finished.error()), {}};

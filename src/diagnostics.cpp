@@ -5,14 +5,17 @@
 
 namespace zarn_exchange::diagnostics {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one level for the process
 std::atomic<Level> detail::max_level{Level::Off};
 
 namespace {
 
 // Guards the installed sink. Taken only on paths that the level admits, and
 // when a sink is installed or removed.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): one sink for the process
 std::mutex sink_mutex;
 std::shared_ptr<Sink> current_sink;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

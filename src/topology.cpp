@@ -119,12 +119,16 @@ Topology::from_table(std::vector<std::uint16_t> logical_to_physical) {
 }
 
 Topology Topology::k410() {
-    std::vector<std::uint16_t> table;
-    table.reserve(K410_TILES);
-    for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
-        table.push_back(k410_logical_to_physical(logical));
-    }
-    return Topology(std::move(table));
+    // Laid out once; each call copies the two tables.
+    static const Topology layout = [] {
+        std::vector<std::uint16_t> table;
+        table.reserve(K410_TILES);
+        for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
+            table.push_back(k410_logical_to_physical(logical));
+        }
+        return Topology(std::move(table));
+    }();
+    return layout;
 }
 
 template <typename Result, typename Observer, typename Build>

@@ -46,6 +46,7 @@ TEST(Concurrency, PlansOverASharedTopologyWhileSinksComeAndGo) {
         }
     }
     std::vector<std::expected<Plan, ExchangeError>> alone;
+    alone.reserve(requests.size());
     for (const auto& r : requests) {
         alone.push_back(topology.point_to_point(r.sender, r.receiver, r.count));
     }
@@ -53,6 +54,7 @@ TEST(Concurrency, PlansOverASharedTopologyWhileSinksComeAndGo) {
     const auto sink = std::make_shared<CheckingSink>();
     std::atomic<int> mismatches{0};
     std::vector<std::thread> planners;
+    planners.reserve(4);
     for (int thread = 0; thread < 4; ++thread) {
         planners.emplace_back([&] {
             for (int round = 0; round < 20; ++round) {

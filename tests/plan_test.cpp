@@ -279,7 +279,7 @@ TEST(K410Plans, RowShapesHoldForEveryCount) {
         for (std::uint32_t count = MIN_COUNT; count <= MAX_COUNT; ++count) {
             const auto plan = topology.point_to_point(sender, receiver, count);
             ASSERT_TRUE(plan.has_value());
-            const auto sender_end = std::find(plan->sender.begin(), plan->sender.end(), CLOSING_WORD);
+            const auto* const sender_end = std::find(plan->sender.begin(), plan->sender.end(), CLOSING_WORD);
             ASSERT_NE(sender_end, plan->sender.end());
             const auto sender_words = sender_end - plan->sender.begin() + 1;
             ASSERT_GE(sender_words, 3);

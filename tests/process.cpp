@@ -8,13 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
-
-extern char** environ;
 
 namespace zarn_exchange::testing {
 namespace {
@@ -35,7 +34,7 @@ void check_errno(bool ok, const char* what) {
 void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
     std::array<std::string*, 2> sinks{&out, &err};
-    int open_count = (out_fd >= 0) + (err_fd >= 0);
+    int open_count = (out_fd >= 0 ? 1 : 0) + (err_fd >= 0 ? 1 : 0);
     char buffer[4096];
     while (open_count > 0) {
         if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -78,7 +77,9 @@ ProcessResult wait_for(pid_t pid, int out_read, int err_read) {
 [[noreturn]] void fail(const char* what) noexcept {
     const char* const pieces[] = {"process helper: cannot ", what, "\n"};
     for (const char* piece : pieces) {
-        (void)!::write(STDERR_FILENO, piece, std::strlen(piece));
+        if (::write(STDERR_FILENO, piece, std::strlen(piece)) < 0) {
+            break;
+        }
     }
     ::_exit(127);
 }
@@ -147,12 +148,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         if (name == "ZARN_LOG") {
             return true;
         }
-        for (const auto& addition : options.environment) {
-            if (std::string_view(addition).substr(0, addition.find('=')) == name) {
-                return true;
-            }
-        }
-        return false;
+        return std::ranges::any_of(options.environment, [name](const std::string& addition) {
+            return std::string_view(addition).substr(0, addition.find('=')) == name;
+        });
     };
     std::vector<char*> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {

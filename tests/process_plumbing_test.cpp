@@ -78,7 +78,7 @@ struct Pipe {
 // Text many times a pipe's capacity, every byte of it told apart by its place.
 std::string long_text() {
     std::string text;
-    for (int line = 0; text.size() < 1024 * 1024; ++line) {
+    for (int line = 0; text.size() < std::size_t{1024} * 1024; ++line) {
         text += std::to_string(line);
         text += '\n';
     }

@@ -66,6 +66,7 @@ TEST_P(HostileBatchInput, AnswersWholeLinesThenStopsNamingFileLineAndColumn) {
     const ScratchFile file(batch.input);
     const Topology k410 = Topology::k410();
     std::vector<std::string> expected_lines;
+    expected_lines.reserve(batch.answered.size());
     for (const BatchRequest& request : batch.answered) {
         expected_lines.push_back(line_of(k410, request.sender, request.receiver, request.count));
     }
@@ -171,6 +172,7 @@ TEST_P(HostileDecodeInput, DecodesWholeLinesThenStopsNamingLineAndColumn) {
     const ScratchFile file(words.input);
     const ProcessResult result = tool({"decode"}, ProcessOptions().with_stdin(file.path()));
     std::vector<std::string> expected_lines;
+    expected_lines.reserve(words.decoded.size());
     for (const std::uint32_t word : words.decoded) {
         expected_lines.emplace_back(format_decoded_word(decode_word(word)).view());
     }
@@ -352,7 +354,7 @@ TEST(ToolReaderGone, StopsAnEndlessBatchAtOnceWithStatus141) {
             return;
         }
         std::string block;
-        while (block.size() < 64 * 1024) {
+        while (block.size() < std::size_t{64} * 1024) {
             block += "0 1 53\n";
         }
         while (written.load() < LIMIT) {

@@ -20,7 +20,7 @@ namespace zarn_exchange::testing {
 
 inline constexpr const char* TOOL = ZARN_EXCHANGE_TOOL_PATH;
 
-inline ProcessResult tool(const std::vector<std::string>& arguments, ProcessOptions options = {}) {
+inline ProcessResult tool(const std::vector<std::string>& arguments, const ProcessOptions& options = {}) {
     return run_process(TOOL, arguments, options);
 }
 

@@ -10,6 +10,7 @@
 
 #include "batch_reader.hpp"
 #include "numbers.hpp"
+#include "pieces.hpp"
 #include "topology_file.hpp"
 
 namespace zarn_exchange::tool {
@@ -27,12 +28,7 @@ BatchOutcome read_batch(std::string_view input, std::size_t piece = 0) {
         outcome.requests.push_back(request);
         return true;
     });
-    bool reading = true;
-    const std::size_t step = piece == 0 ? std::max<std::size_t>(input.size(), 1) : piece;
-    for (std::size_t at = 0; reading && at < input.size(); at += step) {
-        reading = reader.feed(input.substr(at, step));
-    }
-    if (reading) {
+    if (testing::feed_in_pieces(reader, input, piece)) {
         reader.finish();
     }
     outcome.malformed = reader.malformed();
@@ -159,7 +155,7 @@ class EndlessBatchLines : public ::testing::TestWithParam<EndlessLine> {};
 TEST_P(EndlessBatchLines, AreRefusedWithinTheFirstPiece) {
     const EndlessLine& line = GetParam();
     BatchReader reader([](const Request&) { return true; });
-    const std::string piece = line.start + std::string(64 * 1024, line.repeated);
+    const std::string piece = line.start + std::string(std::size_t{64} * 1024, line.repeated);
     ASSERT_FALSE(reader.feed(piece)) << "the reader waits for the end of an endless line";
     ASSERT_TRUE(reader.malformed().has_value());
     EXPECT_EQ(reader.malformed()->line, 1U);
@@ -195,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
     TopologyReader reader("/dev/zero");
-    EXPECT_FALSE(reader.feed(std::string(64 * 1024, '\0')));
+    EXPECT_FALSE(reader.feed(std::string(std::size_t{64} * 1024, '\0')));
     const auto table = reader.finish();
     ASSERT_FALSE(table.has_value());
     EXPECT_EQ(table.error(),
@@ -204,11 +200,7 @@ TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
 
 std::expected<TopologyTable, std::string> read_topology(std::string_view text, std::size_t piece) {
     TopologyReader reader("machine.txt");
-    for (std::size_t at = 0; at < text.size(); at += piece) {
-        if (!reader.feed(text.substr(at, piece))) {
-            break;
-        }
-    }
+    testing::feed_in_pieces(reader, text, piece);
     return reader.finish();
 }
 

@@ -10,9 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <pugixml.hpp>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,7 +233,7 @@ struct RefusedExplanation {
 
 class PlanExplainRefused : public ::testing::TestWithParam<RefusedExplanation> {
 protected:
-    testing::ProcessResult run(std::vector<std::string> extra) {
+    static testing::ProcessResult run(const std::vector<std::string>& extra) {
         std::vector<std::string> arguments{"plan"};
         arguments.insert(arguments.end(), GetParam().request.begin(), GetParam().request.end());
         arguments.emplace_back("--explain");
@@ -591,13 +589,14 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
 TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
     class KeepingSink : public diagnostics::Sink {
     public:
-        diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
-        void record(const diagnostics::Event&) noexcept override {}
+        [[nodiscard]] diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
+        void record(const diagnostics::Event& /*event*/) noexcept override {}
     };
     const auto own = std::make_shared<KeepingSink>();
     const diagnostics::ScopedSink installed(own);
     std::vector<std::string> arguments{"zarn-exchange", "--log", "debug", "plan", "0", "1", "53"};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -1089,54 +1088,6 @@ TEST(MapData, JsonAndCsvGiveEveryLogicalTileTheLibrarysValue) {
     }
 }
 
-TEST(MapSvg, ATwoValuedMetricGetsTwoColoursAndLabelsShowTheValues) {
-    const auto result = tool({"map", "--from", "90", "--format", "svg", "--metric", "direction", "--labels"});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    pugi::xml_document svg;
-    ASSERT_TRUE(svg.load_string(result.out.c_str()));
-    EXPECT_EQ(svg.select_nodes("//linearGradient").size(), 0U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='legend']").size(), 2U);
-    std::set<std::string> fills;
-    for (const auto& cell : svg.select_nodes("/svg/g[@class='tile']/rect")) {
-        fills.insert(cell.node().attribute("fill").value());
-    }
-    EXPECT_EQ(fills.size(), 3U);  // two directions and the refused tile itself
-    // 90 -> 136 goes in direction 1, and its cell says so.
-    const auto cell = svg.select_node("/svg/g[@class='tile'][title='logical 136, physical 1412: direction 1: positive displacement']");
-    ASSERT_TRUE(cell);
-    EXPECT_STREQ(cell.node().select_node("text[@class='value']").node().child_value(), "1");
-}
-
-TEST(MapSvg, IsWellFormedXmlWithOneCellPerTileAndHoverTexts) {
-    const auto result = tool({"map", "--from", "90", "--format", "svg"});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    pugi::xml_document svg;
-    const auto parsed = svg.load_string(result.out.c_str());
-    ASSERT_TRUE(parsed) << parsed.description() << " at byte " << parsed.offset;
-    EXPECT_STREQ(svg.document_element().name(), "svg");
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 1472U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']/title[text()='logical 136, physical 1412: sender delay 189']").size(), 1U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']/title[text()='logical 90, physical 1: the planner refuses: DuplicateTile (the sending tile)']").size(), 1U);
-    const std::string title = svg.select_node("/svg/title").node().child_value();
-    EXPECT_EQ(title, "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology");
-    EXPECT_EQ(svg.select_nodes("//linearGradient/stop").size(), 9U);  // the colour scale of the legend
-}
-
-TEST(MapSvg, EscapesTheTopologyFileName) {
-    const ScratchFile file("0 1504 2\n");
-    const std::string odd_name = file.path() + "&<'\">";
-    std::rename(file.path().c_str(), odd_name.c_str());
-    const auto result = tool({"map", "--to", "0", "--format", "svg", "--topology", odd_name});
-    std::rename(odd_name.c_str(), file.path().c_str());
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    pugi::xml_document svg;
-    ASSERT_TRUE(svg.load_string(result.out.c_str()));
-    const std::string title = svg.select_node("/svg/title").node().child_value();
-    EXPECT_TRUE(title.ends_with(odd_name + " topology")) << title;
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 3U);
-    EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 24U * 64U - 3U);  // rows 0 to 23
-}
-
 TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
     const auto beyond = tool({"map", "--from", "5000"});
     EXPECT_EQ(beyond.exit_status, 1);
@@ -1164,7 +1115,7 @@ struct OutputCase {
 
 class ToolWriteFailure : public ::testing::TestWithParam<OutputCase> {
 protected:
-    testing::ProcessResult run(Stdout mode) {
+    static testing::ProcessResult run(Stdout mode) {
         const ScratchFile input(GetParam().input);
         return tool(GetParam().arguments, ProcessOptions().with_stdout(mode).with_stdin(input.path()));
     }

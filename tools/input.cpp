@@ -42,9 +42,9 @@ InputFile::~InputFile() {
 
 std::expected<std::string_view, std::string> InputFile::read_into(std::size_t offset) {
     for (;;) {
-        const ssize_t got = ::read(fd_, chunk_.data() + offset, chunk_.size() - offset);
+        const ssize_t got = ::read(fd_, chunk_.get() + offset, CHUNK_SIZE - offset);
         if (got >= 0) {
-            return std::string_view(chunk_.data() + offset, static_cast<std::size_t>(got));
+            return std::string_view(chunk_.get() + offset, static_cast<std::size_t>(got));
         }
         if (errno != EINTR) {
             return std::unexpected("cannot read " + name_ + ": " + std::string(error_text(errno)));
@@ -76,12 +76,12 @@ std::expected<std::string_view, std::string> InputFile::read() {
             at_start_ = false;
             return total > MARK.size()
                        ? std::expected<std::string_view, std::string>(
-                             std::string_view(chunk_.data() + MARK.size(), total - MARK.size()))
+                             std::string_view(chunk_.get() + MARK.size(), total - MARK.size()))
                        : read_into(0);
         }
         if (matched < total || got->empty()) {
             at_start_ = false;
-            return std::string_view(chunk_.data(), total);
+            return std::string_view(chunk_.get(), total);
         }
         held = total;
     }

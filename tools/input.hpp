@@ -4,16 +4,16 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace zarn_exchange::tool {
 
 class InputFile {
 public:
-    static constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+    static constexpr std::size_t CHUNK_SIZE = std::size_t{64} * 1024;
 
     // Opens `path` for reading; "-" is standard input. The error is a
     // message naming the file: "cannot open FILE: No such file or directory".
@@ -45,7 +45,8 @@ private:
     std::string name_;
     bool owned_;
     bool at_start_ = true;
-    std::vector<char> chunk_ = std::vector<char>(CHUNK_SIZE);
+    // Not zeroed: only what read() filled is ever looked at.
+    std::unique_ptr<char[]> chunk_ = std::make_unique_for_overwrite<char[]>(CHUNK_SIZE);
 };
 
 }  // namespace zarn_exchange::tool

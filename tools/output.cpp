@@ -22,25 +22,27 @@ void report(std::string_view message) noexcept {
 }
 
 Output::Output(int fd, std::size_t capacity)
-    : fd_(fd), buffer_(std::max(capacity, MIN_CAPACITY)) {}
+    : fd_(fd),
+      capacity_(std::max(capacity, MIN_CAPACITY)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void Output::write(std::string_view text) noexcept {
-    if (buffer_.size() - used_ < text.size()) {
+    if (capacity_ - used_ < text.size()) {
         flush();
-        if (text.size() > buffer_.size()) {
+        if (text.size() > capacity_) {
             if (error_ == 0) {
                 error_ = write_all(fd_, text);
             }
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
 }
 
 bool Output::flush() noexcept {
     if (error_ == 0 && used_ != 0) {
-        error_ = write_all(fd_, {buffer_.data(), used_});
+        error_ = write_all(fd_, {buffer_.get(), used_});
     }
     // After a failure the rest is dropped: the run is ending.
     used_ = 0;

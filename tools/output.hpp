@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "exit_status.hpp"
 #include "process/process.hpp"
@@ -22,27 +22,28 @@ void report(std::string_view message) noexcept;
 
 class Output {
 public:
-    static constexpr std::size_t DEFAULT_CAPACITY = 64 * 1024;
+    static constexpr std::size_t DEFAULT_CAPACITY = std::size_t{64} * 1024;
     // Every buffer holds at least this much, whatever capacity is asked for,
     // so that reserve() can promise room for anything up to it.
-    static constexpr std::size_t MIN_CAPACITY = 4 * 1024;
+    static constexpr std::size_t MIN_CAPACITY = std::size_t{4} * 1024;
 
     explicit Output(int fd, std::size_t capacity = DEFAULT_CAPACITY);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+    ~Output() = default;
 
     // Room for `Size` bytes at the returned position; commit() then says how
     // much of it was written.
     template <std::size_t Size>
     [[nodiscard]] char* reserve() noexcept {
         static_assert(Size <= MIN_CAPACITY, "write longer texts with write()");
-        if (buffer_.size() - used_ < Size) {
+        if (capacity_ - used_ < Size) {
             flush();
         }
-        return buffer_.data() + used_;
+        return buffer_.get() + used_;
     }
     void commit(const char* end) noexcept {
-        used_ = static_cast<std::size_t>(end - buffer_.data());
+        used_ = static_cast<std::size_t>(end - buffer_.get());
     }
 
     void write(std::string_view text) noexcept;
@@ -61,7 +62,9 @@ public:
 
 private:
     int fd_;
-    std::vector<char> buffer_;
+    // Not zeroed: only what was written is ever read back.
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;
 };

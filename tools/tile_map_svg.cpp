@@ -3,6 +3,7 @@
 // text per cell. A two-valued metric gets two colours and a legend of both.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -42,8 +43,8 @@ std::string colour_at(double t) {
     char text[8];
     int channels[3];
     for (std::size_t i = 0; i < 3; ++i) {
-        channels[i] = static_cast<int>(static_cast<double>(SCALE[low][i]) * (1 - mix) +
-                                       static_cast<double>(SCALE[low + 1][i]) * mix + 0.5);
+        channels[i] = static_cast<int>(std::lround(static_cast<double>(SCALE[low][i]) * (1 - mix) +
+                                                   static_cast<double>(SCALE[low + 1][i]) * mix));
     }
     std::snprintf(text, sizeof text, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
     return text;

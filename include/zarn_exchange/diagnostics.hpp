@@ -79,6 +79,7 @@ public:
 };
 
 namespace detail {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one level for the process
 extern std::atomic<Level> max_level;
 }  // namespace detail
 

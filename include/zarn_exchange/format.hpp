@@ -116,7 +116,7 @@ inline constexpr std::string_view RECEIVER_ROW_LABEL = "receiver=";
 // The longest transfer line: four 5-digit tile numbers, the literals, two
 // rows and the line feed.
 inline constexpr std::size_t MAX_TRANSFER_LINE_LENGTH =
-    4 * 5 + std::string_view("()->() sender= receiver=\n").size() + 2 * ROW_TEXT_LENGTH;
+    std::size_t{4} * 5 + std::string_view("()->() sender= receiver=\n").size() + 2 * ROW_TEXT_LENGTH;
 
 // "S(s)->R(r) sender=[...] receiver=[...]" and a line feed, written at `out`:
 // room for MAX_TRANSFER_LINE_LENGTH bytes is needed.

@@ -88,9 +88,8 @@ namespace detail {
 // the row or the other: -30..83.
 [[nodiscard]] constexpr std::int32_t source_time(std::uint32_t source, bool same_half) noexcept {
     const std::uint32_t position = tile_position(source);
-    const std::int32_t low = static_cast<std::int32_t>((position >> 2) & 7);
-    const std::int32_t local =
-        static_cast<std::int32_t>(((position >> 2) & 8) | ((position >> 3) & 3));
+    const auto low = static_cast<std::int32_t>((position >> 2) & 7);
+    const auto local = static_cast<std::int32_t>(((position >> 2) & 8) | ((position >> 3) & 3));
     const std::int32_t turn = same_half ? low + 1 : 16 - low;
     return local + ((low >> 1) ^ 3) + edge(source) + turn + route_row(source) * 2 - 34;
 }
