@@ -96,14 +96,14 @@ test-sanitize: test-asan test-tsan
 test-asan test-tsan: test-%: deps
 	@cmake --preset $* >&2
 	@cmake --build --preset $* >&2
-	@ctest --preset $*
+	@tests/run.sh $* build/$*
 
 # The Clang build's suite compares the report's and the tool's output with the
 # GCC build's, so it builds those two programs first.
 test-clang: clang-configure configure
 	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange >&2
 	@cmake --build --preset clang >&2
-	@ctest --preset clang
+	@tests/run.sh clang build/clang
 
 clang-configure: clang-deps
 	@cmake --preset clang >&2

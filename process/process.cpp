@@ -12,6 +12,8 @@
 namespace zarn_exchange::process {
 
 namespace {
+// Written once, at start-up, before the program has any other thread.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set before anything reads it
 bool closed_at_start[3] = {false, false, false};
 }  // namespace
 

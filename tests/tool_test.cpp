@@ -515,7 +515,7 @@ std::string unwrapped(const std::string& text) {
     constexpr std::string_view CONTINUATION = "\n       ";
     std::string joined;
     std::size_t from = 0;
-    for (std::size_t at; (at = text.find(CONTINUATION, from)) != std::string::npos;) {
+    for (std::size_t at = 0; (at = text.find(CONTINUATION, from)) != std::string::npos;) {
         joined.append(text, from, at - from);
         joined += ' ';
         from = at + CONTINUATION.size();

@@ -25,7 +25,7 @@ struct MalformedLine {
 
 // What a reader does at a malformed line unless told otherwise: it stops.
 struct StopAtMalformed {
-    bool operator()(const MalformedLine&) const noexcept { return false; }
+    bool operator()(const MalformedLine& /*line*/) const noexcept { return false; }
 };
 
 // Reads requests in pieces and hands each to `on_request(const Request&)`,

@@ -75,8 +75,7 @@ const CLI::Option* find_option(const CLI::App& app, std::string_view name) {
 
 bool is_option_like(std::string_view argument) {
     // "-" is standard input, and "-5" a (refused) number: both are arguments.
-    return argument.size() > 1 && argument[0] == '-' &&
-           !(argument[1] >= '0' && argument[1] <= '9');
+    return argument.size() > 1 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
 }
 
 bool in_any_case(std::string_view a, std::string_view b) {
@@ -161,13 +160,13 @@ public:
     }
 
 private:
-    std::string command_prefix() const {
-        return scan_.command ? scan_.command->app->get_name() + ": " : std::string();
+    [[nodiscard]] std::string command_prefix() const {
+        return scan_.command != nullptr ? scan_.command->app->get_name() + ": " : std::string();
     }
 
-    std::string usage_hint() const {
+    [[nodiscard]] std::string usage_hint() const {
         return "\nUsage: " + usage_of(line_, scan_.command) + "\nRun '" + std::string(PROGRAM) +
-               " help" + (scan_.command ? " " + scan_.command->app->get_name() : "") +
+               " help" + (scan_.command != nullptr ? " " + scan_.command->app->get_name() : "") +
                "' for more.";
     }
 
@@ -189,7 +188,7 @@ private:
         if (!takes_more) {
             return command_prefix() + "unexpected argument " + quoted(argument) + usage_hint();
         }
-        if (scan_.command->id == Command::Help && !line_.command_named(argument)) {
+        if (scan_.command->id == Command::Help && line_.command_named(argument) == nullptr) {
             return "help: " + quoted(argument) + " is not a command" +
                    suggestion(argument, line_.command_names());
         }
@@ -199,13 +198,13 @@ private:
 
     std::optional<std::string> option(std::size_t& at) {
         const std::string_view argument = arguments_[at];
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
         const std::string_view name = argument.substr(0, equals);
         std::optional<std::string_view> value;
-        if (equals != argument.npos) {
+        if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         }
-        const CLI::Option* option = scan_.command ? find_option(*scan_.command->app, name) : nullptr;
+        const CLI::Option* option = scan_.command != nullptr ? find_option(*scan_.command->app, name) : nullptr;
         if (option == nullptr) {
             option = find_option(line_.app, name);
         }
@@ -247,7 +246,7 @@ private:
     }
 
     // ": text or json", for an option with a fixed set of values.
-    std::string accepted(const CLI::Option& option) const {
+    [[nodiscard]] std::string accepted(const CLI::Option& option) const {
         const Choices* choices = line_.choices_of(option);
         if (choices == nullptr) {
             return {};
@@ -255,7 +254,7 @@ private:
         return "\nIt takes " + join_words(choices->values, "or") + '.';
     }
 
-    std::string unknown_option(std::string_view name) const {
+    [[nodiscard]] std::string unknown_option(std::string_view name) const {
         if (scan_.command == nullptr) {
             // An option of some command, given before it.
             std::vector<std::string_view> owners;
@@ -277,15 +276,15 @@ private:
             const auto own = option_names(*scan_.command->app);
             known.insert(known.end(), own.begin(), own.end());
         }
-        const std::string_view typed = name.substr(name.find_first_not_of('-') == name.npos
+        const std::string_view typed = name.substr(name.find_first_not_of('-') == std::string_view::npos
                                                        ? name.size()
                                                        : name.find_first_not_of('-'));
         const auto nearest = nearest_name(typed, known);
         return command_prefix() + "unknown option " + quoted(name) +
                (nearest ? "; did you mean '--" + std::string(*nearest) + "'?" : "") +
                "\nRun '" + std::string(PROGRAM) + " help" +
-               (scan_.command ? " " + scan_.command->app->get_name() : "") +
-               "' for the options" + (scan_.command ? " it takes." : ".");
+               (scan_.command != nullptr ? " " + scan_.command->app->get_name() : "") +
+               "' for the options" + (scan_.command != nullptr ? " it takes." : ".");
     }
 
     const CommandLine& line_;

@@ -236,6 +236,7 @@ CommandLine::CommandLine()
             ->type_name("WORDS")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         std::vector<std::pair<std::string, MapMetric>> metrics;
+        metrics.reserve(MAP_METRICS.size());
         for (const MapMetric metric : MAP_METRICS) {
             metrics.emplace_back(std::string(metric_name(metric)), metric);
         }
@@ -286,6 +287,7 @@ const CommandEntry* CommandLine::command_named(std::string_view name) const {
 
 std::vector<std::string_view> CommandLine::command_names() const {
     std::vector<std::string_view> names;
+    names.reserve(commands.size());
     for (const CommandEntry& entry : commands) {
         names.emplace_back(entry.app->get_name());
     }

@@ -55,8 +55,12 @@ struct CommandLine {
     std::string help_topic;
 
     CommandLine();
+    // The parser holds the addresses of the values above.
     CommandLine(const CommandLine&) = delete;
     CommandLine& operator=(const CommandLine&) = delete;
+    CommandLine(CommandLine&&) = delete;
+    CommandLine& operator=(CommandLine&&) = delete;
+    ~CommandLine() = default;
 
     [[nodiscard]] const CommandEntry* command_named(std::string_view name) const;
     [[nodiscard]] std::vector<std::string_view> command_names() const;

@@ -281,7 +281,7 @@ public:
     }
     bool row(std::string_view heading) {
         if (out_ == nullptr) {
-            items_.push_back({0, std::string(heading)});
+            items_.emplace_back(0, std::string(heading));
             return true;
         }
         out_->write("# " + std::string(heading) + "\n");
@@ -374,8 +374,8 @@ int run_encode(const EncodeOptions& options) {
 
 int run_where(const WhereOptions& options) {
     std::vector<std::uint16_t> tiles;
-    for (std::size_t i = 0; i < options.physical.size(); ++i) {
-        const std::string& text = options.physical[i];
+    tiles.reserve(options.physical.size());
+    for (const std::string& text : options.physical) {
         const auto value = parse_decimal(text, MAX_TILE_ARGUMENT);
         if (!value) {
             report("where: " + describe_number_problem("PHYSICAL", text, false, value.error(),

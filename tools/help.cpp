@@ -79,7 +79,7 @@ std::vector<std::string> usage_words(const CommandLine& line, const CommandEntry
 }
 
 std::string program_and_command(const CommandEntry* command) {
-    return std::string(PROGRAM) + (command ? " " + command->app->get_name() : "");
+    return std::string(PROGRAM) + (command != nullptr ? " " + command->app->get_name() : "");
 }
 
 // "NAME   description" lines, the descriptions in one column.
@@ -124,7 +124,7 @@ std::vector<Item> option_items(const CLI::App& app) {
 std::string exit_statuses(const CommandEntry* command) {
     std::string text = "Exit status:";
     for (const ExitStatus& status : EXIT_STATUSES) {
-        if (command && !status.given_by(command->id)) {
+        if (command != nullptr && !status.given_by(command->id)) {
             continue;
         }
         std::string code = "  " + std::to_string(status.status);
@@ -237,11 +237,12 @@ std::string usage_of(const CommandLine& line, const CommandEntry* command, bool 
 }
 
 std::string help_text(const CommandLine& line, const CommandEntry* command) {
-    const CLI::App& app = command ? *command->app : line.app;
+    const CLI::App& app = command != nullptr ? *command->app : line.app;
     std::string text = "Usage: " + usage_of(line, command) + "\n\n";
     text += wrap(app.get_description(), 0, 0) + "\n\n";
     if (command == nullptr) {
         std::vector<Item> commands;
+        commands.reserve(line.commands.size());
         for (const CommandEntry& entry : line.commands) {
             commands.push_back({entry.app->get_name(), entry.app->get_description()});
         }
@@ -256,10 +257,10 @@ std::string help_text(const CommandLine& line, const CommandEntry* command) {
         }
     }
     text += item_list("Options", option_items(app)) + '\n';
-    for (const std::string& note : command ? command->notes : line.notes) {
+    for (const std::string& note : command != nullptr ? command->notes : line.notes) {
         text += wrap(note, 0, 0) + "\n\n";
     }
-    if (command && !command->examples.empty()) {
+    if (command != nullptr && !command->examples.empty()) {
         text += "Examples:\n";
         for (const std::string& example : command->examples) {
             text += "  " + std::string(PROGRAM) + " " + example + '\n';

@@ -29,7 +29,7 @@ std::unexpected<EncodeProblem> problem(const LineToken& token, std::string messa
 }
 
 const WordLayout* layout_named(std::string_view name) {
-    const auto found = std::find_if(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
+    const auto* const found = std::find_if(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
                                     [name](const WordLayout& layout) { return layout.name == name; });
     return found == WORD_LAYOUTS.end() ? nullptr : &*found;
 }

@@ -51,14 +51,15 @@ constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
     char* const end = out + count;
     char* at = end;
     while (value >= 100) {
-        const std::uint32_t pair = (value % 100) * 2;
+        const std::size_t pair = std::size_t{value % 100} * 2;
         value /= 100;
         *--at = detail::DIGIT_PAIRS[pair + 1];
         *--at = detail::DIGIT_PAIRS[pair];
     }
     if (value >= 10) {
-        *--at = detail::DIGIT_PAIRS[value * 2 + 1];
-        *--at = detail::DIGIT_PAIRS[value * 2];
+        const std::size_t pair = std::size_t{value} * 2;
+        *--at = detail::DIGIT_PAIRS[pair + 1];
+        *--at = detail::DIGIT_PAIRS[pair];
     } else {
         *--at = static_cast<char>('0' + value);
     }
