@@ -61,8 +61,8 @@ const std::vector<std::uint32_t>& mixed_counts() {
 
 // The planner's cost per plan, shown as a time per plan beside the total.
 void count_plans(benchmark::State& state, std::size_t plans_per_iteration) {
-    const auto plans = static_cast<double>(plans_per_iteration) *
-                       static_cast<double>(state.iterations());
+    const auto plans =
+        static_cast<double>(plans_per_iteration) * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(plans));
     state.counters["per_plan"] =
         benchmark::Counter(plans, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -108,8 +108,8 @@ void BM_PointToPoint_AllPairs_MixedCounts(benchmark::State& state) {
         std::uint32_t folded = 0;
         std::size_t next_count = 0;
         for (const Pair& pair : pairs) {
-            folded += fold_plan(
-                topology.point_to_point(pair.sender, pair.receiver, counts[next_count]));
+            folded +=
+                fold_plan(topology.point_to_point(pair.sender, pair.receiver, counts[next_count]));
             next_count = next_count + 1 == counts.size() ? 0 : next_count + 1;
         }
         benchmark::DoNotOptimize(folded);
@@ -170,9 +170,24 @@ void BM_PointToPoint_AllPairs_ByCount(benchmark::State& state) {
 BENCHMARK(BM_PointToPoint_AllPairs_ByCount)
     ->Unit(benchmark::kMillisecond)
     ->ArgName("count")
-    ->Args({1})->Args({2})->Args({8})->Args({32})->Args({50})->Args({51})->Args({52})
-    ->Args({53})->Args({63})->Args({64})->Args({65})->Args({66})->Args({128})->Args({512})
-    ->Args({1024})->Args({2048})->Args({4096})->Args({4148});
+    ->Args({1})
+    ->Args({2})
+    ->Args({8})
+    ->Args({32})
+    ->Args({50})
+    ->Args({51})
+    ->Args({52})
+    ->Args({53})
+    ->Args({63})
+    ->Args({64})
+    ->Args({65})
+    ->Args({66})
+    ->Args({128})
+    ->Args({512})
+    ->Args({1024})
+    ->Args({2048})
+    ->Args({4096})
+    ->Args({4148});
 
 void BM_Topology_K410(benchmark::State& state) {
     for (auto _ : state) {
@@ -222,8 +237,8 @@ void BM_DecodeWord(benchmark::State& state) {
     const zx::Topology topology = zx::Topology::k410();
     std::vector<std::uint32_t> words;
     for (std::uint16_t s = 0; s < 64; ++s) {
-        const auto plan = topology.point_to_point(s, static_cast<std::uint16_t>(s + 700),
-                                                  mixed_counts()[s]);
+        const auto plan =
+            topology.point_to_point(s, static_cast<std::uint16_t>(s + 700), mixed_counts()[s]);
         words.insert(words.end(), plan->sender.begin(), plan->sender.end());
         words.insert(words.end(), plan->receiver.begin(), plan->receiver.end());
         words.push_back(0xDEADBEEFU * s);

@@ -21,7 +21,8 @@ extern char** environ;
 
 namespace {
 
-constexpr std::uint64_t ALL_PAIRS = std::uint64_t{zarn_exchange::K410_TILES} * (zarn_exchange::K410_TILES - 1U);
+constexpr std::uint64_t ALL_PAIRS =
+    std::uint64_t{zarn_exchange::K410_TILES} * (zarn_exchange::K410_TILES - 1U);
 
 // "S R 53" for every ordered pair of distinct tiles, written once into the
 // build tree; rewritten when its size is not the expected one.

@@ -45,17 +45,18 @@ constexpr int FAILURE_STATUS = 101;
     text += std::to_string(where.column());
     text += ":\n";
     text += message;
-    text += "\nnote: for a backtrace, run it under gdb: "
-            "gdb -batch -ex 'break report_failure' -ex run -ex bt --args mixed_timing\n";
+    text +=
+        "\nnote: for a backtrace, run it under gdb: "
+        "gdb -batch -ex 'break report_failure' -ex run -ex bt --args mixed_timing\n";
     (void)process::write_all(STDERR_FILENO, text);  // nothing more can be done if this fails
     return FAILURE_STATUS;
 }
 
 // The plan of a step that requires one, or the failure status of the run,
 // reported at the step's own location.
-std::expected<zx::Plan, int> take_plan(
-    std::expected<zx::Plan, zx::ExchangeError> result,
-    std::source_location where = std::source_location::current()) {
+std::expected<zx::Plan, int>
+take_plan(std::expected<zx::Plan, zx::ExchangeError> result,
+          std::source_location where = std::source_location::current()) {
     if (!result) {
         return std::unexpected(report_failure(
             "an error result was taken where a plan was required: " + zx::to_string(result.error()),
@@ -85,9 +86,9 @@ int run_report() {
         if (!plan) {
             return plan.error();
         }
-        const auto line = zx::format_transfer_line(
-            source, zx::k410_logical_to_physical(source), destination,
-            zx::k410_logical_to_physical(destination), *plan);
+        const auto line =
+            zx::format_transfer_line(source, zx::k410_logical_to_physical(source), destination,
+                                     zx::k410_logical_to_physical(destination), *plan);
         if (const auto status = print_line(line.view())) {
             return *status;
         }

@@ -240,18 +240,18 @@ void check_input(std::string_view data) {
                 });
     } else {
         const std::size_t requests = expected.requests.size();
-        const std::string summary =
-            refused == 0 ? std::string()
-                         : "zarn-exchange: batch: the planner refused " + std::to_string(refused) +
-                               " of " + std::to_string(requests) +
-                               (requests == 1 ? " request" : " requests") +
-                               "; the first: " + first_refusal + "\n";
-        require(run.status == (refused != 0 ? tool::EXIT_REFUSED : tool::EXIT_OK) &&
-                    run.err == summary,
-                "status 0, or 1 with how many were refused on standard error", [&] {
-                    return std::string(std::to_string(run.status) + " " + shown(run.err) +
-                                       "\nexpected " + shown(summary));
-                });
+        const std::string summary = refused == 0 ? std::string()
+                                                 : "zarn-exchange: batch: the planner refused " +
+                                                       std::to_string(refused) + " of " +
+                                                       std::to_string(requests) +
+                                                       (requests == 1 ? " request" : " requests") +
+                                                       "; the first: " + first_refusal + "\n";
+        require(
+            run.status == (refused != 0 ? tool::EXIT_REFUSED : tool::EXIT_OK) && run.err == summary,
+            "status 0, or 1 with how many were refused on standard error", [&] {
+                return std::string(std::to_string(run.status) + " " + shown(run.err) +
+                                   "\nexpected " + shown(summary));
+            });
     }
 }
 

@@ -57,7 +57,8 @@ bool is_tiles(std::string_view text) {
     std::size_t at = 0;
     for (const std::string_view part : {"(", ")->", "(", ")"}) {
         const std::size_t digits = text.substr(at).find_first_not_of("0123456789");
-        if (digits == 0 || digits == std::string_view::npos || !text.substr(at + digits).starts_with(part)) {
+        if (digits == 0 || digits == std::string_view::npos ||
+            !text.substr(at + digits).starts_with(part)) {
             return false;
         }
         at += digits + part.size();
@@ -105,9 +106,9 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
             }
             const auto word = hex_word(field);
             if (!word) {
-                expected.bad =
-                    BadToken{first_line + i,
-                             static_cast<std::uint64_t>(field.data() - line.data()) + 1, field};
+                expected.bad = BadToken{first_line + i,
+                                        static_cast<std::uint64_t>(field.data() - line.data()) + 1,
+                                        field};
                 return false;
             }
             expected.items.push_back({*word, {}});

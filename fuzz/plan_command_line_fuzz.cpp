@@ -134,8 +134,8 @@ Model model(const std::vector<std::string_view>& arguments) {
 bool is_decimal_argument(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
     // Arguments are not cut as tokens of a stream are: any length is read.
     const auto digits = text.find_first_not_of('0');
-    const std::string_view significant =
-        digits == std::string_view::npos ? std::string_view("0") : text.substr(digits);
+    const std::string_view significant = digits == std::string_view::npos ? std::string_view("0")
+                                                                          : text.substr(digits);
     return text.find_first_not_of("0123456789") == std::string_view::npos && !text.empty() &&
            is_decimal(significant, maximum, value, 20);
 }
@@ -234,8 +234,8 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
             require(run.err.find(error) != std::string::npos,
                     "the refusal message names the planner's error", detail);
             // With --explain, the refusal line and what was found before it.
-            const std::string refusal_line = std::to_string(sender) + "->" +
-                                             std::to_string(receiver) + " error=" + error + "\n";
+            const std::string refusal_line =
+                std::to_string(sender) + "->" + std::to_string(receiver) + " error=" + error + "\n";
             require(m.explain ? run.out.starts_with(refusal_line) : run.out.empty(),
                     "a refusal prints nothing, or its explanation", detail);
         }

@@ -78,7 +78,8 @@ Expected expect(std::string_view text) {
                 return expected;
             }
             expected.table.push_back(static_cast<std::uint16_t>(value));
-            expected.places.emplace_back(i + 1, static_cast<std::uint64_t>(field.data() - line.data()) + 1);
+            expected.places.emplace_back(
+                i + 1, static_cast<std::uint64_t>(field.data() - line.data()) + 1);
         }
     }
     expected.refused = expected.table.empty();
@@ -106,9 +107,9 @@ void check_input(std::string_view data) {
     const Table& pieces = pieces_read.table;
     require(whole == pieces && whole_read.places == pieces_read.places,
             "same outcome whole and in pieces", [&] {
-        return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
-               describe(pieces);
-    });
+                return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
+                       describe(pieces);
+            });
 
     const Expected expected = expect(text);
     require(whole.has_value() != expected.refused, "refused exactly when a number is bad", [&] {
@@ -137,8 +138,8 @@ void check_input(std::string_view data) {
     require(run.out.empty() && run.err.empty(), "loading writes nothing",
             [&] { return run.out + run.err; });
     const auto loaded_detail = [&] {
-        return describe(whole) + "\nloaded: " +
-               (*loaded ? std::to_string((*loaded)->size()) : (*loaded).error());
+        return describe(whole) +
+               "\nloaded: " + (*loaded ? std::to_string((*loaded)->size()) : (*loaded).error());
     };
     if (!whole) {
         require(!*loaded && (*loaded).error() == "topology: " + whole.error(),

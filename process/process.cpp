@@ -24,8 +24,8 @@ void open_standard_descriptors_and_ignore_sigpipe(ClosedOutput closed_output) no
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             closed_at_start[fd] = true;
-            const int mode =
-                fd == STDIN_FILENO || closed_output == ClosedOutput::Fail ? O_RDONLY : O_RDWR;
+            const int mode = fd == STDIN_FILENO || closed_output == ClosedOutput::Fail ? O_RDONLY
+                                                                                       : O_RDWR;
             if (::open("/dev/null", mode) != fd) {
                 std::abort();
             }

@@ -24,7 +24,8 @@ std::string out_of_range(std::string_view what, const std::string& value, std::u
 // Checks every value of a contiguous array of Src against T, and keeps it.
 template <typename T, typename Src>
 std::vector<T> convert(const py::array& array, std::string_view name) {
-    const auto contiguous = py::array_t<Src, py::array::c_style | py::array::forcecast>::ensure(array);
+    const auto contiguous =
+        py::array_t<Src, py::array::c_style | py::array::forcecast>::ensure(array);
     if (!contiguous) {
         throw py::error_already_set();
     }
@@ -55,10 +56,18 @@ std::vector<T> convert_integers(const py::array& array, std::string_view name) {
     const py::dtype dtype = array.dtype();
     const bool is_signed = dtype.kind() == 'i';
     switch (dtype.itemsize()) {
-    case 1: return is_signed ? convert<T, std::int8_t>(array, name) : convert<T, std::uint8_t>(array, name);
-    case 2: return is_signed ? convert<T, std::int16_t>(array, name) : convert<T, std::uint16_t>(array, name);
-    case 4: return is_signed ? convert<T, std::int32_t>(array, name) : convert<T, std::uint32_t>(array, name);
-    case 8: return is_signed ? convert<T, std::int64_t>(array, name) : convert<T, std::uint64_t>(array, name);
+    case 1:
+        return is_signed ? convert<T, std::int8_t>(array, name)
+                         : convert<T, std::uint8_t>(array, name);
+    case 2:
+        return is_signed ? convert<T, std::int16_t>(array, name)
+                         : convert<T, std::uint16_t>(array, name);
+    case 4:
+        return is_signed ? convert<T, std::int32_t>(array, name)
+                         : convert<T, std::uint32_t>(array, name);
+    case 8:
+        return is_signed ? convert<T, std::int64_t>(array, name)
+                         : convert<T, std::uint64_t>(array, name);
     default: break;
     }
     raise(PyExc_TypeError, std::string(name) + " holds integers of an unsupported size");
@@ -70,9 +79,7 @@ std::string shape_text(const py::array& array) { return py::str(py::tuple(array.
 
 }  // namespace
 
-bool is_integer(py::handle value) noexcept {
-    return PyIndex_Check(value.ptr()) != 0;
-}
+bool is_integer(py::handle value) noexcept { return PyIndex_Check(value.ptr()) != 0; }
 
 std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum) {
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
@@ -96,12 +103,13 @@ Column<T>::Column(py::handle values, std::string_view name) {
     py::array array = numpy.attr("asarray")(values);
     // numpy makes a list of ints some of which need 64 unsigned bits float64;
     // read as objects, each is checked as an int.
-    if (!py::isinstance<py::array>(values) && array.dtype().kind() != 'i' && array.dtype().kind() != 'u') {
+    if (!py::isinstance<py::array>(values) && array.dtype().kind() != 'i' &&
+        array.dtype().kind() != 'u') {
         array = numpy.attr("asarray")(values, py::arg("dtype") = "O");
     }
     if (array.ndim() != 1) {
-        raise(PyExc_ValueError, std::string(name) + " must be one-dimensional, not of shape " +
-                                    shape_text(array));
+        raise(PyExc_ValueError,
+              std::string(name) + " must be one-dimensional, not of shape " + shape_text(array));
     }
     const char kind = array.dtype().kind();
     if (kind == 'O') {
@@ -110,10 +118,11 @@ Column<T>::Column(py::handle values, std::string_view name) {
         converted_.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (!is_integer(items[i])) {
-                raise(PyExc_TypeError, std::string(name) + "[" + std::to_string(i) +
-                                           "] is not an integer");
+                raise(PyExc_TypeError,
+                      std::string(name) + "[" + std::to_string(i) + "] is not an integer");
             }
-            converted_.push_back(static_cast<T>(checked_unsigned(items[i], std::numeric_limits<T>::max())));
+            converted_.push_back(
+                static_cast<T>(checked_unsigned(items[i], std::numeric_limits<T>::max())));
         }
     } else if (kind == 'i' || kind == 'u') {
         if (array.dtype().is(py::dtype::of<T>()) && (array.flags() & py::array::c_style) != 0) {
@@ -125,8 +134,8 @@ Column<T>::Column(py::handle values, std::string_view name) {
     } else if (array.size() == 0) {
         // An empty array of another type: no value to refuse.
     } else {
-        raise(PyExc_TypeError, std::string(name) + " must hold integers, not " +
-                                   dtype_name(array.dtype()));
+        raise(PyExc_TypeError,
+              std::string(name) + " must hold integers, not " + dtype_name(array.dtype()));
     }
     view_ = converted_;
 }
@@ -174,7 +183,8 @@ py::array_t<T> out_array(py::handle out, std::vector<py::ssize_t> shape, std::st
 
 py::array_t<std::uint32_t> plans_out(py::handle out, std::size_t n) {
     return out_array<std::uint32_t>(
-        out, {static_cast<py::ssize_t>(n), 2, static_cast<py::ssize_t>(ROW_WORDS)}, "out (the plans)");
+        out, {static_cast<py::ssize_t>(n), 2, static_cast<py::ssize_t>(ROW_WORDS)},
+        "out (the plans)");
 }
 
 py::array_t<std::int8_t> errors_out(py::handle out, std::size_t n) {

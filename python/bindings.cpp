@@ -109,7 +109,8 @@ std::string row_text(const zx::Row& row) {
     std::string text = "(";
     for (std::size_t i = 0; i < row.size(); ++i) {
         char word[16];
-        std::snprintf(word, sizeof word, "%s0x%08x", i == 0 ? "" : ", ", static_cast<unsigned>(row[i]));
+        std::snprintf(word, sizeof word, "%s0x%08x", i == 0 ? "" : ", ",
+                      static_cast<unsigned>(row[i]));
         text += word;
     }
     return text + ")";
@@ -179,8 +180,9 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
     const std::size_t n = sender_column.values().size();
     if (receiver_column.values().size() != n || count_column.values().size() != n) {
         throw py::value_error("senders, receivers and counts must have one length, not " +
-                              std::to_string(n) + ", " + std::to_string(receiver_column.values().size()) +
-                              " and " + std::to_string(count_column.values().size()));
+                              std::to_string(n) + ", " +
+                              std::to_string(receiver_column.values().size()) + " and " +
+                              std::to_string(count_column.values().size()));
     }
     py::handle plans_given = out;
     py::handle errors_given = Py_None;
@@ -198,9 +200,10 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
     {
         const py::gil_scoped_release unlocked;
         std::uint32_t* const words = plans.mutable_data();
-        const auto plan = reinterpret_cast<std::uintptr_t>(words) % 8 == 0 ? plan_into<true> : plan_into<false>;
-        plan(topology, sender_column.values(), receiver_column.values(), count_column.values(), words,
-             errors.mutable_data());
+        const auto plan = reinterpret_cast<std::uintptr_t>(words) % 8 == 0 ? plan_into<true>
+                                                                           : plan_into<false>;
+        plan(topology, sender_column.values(), receiver_column.values(), count_column.values(),
+             words, errors.mutable_data());
     }
     return py::make_tuple(plans, errors);
 }
@@ -263,7 +266,8 @@ PYBIND11_MODULE(_zarn_exchange, m) {
             const py::object instance = error_object(refused.error);
             PyErr_SetObject(exchange_error_type, instance.ptr());
         } catch (const TableRefused& refused) {
-            const py::object instance = py::handle(topology_error_type)(zx::to_string(refused.error));
+            const py::object instance =
+                py::handle(topology_error_type)(zx::to_string(refused.error));
             instance.attr("reason") = py::cast(refused.error.reason);
             instance.attr("index") = refused.error.index;
             instance.attr("physical") = refused.error.physical;
@@ -291,9 +295,10 @@ PYBIND11_MODULE(_zarn_exchange, m) {
     m.attr("CLOSING_WORD") = zx::CLOSING_WORD;
 
     // ---- Plans ----
-    py::class_<zx::Plan>(m, "Plan",
-                         "A point-to-point plan: the programs of the sending and the receiving tile,\n"
-                         "nine 32-bit words each, zeros after the last word written.")
+    py::class_<zx::Plan>(
+        m, "Plan",
+        "A point-to-point plan: the programs of the sending and the receiving tile,\n"
+        "nine 32-bit words each, zeros after the last word written.")
         .def(py::init([](py::handle sender, py::handle receiver) {
                  return zx::Plan{row_from(sender, "sender"), row_from(receiver, "receiver")};
              }),
@@ -311,18 +316,23 @@ PYBIND11_MODULE(_zarn_exchange, m) {
              })
         .def("__repr__",
              [](const zx::Plan& plan) {
-                 return "Plan(sender=" + row_text(plan.sender) + ", receiver=" + row_text(plan.receiver) + ")";
+                 return "Plan(sender=" + row_text(plan.sender) +
+                        ", receiver=" + row_text(plan.receiver) + ")";
              })
         .def(py::pickle(
-            [](const zx::Plan& plan) { return py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver)); },
+            [](const zx::Plan& plan) {
+                return py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver));
+            },
             [](const py::tuple& state) {
                 return zx::Plan{row_from(state[0], "sender"), row_from(state[1], "receiver")};
             }));
 
-    py::class_<zx::Timing>(m, "Timing", "The route of a pair of physical tiles and the delays it sets.")
+    py::class_<zx::Timing>(m, "Timing",
+                           "The route of a pair of physical tiles and the delays it sets.")
         .def_readonly("displacement", &zx::Timing::displacement,
                       "Signed displacement: never 0, -47..47 on the K410 layout.")
-        .def_readonly("direction", &zx::Timing::direction, "Direction code: 1 (positive) or 2 (negative).")
+        .def_readonly("direction", &zx::Timing::direction,
+                      "Direction code: 1 (positive) or 2 (negative).")
         .def_readonly("mux_time", &zx::Timing::mux_time, "Mux time: -78..112 on the K410 layout.")
         .def_readonly("sender_delay", &zx::Timing::sender_delay,
                       "Start delay of the sender (111 - mux_time); -1 means no start delay word.")
@@ -340,7 +350,8 @@ PYBIND11_MODULE(_zarn_exchange, m) {
         .def_readonly("logical", &zx::PlacedTile::logical, "The logical tile.")
         .def_readonly("physical", &zx::PlacedTile::physical, "Its physical tile.")
         .def_readonly("row", &zx::PlacedTile::row, "The physical tile's row.")
-        .def_readonly("position", &zx::PlacedTile::position, "The physical tile's position in its row (0..63).")
+        .def_readonly("position", &zx::PlacedTile::position,
+                      "The physical tile's position in its row (0..63).")
         .def(py::self == py::self)
         .def("__repr__", [](const zx::PlacedTile& t) {
             return fields_text<unsigned>("PlacedTile", {{"logical", t.logical},
@@ -349,14 +360,16 @@ PYBIND11_MODULE(_zarn_exchange, m) {
                                                         {"position", t.position}});
         });
 
-    py::class_<zx::CountSplit>(m, "CountSplit", "How a count splits between the send word and the send-off word.")
-        .def_readonly("send_words", &zx::CountSplit::send_words, "Words of the send word (the first packet).")
+    py::class_<zx::CountSplit>(m, "CountSplit",
+                               "How a count splits between the send word and the send-off word.")
+        .def_readonly("send_words", &zx::CountSplit::send_words,
+                      "Words of the send word (the first packet).")
         .def_readonly("send_off_words", &zx::CountSplit::send_off_words,
                       "Words of the send-off word (0: none is written).")
         .def(py::self == py::self)
         .def("__repr__", [](const zx::CountSplit& s) {
-            return fields_text<unsigned>("CountSplit",
-                                         {{"send_words", s.send_words}, {"send_off_words", s.send_off_words}});
+            return fields_text<unsigned>(
+                "CountSplit", {{"send_words", s.send_words}, {"send_off_words", s.send_off_words}});
         });
 
     py::enum_<zx::ReceiverSchedule>(m, "ReceiverSchedule", "The receiver schedule a count takes.")
@@ -371,28 +384,37 @@ PYBIND11_MODULE(_zarn_exchange, m) {
         .value("StartDelay", zx::WordRole::StartDelay, "Sender: delay word of the start delay.")
         .value("FirstPacket", zx::WordRole::FirstPacket, "Sender: the send word.")
         .value("Continuation", zx::WordRole::Continuation, "Sender: the send-off word.")
-        .value("TrailingDelay", zx::WordRole::TrailingDelay, "Sender: delay word of the trailing delay.")
+        .value("TrailingDelay", zx::WordRole::TrailingDelay,
+               "Sender: delay word of the trailing delay.")
         .value("ReceiverLead", zx::WordRole::ReceiverLead, "Receiver word 0.")
-        .value("ReceiverFixed", zx::WordRole::ReceiverFixed, "Receiver word 2, the same for every transfer.")
-        .value("Schedule", zx::WordRole::Schedule, "Receiver words 3 to 5: the receiver schedule's.");
+        .value("ReceiverFixed", zx::WordRole::ReceiverFixed,
+               "Receiver word 2, the same for every transfer.")
+        .value("Schedule", zx::WordRole::Schedule,
+               "Receiver words 3 to 5: the receiver schedule's.");
 
     py::class_<zx::PlanExplanation>(
         m, "PlanExplanation",
         "Everything a plan is made of, for one request, from the planner's own checks and rules:\n"
         "what was found before a refusal, and with a plan how its rows were laid out.")
-        .def_readonly("sender_logical", &zx::PlanExplanation::sender_logical, "The request's sender.")
-        .def_readonly("receiver_logical", &zx::PlanExplanation::receiver_logical, "The request's receiver.")
+        .def_readonly("sender_logical", &zx::PlanExplanation::sender_logical,
+                      "The request's sender.")
+        .def_readonly("receiver_logical", &zx::PlanExplanation::receiver_logical,
+                      "The request's receiver.")
         .def_readonly("count", &zx::PlanExplanation::count, "The request's count.")
         .def_readonly("topology_tiles", &zx::PlanExplanation::topology_tiles,
                       "The number of logical tiles of the topology.")
-        .def_readonly("sender", &zx::PlanExplanation::sender, "PlacedTile, once looked up; else None.")
-        .def_readonly("receiver", &zx::PlanExplanation::receiver, "PlacedTile, once looked up; else None.")
-        .def_readonly("timing", &zx::PlanExplanation::timing,
-                      "Timing, known with both tiles (also when the start delay does not fit); else None.")
+        .def_readonly("sender", &zx::PlanExplanation::sender,
+                      "PlacedTile, once looked up; else None.")
+        .def_readonly("receiver", &zx::PlanExplanation::receiver,
+                      "PlacedTile, once looked up; else None.")
+        .def_readonly(
+            "timing", &zx::PlanExplanation::timing,
+            "Timing, known with both tiles (also when the start delay does not fit); else None.")
         .def_readonly("split", &zx::PlanExplanation::split, "CountSplit with a plan; else None.")
         .def_readonly("trailing_delay", &zx::PlanExplanation::trailing_delay,
                       "The trailing delay with a plan (no delay word when negative); else None.")
-        .def_readonly("schedule", &zx::PlanExplanation::schedule, "ReceiverSchedule with a plan; else None.")
+        .def_readonly("schedule", &zx::PlanExplanation::schedule,
+                      "ReceiverSchedule with a plan; else None.")
         .def_property_readonly(
             "sender_roles",
             [](const zx::PlanExplanation& e) { return py::tuple(py::cast(e.sender_roles)); },
@@ -403,7 +425,9 @@ PYBIND11_MODULE(_zarn_exchange, m) {
             "The WordRole of each receiver word (all Unused without a plan).")
         .def_property_readonly(
             "plan",
-            [](const zx::PlanExplanation& e) -> py::object { return e.plan ? py::cast(*e.plan) : py::none(); },
+            [](const zx::PlanExplanation& e) -> py::object {
+                return e.plan ? py::cast(*e.plan) : py::none();
+            },
             "The Plan, or None when refused.")
         .def_property_readonly(
             "error",
@@ -411,14 +435,16 @@ PYBIND11_MODULE(_zarn_exchange, m) {
                 return e.plan ? py::none() : error_object(e.plan.error());
             },
             "The refusal as an ExchangeError (not raised), or None with a plan.")
-        .def_property_readonly("sender_not_found", &zx::PlanExplanation::sender_not_found,
-                               "The refusal was a Tile error for the sender (else, for the receiver).");
+        .def_property_readonly(
+            "sender_not_found", &zx::PlanExplanation::sender_not_found,
+            "The refusal was a Tile error for the sender (else, for the receiver).");
 
     // ---- Topology ----
     py::class_<zx::Topology>(m, "Topology",
                              "A logical-to-physical table of tiles, and the planner over it.\n\n"
                              "Only read once made, so threads may share one.")
-        .def(py::init([](py::handle table) { return zx::Topology(table_from(table)); }), py::arg("table"),
+        .def(py::init([](py::handle table) { return zx::Topology(table_from(table)); }),
+             py::arg("table"),
              "A table given directly: entry i is the physical tile of logical tile i (0..65535).\n"
              "Entries are used as given, none is checked; Topology.from_table checks them.")
         .def_static(
@@ -434,18 +460,24 @@ PYBIND11_MODULE(_zarn_exchange, m) {
             "A table checked to give only sound plans: every entry within the exchange's reach\n"
             "(0 to EXCHANGE_TILES - 1) and no physical tile given twice. Raises TopologyError\n"
             "naming the first entry that breaks a rule.")
-        .def_static("k410", &zx::Topology::k410, "The K410 layout: 1472 tiles numbered by k410_logical_to_physical.")
+        .def_static("k410", &zx::Topology::k410,
+                    "The K410 layout: 1472 tiles numbered by k410_logical_to_physical.")
         .def("__len__", &zx::Topology::size, "The number of logical tiles.")
         .def_property_readonly(
             "logical_to_physical",
             [](const zx::Topology& t) {
                 const auto table = t.logical_to_physical();
-                return py::array_t<std::uint16_t>(static_cast<py::ssize_t>(table.size()), table.data());
+                return py::array_t<std::uint16_t>(static_cast<py::ssize_t>(table.size()),
+                                                  table.data());
             },
             "A copy of the table, as a numpy uint16 array.")
         .def(
-            "physical", [](const zx::Topology& t, Tile logical) { return value_or_raise(t.physical(logical.value)); },
-            py::arg("logical"), "The physical tile of a logical tile; ExchangeError Tile past the table's end.")
+            "physical",
+            [](const zx::Topology& t, Tile logical) {
+                return value_or_raise(t.physical(logical.value));
+            },
+            py::arg("logical"),
+            "The physical tile of a logical tile; ExchangeError Tile past the table's end.")
         .def(
             "logical",
             [](const zx::Topology& t, Tile physical) { return t.logical(physical.value); },
@@ -471,40 +503,55 @@ PYBIND11_MODULE(_zarn_exchange, m) {
             py::arg("sender"), py::arg("receiver"), py::arg("count"),
             "The same request as point_to_point, with everything its plan is made of, as a\n"
             "PlanExplanation; a refusal is in its `error`, not raised.")
-        .def("plan_many", &plan_many, py::arg("senders"), py::arg("receivers"), py::arg("counts"),
-             py::arg("out") = py::none(),
-             "Plans N requests at once: plans, errors = topology.plan_many(senders, receivers, counts).\n\n"
-             "senders, receivers, counts: array-likes of one length N (numpy arrays of any integer\n"
-             "type, or sequences of ints); every value is checked against its C++ type (tiles\n"
-             "0..65535, counts 0..4294967295) before anything is planned: OverflowError otherwise.\n"
-             "plans: uint32 array of shape (N, 2, 9), row 0 the sender's words, row 1 the\n"
-             "receiver's; zeros where refused. errors: int8 array of shape (N,), -1 where planned,\n"
-             "else the refusal's ExchangeError index (ERROR_NAMES names them).\n"
-             "out: the plans array to fill instead of a new one, or a tuple (plans, errors) with\n"
-             "either None; refused (TypeError, ValueError) when its dtype, shape or layout differ.\n"
-             "Releases the GIL while it plans; gives request by request what point_to_point gives.")
+        .def(
+            "plan_many", &plan_many, py::arg("senders"), py::arg("receivers"), py::arg("counts"),
+            py::arg("out") = py::none(),
+            "Plans N requests at once: plans, errors = topology.plan_many(senders, receivers, counts).\n\n"
+            "senders, receivers, counts: array-likes of one length N (numpy arrays of any integer\n"
+            "type, or sequences of ints); every value is checked against its C++ type (tiles\n"
+            "0..65535, counts 0..4294967295) before anything is planned: OverflowError otherwise.\n"
+            "plans: uint32 array of shape (N, 2, 9), row 0 the sender's words, row 1 the\n"
+            "receiver's; zeros where refused. errors: int8 array of shape (N,), -1 where planned,\n"
+            "else the refusal's ExchangeError index (ERROR_NAMES names them).\n"
+            "out: the plans array to fill instead of a new one, or a tuple (plans, errors) with\n"
+            "either None; refused (TypeError, ValueError) when its dtype, shape or layout differ.\n"
+            "Releases the GIL while it plans; gives request by request what point_to_point gives.")
         .def(py::self == py::self)
-        .def("__repr__", [](const zx::Topology& t) { return "<Topology of " + std::to_string(t.size()) + " tiles>"; })
+        .def("__repr__",
+             [](const zx::Topology& t) {
+                 return "<Topology of " + std::to_string(t.size()) + " tiles>";
+             })
         .def(py::pickle(
             [](const zx::Topology& t) {
                 const auto table = t.logical_to_physical();
-                return py::make_tuple(py::array_t<std::uint16_t>(static_cast<py::ssize_t>(table.size()), table.data()));
+                return py::make_tuple(py::array_t<std::uint16_t>(
+                    static_cast<py::ssize_t>(table.size()), table.data()));
             },
             [](const py::tuple& state) { return zx::Topology(table_from(state[0])); }));
 
     // ---- Free functions ----
-    m.def("k410_logical_to_physical", [](Tile logical) { return zx::k410_logical_to_physical(logical.value); },
-          py::arg("logical"), "The physical tile of a logical tile on the K410 layout; defined for 0..65535.");
     m.def(
-        "validate_count",
-        [](Word count) { value_or_raise(zx::validate_count(count.value)); }, py::arg("count"),
+        "k410_logical_to_physical",
+        [](Tile logical) { return zx::k410_logical_to_physical(logical.value); },
+        py::arg("logical"),
+        "The physical tile of a logical tile on the K410 layout; defined for 0..65535.");
+    m.def(
+        "validate_count", [](Word count) { value_or_raise(zx::validate_count(count.value)); },
+        py::arg("count"),
         "Returns None for a count of 1 to 4148; raises ExchangeError Count otherwise.");
-    m.def("delay", [](Word cycles) { return zx::delay(cycles.value); }, py::arg("cycles"),
-          "The delay word: bits beyond the 19-bit field are dropped.");
-    m.def("delay_pic", [](Word a, Word b, Word c) { return zx::delay_pic(a.value, b.value, c.value); },
-          py::arg("a"), py::arg("b"), py::arg("c"), "The delay-pic word: bits beyond each field are dropped.");
-    m.def("delay_xpic", [](Word a, Word b, Word c) { return zx::delay_xpic(a.value, b.value, c.value); },
-          py::arg("a"), py::arg("b"), py::arg("c"), "The delay-xpic word: bits beyond each field are dropped.");
+    m.def(
+        "delay", [](Word cycles) { return zx::delay(cycles.value); }, py::arg("cycles"),
+        "The delay word: bits beyond the 19-bit field are dropped.");
+    m.def(
+        "delay_pic",
+        [](Word a, Word b, Word c) { return zx::delay_pic(a.value, b.value, c.value); },
+        py::arg("a"), py::arg("b"), py::arg("c"),
+        "The delay-pic word: bits beyond each field are dropped.");
+    m.def(
+        "delay_xpic",
+        [](Word a, Word b, Word c) { return zx::delay_xpic(a.value, b.value, c.value); },
+        py::arg("a"), py::arg("b"), py::arg("c"),
+        "The delay-xpic word: bits beyond each field are dropped.");
     m.def(
         "send_off",
         [](Word count_minus_one, Word direction, Word base_word) {
@@ -515,26 +562,39 @@ PYBIND11_MODULE(_zarn_exchange, m) {
     m.def(
         "encode_send",
         [](Word count_minus_one, Word direction, Word base_word) {
-            return value_or_raise(zx::encode_send(count_minus_one.value, direction.value, base_word.value));
+            return value_or_raise(
+                zx::encode_send(count_minus_one.value, direction.value, base_word.value));
         },
         py::arg("count_minus_one"), py::arg("direction"), py::arg("base_word"),
         "The send word; raises ExchangeError Schedule(\"send instruction operand\") when an\n"
         "operand does not fit its field (count_minus_one 0..63, direction 0..7, base_word 0..262143).");
-    m.def("route_displacement",
-          [](Word source, Word destination) { return zx::route_displacement(source.value, destination.value); },
-          py::arg("source"), py::arg("destination"),
-          "The signed displacement between two physical tiles; never 0.");
-    m.def("direction", [](Word source, Word destination) { return zx::direction(source.value, destination.value); },
-          py::arg("source"), py::arg("destination"),
-          "The direction code between two physical tiles: 1 for a positive displacement, else 2.");
-    m.def("time_to_mux",
-          [](Word source, Word destination) { return zx::time_to_mux(source.value, destination.value); },
-          py::arg("source"), py::arg("destination"), "The mux time between two physical tiles.");
+    m.def(
+        "route_displacement",
+        [](Word source, Word destination) {
+            return zx::route_displacement(source.value, destination.value);
+        },
+        py::arg("source"), py::arg("destination"),
+        "The signed displacement between two physical tiles; never 0.");
+    m.def(
+        "direction",
+        [](Word source, Word destination) {
+            return zx::direction(source.value, destination.value);
+        },
+        py::arg("source"), py::arg("destination"),
+        "The direction code between two physical tiles: 1 for a positive displacement, else 2.");
+    m.def(
+        "time_to_mux",
+        [](Word source, Word destination) {
+            return zx::time_to_mux(source.value, destination.value);
+        },
+        py::arg("source"), py::arg("destination"), "The mux time between two physical tiles.");
 
-    py::class_<zx::DecodedWord>(m, "DecodedWord", "A word and what it reads as: its format and operands.")
+    py::class_<zx::DecodedWord>(m, "DecodedWord",
+                                "A word and what it reads as: its format and operands.")
         .def_readonly("word", &zx::DecodedWord::word, "The word.")
         .def_property_readonly(
-            "format", [](const zx::DecodedWord& d) { return std::string(zx::format_name(d.format)); },
+            "format",
+            [](const zx::DecodedWord& d) { return std::string(zx::format_name(d.format)); },
             "The format's name: opening, closing, delay, delay_pic, delay_xpic, send, send_off or data.")
         .def_property_readonly(
             "fields",
@@ -543,20 +603,23 @@ PYBIND11_MODULE(_zarn_exchange, m) {
                 if (const zx::WordLayout* layout = zx::word_layout(d.format)) {
                     for (std::size_t i = 0; i < layout->operand_count; ++i) {
                         const zx::OperandLayout& operand = layout->operands[i];
-                        fields[py::str(operand.name.data(), operand.name.size())] = d.*(operand.member);
+                        fields[py::str(operand.name.data(), operand.name.size())] =
+                            d.*(operand.member);
                     }
                 }
                 return fields;
             },
             "The operands, by name in the encoder's order (empty for opening, closing and data).")
         .def(py::self == py::self)
-        .def("__str__",
-             [](const zx::DecodedWord& d) { return std::string(zx::format_decoded_word(d).view()); })
+        .def(
+            "__str__",
+            [](const zx::DecodedWord& d) { return std::string(zx::format_decoded_word(d).view()); })
         .def("__repr__", [](const zx::DecodedWord& d) {
             return "<DecodedWord " + std::string(zx::format_decoded_word(d).view()) + ">";
         });
-    m.def("decode_word", [](Word word) { return zx::decode_word(word.value); }, py::arg("word"),
-          "The format and operands of any 32-bit word.");
+    m.def(
+        "decode_word", [](Word word) { return zx::decode_word(word.value); }, py::arg("word"),
+        "The format and operands of any 32-bit word.");
 
     // ---- Logging ----
     zarn_exchange::python::init_logging_bridge();

@@ -91,7 +91,8 @@ Topology::Topology(std::vector<std::uint16_t> logical_to_physical)
     if (logical_to_physical_.empty()) {
         return;
     }
-    const auto highest = *std::max_element(logical_to_physical_.begin(), logical_to_physical_.end());
+    const auto highest =
+        *std::max_element(logical_to_physical_.begin(), logical_to_physical_.end());
     physical_to_logical_.assign(std::size_t{highest} + 1, NOT_PLACED);
     for (std::size_t logical = logical_to_physical_.size(); logical-- > 0;) {
         physical_to_logical_[logical_to_physical_[logical]] = static_cast<std::uint32_t>(logical);

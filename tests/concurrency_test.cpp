@@ -19,11 +19,10 @@ class CheckingSink : public diagnostics::Sink {
 public:
     Level max_level() const noexcept override { return Level::Debug; }
     void record(const diagnostics::Event& event) noexcept override {
-        const bool well_formed = event.fields.size() == 3 && event.fields[0].value < K410_TILES &&
-                                 event.fields[1].value < K410_TILES &&
-                                 event.fields[0].value != event.fields[1].value &&
-                                 event.fields[2].value >= MIN_COUNT &&
-                                 event.fields[2].value <= MAX_COUNT;
+        const bool well_formed =
+            event.fields.size() == 3 && event.fields[0].value < K410_TILES &&
+            event.fields[1].value < K410_TILES && event.fields[0].value != event.fields[1].value &&
+            event.fields[2].value >= MIN_COUNT && event.fields[2].value <= MAX_COUNT;
         (well_formed ? recorded : malformed).fetch_add(1, std::memory_order_relaxed);
     }
     std::atomic<std::uint64_t> recorded{0};

@@ -28,7 +28,9 @@ static_assert(decodes_to(0x80000000 | SEND_LAYOUT.fixed_bits, WordFormat::Data))
 struct DecodeCase {
     std::uint32_t word;
     std::string text;
-    friend std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out << c.text; }
+    friend std::ostream& operator<<(std::ostream& out, const DecodeCase& c) {
+        return out << c.text;
+    }
 };
 
 class DecodeText : public ::testing::TestWithParam<DecodeCase> {};
@@ -44,8 +46,7 @@ TEST_P(DecodeText, GivesTheFieldsAndEncodesBackToTheSameWord) {
 INSTANTIATE_TEST_SUITE_P(
     KnownWords, DecodeText,
     ::testing::Values(
-        DecodeCase{0x41800003, "41800003  opening"},
-        DecodeCase{0x43A00000, "43a00000  closing"},
+        DecodeCase{0x41800003, "41800003  opening"}, DecodeCase{0x43A00000, "43a00000  closing"},
         DecodeCase{0x40A00000, "40a00000  delay cycles=0"},
         DecodeCase{0x40A7FFFF, "40a7ffff  delay cycles=524287"},
         DecodeCase{0x62F80000, "62f80000  delay_pic a=95 b=0 c=0"},
@@ -56,10 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{0x7FFFFFFF, "7fffffff  send words=64 direction=7 base_word=262143"},
         DecodeCase{0x70004002, "70004002  send_off words=65 direction=2 base_word=0"},
         DecodeCase{0x77EFFFFF, "77efffff  send_off words=4096 direction=7 base_word=2047"},
-        DecodeCase{0x00000001, "00000001  data"},
-        DecodeCase{0x00000000, "00000000  data"},
-        DecodeCase{0x70100000, "70100000  data"},
-        DecodeCase{0x41800002, "41800002  data"},
+        DecodeCase{0x00000001, "00000001  data"}, DecodeCase{0x00000000, "00000000  data"},
+        DecodeCase{0x70100000, "70100000  data"}, DecodeCase{0x41800002, "41800002  data"},
         DecodeCase{0xC0A00000, "c0a00000  data"}),
     [](const auto& case_info) { return "word_" + std::to_string(case_info.index); });
 

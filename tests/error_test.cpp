@@ -35,19 +35,16 @@ TEST_P(Rendering, ToStringAndStreamGiveTheSameText) {
 INSTANTIATE_TEST_SUITE_P(
     EveryVariant, Rendering,
     ::testing::Values(
-        RenderingCase{E::Tile{1472}, "Tile(1472)"},
-        RenderingCase{E::Tile{0}, "Tile(0)"},
+        RenderingCase{E::Tile{1472}, "Tile(1472)"}, RenderingCase{E::Tile{0}, "Tile(0)"},
         RenderingCase{E::Tile{65535}, "Tile(65535)"},
-        RenderingCase{E::DuplicateTile{}, "DuplicateTile"},
-        RenderingCase{E::Count{0}, "Count(0)"},
+        RenderingCase{E::DuplicateTile{}, "DuplicateTile"}, RenderingCase{E::Count{0}, "Count(0)"},
         RenderingCase{E::Count{4149}, "Count(4149)"},
         RenderingCase{E::Count{4294967295}, "Count(4294967295)"},
         RenderingCase{E::ReceiverSet{}, "ReceiverSet"},
         RenderingCase{E::Schedule{E::SENDER_DELAY}, R"(Schedule("sender delay"))"},
         RenderingCase{E::Schedule{E::SEND_INSTRUCTION_OPERAND},
                       R"(Schedule("send instruction operand"))"},
-        RenderingCase{E::Schedule{"say \"hi\"\\\n\t\r"},
-                      R"(Schedule("say \"hi\"\\\n\t\r"))"},
+        RenderingCase{E::Schedule{"say \"hi\"\\\n\t\r"}, R"(Schedule("say \"hi\"\\\n\t\r"))"},
         RenderingCase{E::Schedule{std::string_view("\0\x01\x7f", 3)},
                       R"(Schedule("\0\u{1}\u{7f}"))"},
         RenderingCase{E::PlanOffsetRange{0, 0}, "PlanOffsetRange { cycles: 0, maximum: 0 }"},
@@ -101,9 +98,14 @@ TEST(Inspection, KindAndPayloadFollowTheVariant) {
 }
 
 TEST(Inspection, KindsAreNumberedInDeclarationOrder) {
-    const ExchangeError errors[] = {E::Tile{0},   E::DuplicateTile{}, E::Count{0},
-                                    E::ReceiverSet{}, E::Schedule{E::SENDER_DELAY},
-                                    E::PlanOffsetRange{0, 0}, E::Address{0}, E::HostPacket{}};
+    const ExchangeError errors[] = {E::Tile{0},
+                                    E::DuplicateTile{},
+                                    E::Count{0},
+                                    E::ReceiverSet{},
+                                    E::Schedule{E::SENDER_DELAY},
+                                    E::PlanOffsetRange{0, 0},
+                                    E::Address{0},
+                                    E::HostPacket{}};
     for (std::size_t index = 0; index < std::size(errors); ++index) {
         EXPECT_EQ(static_cast<std::size_t>(errors[index].kind()), index);
         EXPECT_EQ(to_string(errors[index]).rfind(kind_name(errors[index].kind()), 0), 0U)

@@ -23,7 +23,8 @@ static_assert(format_transfer_line(0, 0, 1, 2, FIRST_PAIR).view() ==
 // Each width from 1 to 10 digits, at both ends: the digit count and the
 // pairs written from the last must meet exactly.
 constexpr std::string_view decimal(std::uint32_t value, std::array<char, 10>& digits) {
-    return {digits.data(), static_cast<std::size_t>(append_decimal(digits.data(), value) - digits.data())};
+    return {digits.data(),
+            static_cast<std::size_t>(append_decimal(digits.data(), value) - digits.data())};
 }
 
 TEST(Decimal, EveryWidthAtBothEndsMatchesPrintf) {

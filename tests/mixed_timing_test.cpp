@@ -130,11 +130,11 @@ TEST_P(MixedTimingWriteFailure, StopsWithStatus101AndTheSystemsError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stdout, MixedTimingWriteFailure,
-    ::testing::Values(
-        WriteFailureCase{"reader_gone", Stdout::BrokenPipe,
-                         "failed printing to stdout: Broken pipe (os error 32)"},
-        WriteFailureCase{"device_full", Stdout::DevFull,
-                         "failed printing to stdout: No space left on device (os error 28)"}),
+    ::testing::Values(WriteFailureCase{"reader_gone", Stdout::BrokenPipe,
+                                       "failed printing to stdout: Broken pipe (os error 32)"},
+                      WriteFailureCase{
+                          "device_full", Stdout::DevFull,
+                          "failed printing to stdout: No space left on device (os error 28)"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(MixedTiming, ARefusedPlanStopsWithItsErrorAndTheStepsLocation) {

@@ -43,7 +43,8 @@ using testing::PlanRequest;
 
 // Tiles where the start delay nears or passes its limits: from 1440 or 1442
 // to 0 or 2 it is -1 to 3, from rows 23 and beyond it can fall below -1.
-const std::vector<std::uint16_t> EDGE_TILES = {0, 1, 2, 1412, 1440, 1442, 1471, 1472, 1504, 2016, 65535};
+const std::vector<std::uint16_t> EDGE_TILES = {0,    1,    2,    1412, 1440, 1442,
+                                               1471, 1472, 1504, 2016, 65535};
 
 // Physical numbers: mostly on the layout, some beyond it (rows 23 to 31 and
 // the unused high bits), and the edge tiles.
@@ -95,15 +96,17 @@ rc::Gen<std::uint32_t> word_count() {
 }
 
 rc::Gen<PlanRequest> request(std::size_t table_length) {
-    return rc::gen::construct<PlanRequest>(logical_tile(table_length), logical_tile(table_length), word_count());
+    return rc::gen::construct<PlanRequest>(logical_tile(table_length), logical_tile(table_length),
+                                           word_count());
 }
 
 RC_GTEST_PROP(PlannerProperties, FirstFailingCheckOrAPlanOfTheDocumentedShape, ()) {
     const std::vector<std::uint16_t> entries = *table();
     const Topology topology(entries);
-    const auto requests = *rc::gen::mapcat(rc::gen::inRange<std::size_t>(1, 200), [&](std::size_t n) {
-        return rc::gen::container<std::vector<PlanRequest>>(n, request(entries.size()));
-    });
+    const auto requests =
+        *rc::gen::mapcat(rc::gen::inRange<std::size_t>(1, 200), [&](std::size_t n) {
+            return rc::gen::container<std::vector<PlanRequest>>(n, request(entries.size()));
+        });
     const auto sink = std::make_shared<testing::RecordingSink>();
     const diagnostics::ScopedSink scoped(sink);
 
@@ -132,7 +135,8 @@ RC_GTEST_PROP(PlannerProperties, FirstFailingCheckOrAPlanOfTheDocumentedShape, (
 // Tables of distinct tiles within the exchange's reach, with the tiles of
 // the extreme timings (rows 22 to 31, the row ends) often among them.
 rc::Gen<std::vector<std::uint16_t>> checked_table() {
-    const std::vector<std::uint16_t> edges = {0, 1, 2, 63, 1412, 1440, 1442, 1471, 1472, 1504, 1988, 2016, 2047};
+    const std::vector<std::uint16_t> edges = {0,    1,    2,    63,   1412, 1440, 1442,
+                                              1471, 1472, 1504, 1988, 2016, 2047};
     return rc::gen::unique<std::vector<std::uint16_t>>(rc::gen::weightedOneOf<std::uint16_t>({
         {4, rc::gen::inRange<std::uint16_t>(0, static_cast<std::uint16_t>(EXCHANGE_TILES))},
         {1, rc::gen::elementOf(edges)},
@@ -144,9 +148,10 @@ RC_GTEST_PROP(PlannerProperties, OverCheckedTablesEveryOperandMeetsItsRule, ()) 
     const auto checked = Topology::from_table(entries);
     RC_ASSERT(checked.has_value());
     const Topology& topology = *checked;
-    const auto requests = *rc::gen::mapcat(rc::gen::inRange<std::size_t>(1, 100), [&](std::size_t n) {
-        return rc::gen::container<std::vector<PlanRequest>>(n, request(entries.size()));
-    });
+    const auto requests =
+        *rc::gen::mapcat(rc::gen::inRange<std::size_t>(1, 100), [&](std::size_t n) {
+            return rc::gen::container<std::vector<PlanRequest>>(n, request(entries.size()));
+        });
     for (const PlanRequest& r : requests) {
         const auto plan = topology.point_to_point(r.sender, r.receiver, r.count);
         if (const auto expected_error = testing::first_failing_check(entries, r)) {
@@ -154,7 +159,8 @@ RC_GTEST_PROP(PlannerProperties, OverCheckedTablesEveryOperandMeetsItsRule, ()) 
             RC_ASSERT(plan.error() == *expected_error);
         } else {
             RC_ASSERT(plan.has_value());
-            RC_ASSERT(testing::disagreement(entries[r.sender], entries[r.receiver], r.count, *plan) == "");
+            RC_ASSERT(testing::disagreement(entries[r.sender], entries[r.receiver], r.count,
+                                            *plan) == "");
         }
         RC_ASSERT(testing::explanation_disagreement(topology, entries, r, plan) == "");
     }

@@ -23,10 +23,10 @@ Row row_of(std::initializer_list<std::uint32_t> words) {
     return row;
 }
 
-constexpr Row RECEIVER_53 = {0x00000001, 0x41800003, 0x641C0000, 0x61980000, 0x64000640,
-                             0x40A00038, 0x43A00000};
-constexpr Row RECEIVER_1_PHASE_0 = {0x00000001, 0x41800003, 0x641C0000, 0x64000640, 0x61900000,
-                                    0x40A00005, 0x43A00000};
+constexpr Row RECEIVER_53 = {0x00000001, 0x41800003, 0x641C0000, 0x61980000,
+                             0x64000640, 0x40A00038, 0x43A00000};
+constexpr Row RECEIVER_1_PHASE_0 = {0x00000001, 0x41800003, 0x641C0000, 0x64000640,
+                                    0x61900000, 0x40A00005, 0x43A00000};
 
 static_assert(assemble_plan(0, 2, 53).value().sender ==
               Row{0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000, 0, 0, 0, 0, 0});
@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"start_delay_minus_1_writes_no_delay", 780, 0, 53,
                  row_of({0x41800003, 0x7E800002, 0x43A00000}), RECEIVER_53},
         PlanCase{"trailing_delay_4", 780, 0, 1,
-                 row_of({0x41800003, 0x78000002, 0x40A00004, 0x43A00000}),
-                 RECEIVER_1_PHASE_0},
+                 row_of({0x41800003, 0x78000002, 0x40A00004, 0x43A00000}), RECEIVER_1_PHASE_0},
         PlanCase{"trailing_delay_0_still_written", 780, 0, 5,
                  row_of({0x41800003, 0x78800002, 0x40A00000, 0x43A00000}),
                  row_of({0x00000001, 0x41800003, 0x641C0000, 0x64010640, 0x61700000, 0x40A00009,
@@ -193,19 +192,22 @@ TEST_P(ExplainedRefusals, KeepWhatTheChecksFoundBeforeTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCheck, ExplainedRefusals,
-    ::testing::Values(
-        RefusalKnowledge{"count", {}, 0, 1, 0, false, false, false},
-        RefusalKnowledge{"duplicate", {}, 5, 5, 53, false, false, false},
-        RefusalKnowledge{"sender_outside", {}, 1472, 0, 53, false, false, true},
-        RefusalKnowledge{"receiver_outside", {}, 0, 1472, 53, true, false, false},
-        RefusalKnowledge{"start_delay", {1504, 0}, 0, 1, 53, true, true, false}),
+    ::testing::Values(RefusalKnowledge{"count", {}, 0, 1, 0, false, false, false},
+                      RefusalKnowledge{"duplicate", {}, 5, 5, 53, false, false, false},
+                      RefusalKnowledge{"sender_outside", {}, 1472, 0, 53, false, false, true},
+                      RefusalKnowledge{"receiver_outside", {}, 0, 1472, 53, true, false, false},
+                      RefusalKnowledge{"start_delay", {1504, 0}, 0, 1, 53, true, true, false}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST(ExplainedRefusals, TheStartDelayRefusalKeepsItsTiming) {
     const PlanExplanation explanation = Topology({1504, 0}).explain(0, 1, 53);
-    EXPECT_EQ(explanation.timing, (Timing{.displacement = -47, .direction = 2, .mux_time = 114, .sender_delay = -3,
+    EXPECT_EQ(explanation.timing, (Timing{.displacement = -47,
+                                          .direction = 2,
+                                          .mux_time = 114,
+                                          .sender_delay = -3,
                                           .receiver_phase = 0}));
-    EXPECT_EQ(explanation.sender, (PlacedTile{.logical = 0, .physical = 1504, .row = 23, .position = 32}));
+    EXPECT_EQ(explanation.sender,
+              (PlacedTile{.logical = 0, .physical = 1504, .row = 23, .position = 32}));
 }
 
 TEST(GivenTables, PlanFromTheirOwnPhysicalTiles) {
@@ -244,7 +246,8 @@ TEST(K410Plans, EveryPairHasWellFormedRows) {
             }
             const auto plan = topology.point_to_point(sender, receiver, 53);
             ASSERT_TRUE(plan.has_value()) << sender << "->" << receiver;
-            const Timing timing = route_timing(*topology.physical(sender), *topology.physical(receiver));
+            const Timing timing =
+                route_timing(*topology.physical(sender), *topology.physical(receiver));
             lowest_delay = std::min(lowest_delay, timing.sender_delay);
             highest_delay = std::max(highest_delay, timing.sender_delay);
             if (timing.sender_delay < 0) {
@@ -279,12 +282,14 @@ TEST(K410Plans, RowShapesHoldForEveryCount) {
         for (std::uint32_t count = MIN_COUNT; count <= MAX_COUNT; ++count) {
             const auto plan = topology.point_to_point(sender, receiver, count);
             ASSERT_TRUE(plan.has_value());
-            const auto* const sender_end = std::find(plan->sender.begin(), plan->sender.end(), CLOSING_WORD);
+            const auto* const sender_end =
+                std::find(plan->sender.begin(), plan->sender.end(), CLOSING_WORD);
             ASSERT_NE(sender_end, plan->sender.end());
             const auto sender_words = sender_end - plan->sender.begin() + 1;
             ASSERT_GE(sender_words, 3);
             ASSERT_LE(sender_words, 5);
-            ASSERT_TRUE(std::all_of(sender_end + 1, plan->sender.end(), [](auto w) { return w == 0; }));
+            ASSERT_TRUE(
+                std::all_of(sender_end + 1, plan->sender.end(), [](auto w) { return w == 0; }));
             ASSERT_EQ(plan->receiver[6], CLOSING_WORD);
             ASSERT_EQ(plan->receiver[7], 0U);
             ASSERT_EQ(plan->receiver[8], 0U);
@@ -298,9 +303,15 @@ TEST(K410Plans, RowShapesHoldForEveryCount) {
 }
 
 TEST(RouteTiming, DerivesDelayAndPhaseFromTheTiles) {
-    EXPECT_EQ(route_timing(0, 2), (Timing{.displacement = 2, .direction = 1, .mux_time = -28, .sender_delay = 139,
+    EXPECT_EQ(route_timing(0, 2), (Timing{.displacement = 2,
+                                          .direction = 1,
+                                          .mux_time = -28,
+                                          .sender_delay = 139,
                                           .receiver_phase = 0}));
-    EXPECT_EQ(route_timing(1, 1412), (Timing{.displacement = 1, .direction = 1, .mux_time = -78, .sender_delay = 189,
+    EXPECT_EQ(route_timing(1, 1412), (Timing{.displacement = 1,
+                                             .direction = 1,
+                                             .mux_time = -78,
+                                             .sender_delay = 189,
                                              .receiver_phase = 44}));
     EXPECT_EQ(route_timing(0, 65535).receiver_phase, 2046U);
 }

@@ -1,9 +1,9 @@
 #include "process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -87,8 +87,9 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
         std::string commands;
         for (const auto& [command, name] :
              {std::pair{tool::Command::Plan, "plan"}, std::pair{tool::Command::Batch, "batch"},
-              std::pair{tool::Command::Decode, "decode"}, std::pair{tool::Command::Encode, "encode"},
-              std::pair{tool::Command::Where, "where"}, std::pair{tool::Command::Map, "map"}}) {
+              std::pair{tool::Command::Decode, "decode"},
+              std::pair{tool::Command::Encode, "encode"}, std::pair{tool::Command::Where, "where"},
+              std::pair{tool::Command::Map, "map"}}) {
             if (status.given_by(command)) {
                 commands += (commands.empty() ? "" : ", ") + std::string(name);
             }
@@ -96,8 +97,8 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
         if (status.commands == tool::EVERY_COMMAND) {
             commands = "all";
         }
-        expected.push_back("| " + std::to_string(status.status) + " | " + std::string(status.meaning) +
-                           " | " + commands + " |");
+        expected.push_back("| " + std::to_string(status.status) + " | " +
+                           std::string(status.meaning) + " | " + commands + " |");
     }
     EXPECT_EQ(rows, expected);
 }

@@ -48,18 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Extremes, Route,
-    ::testing::Values(
-        RouteCase{1440, 0, -47, 2, 112}, RouteCase{1442, 0, -47, 2, 112},
-        RouteCase{1412, 1, -1, 2, 20}, RouteCase{63, 1408, 1, 1, -57},
-        RouteCase{1, 1412, 1, 1, -78},
+    ::testing::Values(RouteCase{1440, 0, -47, 2, 112}, RouteCase{1442, 0, -47, 2, 112},
+                      RouteCase{1412, 1, -1, 2, 20}, RouteCase{63, 1408, 1, 1, -57},
+                      RouteCase{1, 1412, 1, 1, -78},
         // A tile with itself.
-        RouteCase{0, 0, 1, 1, -29}, RouteCase{2, 2, 2, 1, -28},
+                      RouteCase{0, 0, 1, 1, -29}, RouteCase{2, 2, 2, 1, -28},
         // Rows past the layout's 23, up to the extremes for any input.
-        RouteCase{1504, 0, -47, 2, 114}, RouteCase{1504, 2, -46, 2, 113},
-        RouteCase{2016, 0, -47, 2, 130}, RouteCase{1, 1988, 1, 1, -96},
+                      RouteCase{1504, 0, -47, 2, 114}, RouteCase{1504, 2, -46, 2, 113},
+                      RouteCase{2016, 0, -47, 2, 130}, RouteCase{1, 1988, 1, 1, -96},
         // Bit 11 and above are ignored.
-        RouteCase{2048, 0, 1, 1, -29}, RouteCase{3488, 0, -47, 2, 112},
-        RouteCase{0xFFFFF800, 0, 1, 1, -29}));
+                      RouteCase{2048, 0, 1, 1, -29}, RouteCase{3488, 0, -47, 2, 112},
+                      RouteCase{0xFFFFF800, 0, 1, 1, -29}));
 
 TEST(Route, OnlyBits0To10MatterAndTheDisplacementReadsBits0To5) {
     for (std::uint32_t source = 0; source < 2048; source += 7) {
@@ -129,10 +128,12 @@ TEST(RouteOverTheLayout, ValuesSpanTheirStatedRanges) {
     EXPECT_EQ(seen_values, expected_values);
 
     EXPECT_EQ(highest, 112);
-    EXPECT_EQ(at_highest, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1440, 0}, {1442, 0}}));
+    EXPECT_EQ(at_highest,
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1440, 0}, {1442, 0}}));
     EXPECT_EQ(lowest, -78);
     EXPECT_EQ(at_lowest.size(), 14U);
-    EXPECT_NE(std::find(at_lowest.begin(), at_lowest.end(), std::pair<std::uint32_t, std::uint32_t>{1, 1412}),
+    EXPECT_NE(std::find(at_lowest.begin(), at_lowest.end(),
+                        std::pair<std::uint32_t, std::uint32_t>{1, 1412}),
               at_lowest.end());
     for (const auto& [source, destination] : at_lowest) {
         EXPECT_EQ(source / TILES_PER_ROW, 0U);

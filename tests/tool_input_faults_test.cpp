@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <tuple>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tool_process.hpp"
@@ -54,7 +54,9 @@ struct HostileBatch {
     int status;
     std::string problem;  // after "FILE:", empty when the input is accepted
     std::string shown;    // the line as the message shows it
-    friend std::ostream& operator<<(std::ostream& out, const HostileBatch& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const HostileBatch& c) {
+        return out << c.name;
+    }
 };
 
 class HostileBatchInput : public ::testing::TestWithParam<HostileBatch> {};
@@ -78,7 +80,8 @@ TEST_P(HostileBatchInput, AnswersWholeLinesThenStopsNamingFileLineAndColumn) {
     for (const Source& source : {Source{{"batch", file.path()}, "/dev/null", file.path()},
                                  Source{{"batch"}, file.path(), "<stdin>"}}) {
         SCOPED_TRACE(source.name);
-        const ProcessResult result = tool(source.arguments, ProcessOptions().with_stdin(source.stdin_path));
+        const ProcessResult result =
+            tool(source.arguments, ProcessOptions().with_stdin(source.stdin_path));
         EXPECT_EQ(result.exit_status, batch.status);
         EXPECT_TRUE(whole_lines(result.out));
         EXPECT_EQ(lines_of(result.out), expected_lines);
@@ -90,8 +93,9 @@ TEST_P(HostileBatchInput, AnswersWholeLinesThenStopsNamingFileLineAndColumn) {
                 << result.err;
         } else {
             EXPECT_EQ(result.err, "zarn-exchange: batch: " + source.name + ':' + batch.problem +
-                                      "\n  line " + batch.problem.substr(0, batch.problem.find(':')) +
-                                      ": " + batch.shown + "\n");
+                                      "\n  line " +
+                                      batch.problem.substr(0, batch.problem.find(':')) + ": " +
+                                      batch.shown + "\n");
         }
     }
 }
@@ -111,50 +115,114 @@ INSTANTIATE_TEST_SUITE_P(
     Batch, HostileBatchInput,
     ::testing::Values(
         // Cut short.
-        HostileBatch{"last_line_without_line_feed", "0 1 53\n7 0 53", {{0, 1, 53}, {7, 0, 53}}, 0, "", ""},
-        HostileBatch{"cut_after_the_receiver", "0 1 53\n0 1", {{0, 1, 53}}, 2,
-                     "2:4: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1"},
-        HostileBatch{"cut_after_a_blank", "0 1 53\n0 1 ", {{0, 1, 53}}, 2,
-                     "2:5: expected SENDER RECEIVER COUNT, found 2 numbers", "0 1 "},
-        HostileBatch{"cut_after_the_sender", "0 1 53\n0 1 53\n9", {{0, 1, 53}, {0, 1, 53}}, 2,
-                     "3:2: expected SENDER RECEIVER COUNT, found 1 number", "9"},
+        HostileBatch{
+            "last_line_without_line_feed", "0 1 53\n7 0 53", {{0, 1, 53}, {7, 0, 53}}, 0, "", ""},
+        HostileBatch{"cut_after_the_receiver",
+                     "0 1 53\n0 1",
+                     {{0, 1, 53}},
+                     2,
+                     "2:4: expected SENDER RECEIVER COUNT, found 2 numbers",
+                     "0 1"},
+        HostileBatch{"cut_after_a_blank",
+                     "0 1 53\n0 1 ",
+                     {{0, 1, 53}},
+                     2,
+                     "2:5: expected SENDER RECEIVER COUNT, found 2 numbers",
+                     "0 1 "},
+        HostileBatch{"cut_after_the_sender",
+                     "0 1 53\n0 1 53\n9",
+                     {{0, 1, 53}, {0, 1, 53}},
+                     2,
+                     "3:2: expected SENDER RECEIVER COUNT, found 1 number",
+                     "9"},
         // Long lines.
         HostileBatch{"a_million_blanks_between_fields",
-                     "0" + std::string(1000000, ' ') + "1 53\n5 5 53\n", {{0, 1, 53}, {5, 5, 53}}, 1, "", ""},
+                     "0" + std::string(1000000, ' ') + "1 53\n5 5 53\n",
+                     {{0, 1, 53}, {5, 5, 53}},
+                     1,
+                     "",
+                     ""},
         HostileBatch{"a_long_line_refused_at_its_end",
-                     "0 1 53\n0 1 53" + std::string(200000, ' ') + "9\n", {{0, 1, 53}}, 2,
+                     "0 1 53\n0 1 53" + std::string(200000, ' ') + "9\n",
+                     {{0, 1, 53}},
+                     2,
                      "2:200007: \"9\" is a fourth field: a request is SENDER RECEIVER COUNT",
                      "0 1 53" + std::string(114, ' ') + "..."},
-        HostileBatch{"a_hundred_thousand_digit_count", "0 1 " + std::string(100000, '1') + "\n", {}, 2,
+        HostileBatch{"a_hundred_thousand_digit_count",
+                     "0 1 " + std::string(100000, '1') + "\n",
+                     {},
+                     2,
                      "1:5: COUNT \"" + std::string(32, '1') + "...\" is above 4294967295",
                      "0 1 " + std::string(116, '1') + "..."},
-        HostileBatch{"zeros_past_what_is_kept_of_a_number", "0 1 " + std::string(40, '0') + "53\n", {}, 2,
+        HostileBatch{"zeros_past_what_is_kept_of_a_number",
+                     "0 1 " + std::string(40, '0') + "53\n",
+                     {},
+                     2,
                      "1:5: COUNT \"" + std::string(32, '0') + "...\" is too long for a number",
                      "0 1 " + std::string(40, '0') + "53"},
         // NUL bytes and other bytes that are no digits.
-        HostileBatch{"nul_inside_a_number", std::string("0 1 53\n0\0 1 53\n", 15), {{0, 1, 53}}, 2,
-                     "2:1: SENDER \"0\\0\"" + NOT_A_TILE, "0\\0 1 53"},
-        HostileBatch{"a_line_of_nul_bytes", std::string(1000, '\0') + "\n", {}, 2,
+        HostileBatch{"nul_inside_a_number",
+                     std::string("0 1 53\n0\0 1 53\n", 15),
+                     {{0, 1, 53}},
+                     2,
+                     "2:1: SENDER \"0\\0\"" + NOT_A_TILE,
+                     "0\\0 1 53"},
+        HostileBatch{"a_line_of_nul_bytes",
+                     std::string(1000, '\0') + "\n",
+                     {},
+                     2,
                      "1:1: SENDER \"" + repeated("\\0", 32) + "...\"" + NOT_A_TILE,
                      repeated("\\0", 120) + "..."},
-        HostileBatch{"digits_beyond_ascii", "0 1 \xd9\xa1\n", {}, 2,
-                     "1:5: COUNT \"\\xd9\\xa1\"" + NOT_A_COUNT, "0 1 \\xd9\\xa1"},
+        HostileBatch{"digits_beyond_ascii",
+                     "0 1 \xd9\xa1\n",
+                     {},
+                     2,
+                     "1:5: COUNT \"\\xd9\\xa1\"" + NOT_A_COUNT,
+                     "0 1 \\xd9\\xa1"},
         // Number forms.
         HostileBatch{"plus_sign", "+0 1 53\n", {}, 2, "1:1: SENDER \"+0\"" + NOT_A_TILE, "+0 1 53"},
         HostileBatch{"minus_zero", "0 1 -0\n", {}, 2, "1:5: COUNT \"-0\"" + NOT_A_COUNT, "0 1 -0"},
-        HostileBatch{"sign_inside_a_number", "0 1 5-3\n", {}, 2, "1:5: COUNT \"5-3\"" + NOT_A_COUNT, "0 1 5-3"},
-        HostileBatch{"blank_inside_a_number", "0 1 5 3\n", {}, 2,
-                     "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 5 3"},
-        HostileBatch{"leading_zeros", "000 0001 0000000000000000000000000053\n", {{0, 1, 53}}, 0, "", ""},
-        HostileBatch{"tile_one_past_16_bits", "0 65536 53\n", {}, 2, "1:3: RECEIVER \"65536\" is above 65535",
+        HostileBatch{"sign_inside_a_number",
+                     "0 1 5-3\n",
+                     {},
+                     2,
+                     "1:5: COUNT \"5-3\"" + NOT_A_COUNT,
+                     "0 1 5-3"},
+        HostileBatch{"blank_inside_a_number",
+                     "0 1 5 3\n",
+                     {},
+                     2,
+                     "1:7: \"3\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                     "0 1 5 3"},
+        HostileBatch{
+            "leading_zeros", "000 0001 0000000000000000000000000053\n", {{0, 1, 53}}, 0, "", ""},
+        HostileBatch{"tile_one_past_16_bits",
+                     "0 65536 53\n",
+                     {},
+                     2,
+                     "1:3: RECEIVER \"65536\" is above 65535",
                      "0 65536 53"},
-        HostileBatch{"count_one_past_32_bits", "0 1 4294967296\n", {}, 2,
-                     "1:5: COUNT \"4294967296\" is above 4294967295", "0 1 4294967296"},
-        HostileBatch{"largest_numbers_are_requests", "65535 0 4294967295\n", {{65535, 0, 4294967295U}}, 1, "", ""},
+        HostileBatch{"count_one_past_32_bits",
+                     "0 1 4294967296\n",
+                     {},
+                     2,
+                     "1:5: COUNT \"4294967296\" is above 4294967295",
+                     "0 1 4294967296"},
+        HostileBatch{"largest_numbers_are_requests",
+                     "65535 0 4294967295\n",
+                     {{65535, 0, 4294967295U}},
+                     1,
+                     "",
+                     ""},
         // White space.
-        HostileBatch{"form_feed_vertical_tab_and_crlf_separate", "0\f1\v53\r\n", {{0, 1, 53}}, 0, "", ""},
-        HostileBatch{"a_lone_carriage_return_ends_no_line", "0 1 53\r5 5 53\n", {}, 2,
-                     "1:8: \"5\" is a fourth field: a request is SENDER RECEIVER COUNT", "0 1 53\\r5 5 53"}),
+        HostileBatch{
+            "form_feed_vertical_tab_and_crlf_separate", "0\f1\v53\r\n", {{0, 1, 53}}, 0, "", ""},
+        HostileBatch{"a_lone_carriage_return_ends_no_line",
+                     "0 1 53\r5 5 53\n",
+                     {},
+                     2,
+                     "1:8: \"5\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                     "0 1 53\\r5 5 53"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 struct HostileWords {
@@ -162,7 +230,9 @@ struct HostileWords {
     std::string input;
     std::vector<std::uint32_t> decoded;  // the words whose lines come out, in order
     std::string problem;                 // after "<stdin>:", empty when accepted
-    friend std::ostream& operator<<(std::ostream& out, const HostileWords& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const HostileWords& c) {
+        return out << c.name;
+    }
 };
 
 class HostileDecodeInput : public ::testing::TestWithParam<HostileWords> {};
@@ -179,7 +249,9 @@ TEST_P(HostileDecodeInput, DecodesWholeLinesThenStopsNamingLineAndColumn) {
     EXPECT_EQ(result.exit_status, words.problem.empty() ? 0 : 2);
     EXPECT_TRUE(whole_lines(result.out));
     EXPECT_EQ(lines_of(result.out), expected_lines);
-    EXPECT_EQ(result.err, words.problem.empty() ? "" : "zarn-exchange: decode: <stdin>:" + words.problem + "\n");
+    EXPECT_EQ(result.err, words.problem.empty()
+                              ? ""
+                              : "zarn-exchange: decode: <stdin>:" + words.problem + "\n");
 }
 
 const std::string NOT_A_WORD = " is not a hexadecimal word (1 to 8 hex digits, 0x optional)";
@@ -188,11 +260,17 @@ INSTANTIATE_TEST_SUITE_P(
     Decode, HostileDecodeInput,
     ::testing::Values(
         HostileWords{"word_cut_at_the_end_of_input", "41800003 4180", {0x41800003, 0x4180}, ""},
-        HostileWords{"nul_inside_a_word", std::string("41800003\n4180\0\n", 15), {0x41800003},
+        HostileWords{"nul_inside_a_word",
+                     std::string("41800003\n4180\0\n", 15),
+                     {0x41800003},
                      "2:1: \"4180\\0\"" + NOT_A_WORD},
-        HostileWords{"a_long_line_refused_at_its_end", "41800003" + std::string(100000, ' ') + "zz\n",
-                     {0x41800003}, "1:100009: \"zz\"" + NOT_A_WORD},
-        HostileWords{"a_hundred_thousand_digit_word", "1 " + std::string(100000, '1'), {1},
+        HostileWords{"a_long_line_refused_at_its_end",
+                     "41800003" + std::string(100000, ' ') + "zz\n",
+                     {0x41800003},
+                     "1:100009: \"zz\"" + NOT_A_WORD},
+        HostileWords{"a_hundred_thousand_digit_word",
+                     "1 " + std::string(100000, '1'),
+                     {1},
                      "1:3: \"" + std::string(32, '1') + "...\"" + NOT_A_WORD},
         HostileWords{"nine_digits", "123456789\n", {}, "1:1: \"123456789\"" + NOT_A_WORD},
         HostileWords{"minus_sign", "-1\n", {}, "1:1: \"-1\"" + NOT_A_WORD}),
@@ -211,8 +289,7 @@ struct ReadingCommand {
     std::string context;                 // what the message starts with
 };
 
-class UnreadableInput
-    : public ::testing::TestWithParam<std::tuple<Unreadable, ReadingCommand>> {};
+class UnreadableInput : public ::testing::TestWithParam<std::tuple<Unreadable, ReadingCommand>> {};
 
 TEST_P(UnreadableInput, IsRefusedWithStatus2NamingTheFileAndTheSystemsText) {
     const auto& [kind, command] = GetParam();
@@ -261,10 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableInput,
     ::testing::Combine(
         ::testing::Values(Unreadable::ReadFails, Unreadable::Directory, Unreadable::NoPermission),
-        ::testing::Values(ReadingCommand{{"batch", "FILE"}, "batch: "},
-                          ReadingCommand{{"batch", "--topology", "FILE"}, "batch: topology: "},
-                          ReadingCommand{{"plan", "0", "1", "53", "--topology", "FILE"}, "plan: topology: "},
-                          ReadingCommand{{"map", "--from", "0", "--topology", "FILE"}, "map: topology: "})),
+        ::testing::Values(
+            ReadingCommand{{"batch", "FILE"}, "batch: "},
+            ReadingCommand{{"batch", "--topology", "FILE"}, "batch: topology: "},
+            ReadingCommand{{"plan", "0", "1", "53", "--topology", "FILE"}, "plan: topology: "},
+            ReadingCommand{{"map", "--from", "0", "--topology", "FILE"}, "map: topology: "})),
     unreadable_case_name);
 
 struct StdinCase {
@@ -280,7 +358,8 @@ class ToolStandardInput : public ::testing::TestWithParam<StdinCase> {};
 
 // A closed descriptor 0 is reopened on /dev/null: an empty input.
 TEST_P(ToolStandardInput, ClosedIsEmptyAndUnreadableIsNamed) {
-    const ProcessResult result = tool({GetParam().command}, ProcessOptions().with_stdin(GetParam().stdin_path));
+    const ProcessResult result =
+        tool({GetParam().command}, ProcessOptions().with_stdin(GetParam().stdin_path));
     EXPECT_EQ(result.exit_status, GetParam().status);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, GetParam().err);
@@ -288,22 +367,23 @@ TEST_P(ToolStandardInput, ClosedIsEmptyAndUnreadableIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ToolStandardInput,
-    ::testing::Values(
-        StdinCase{"decode_closed", "decode", "", 0, ""},
-        StdinCase{"decode_directory", "decode", "/", 2, "zarn-exchange: decode: cannot read <stdin>: Is a directory\n"},
-        StdinCase{"batch_directory", "batch", "/", 2, "zarn-exchange: batch: cannot read <stdin>: Is a directory\n"}),
+    ::testing::Values(StdinCase{"decode_closed", "decode", "", 0, ""},
+                      StdinCase{"decode_directory", "decode", "/", 2,
+                                "zarn-exchange: decode: cannot read <stdin>: Is a directory\n"},
+                      StdinCase{"batch_directory", "batch", "/", 2,
+                                "zarn-exchange: batch: cannot read <stdin>: Is a directory\n"}),
     [](const auto& case_info) { return case_info.param.name; });
 
-std::string nul_escapes(std::size_t count) {
-    return repeated("\\0", count);
-}
+std::string nul_escapes(std::size_t count) { return repeated("\\0", count); }
 
 struct EndlessCase {
     std::string name;
     std::vector<std::string> arguments;
     std::string stdin_path;
     std::string err;
-    friend std::ostream& operator<<(std::ostream& out, const EndlessCase& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const EndlessCase& c) {
+        return out << c.name;
+    }
 };
 
 class EndlessInput : public ::testing::TestWithParam<EndlessCase> {};
@@ -311,7 +391,8 @@ class EndlessInput : public ::testing::TestWithParam<EndlessCase> {};
 // /dev/zero never ends and never has a line feed: a token of NUL bytes must
 // be refused as soon as it is known to be bad, not at its end.
 TEST_P(EndlessInput, OfNulBytesIsRefusedWithoutWaitingForItsEnd) {
-    const ProcessResult result = tool(GetParam().arguments, ProcessOptions().with_stdin(GetParam().stdin_path));
+    const ProcessResult result =
+        tool(GetParam().arguments, ProcessOptions().with_stdin(GetParam().stdin_path));
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, GetParam().err);
@@ -320,16 +401,26 @@ TEST_P(EndlessInput, OfNulBytesIsRefusedWithoutWaitingForItsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     DevZero, EndlessInput,
     ::testing::Values(
-        EndlessCase{"batch_file", {"batch", "/dev/zero"}, "/dev/null",
-                    "zarn-exchange: batch: /dev/zero:1:1: SENDER \"" + nul_escapes(32) + "...\"" + NOT_A_TILE +
-                        "\n  line 1: " + nul_escapes(120) + "...\n"},
-        EndlessCase{"batch_stdin", {"batch"}, "/dev/zero",
-                    "zarn-exchange: batch: <stdin>:1:1: SENDER \"" + nul_escapes(32) + "...\"" + NOT_A_TILE +
-                        "\n  line 1: " + nul_escapes(120) + "...\n"},
-        EndlessCase{"topology", {"plan", "0", "1", "53", "--topology", "/dev/zero"}, "/dev/null",
-                    "zarn-exchange: plan: topology: /dev/zero:1:1: \"" + nul_escapes(32) + "...\"" + NOT_A_TILE + "\n"},
-        EndlessCase{"decode_stdin", {"decode"}, "/dev/zero",
-                    "zarn-exchange: decode: <stdin>:1:1: \"" + nul_escapes(32) + "...\"" + NOT_A_WORD + "\n"}),
+        EndlessCase{"batch_file",
+                    {"batch", "/dev/zero"},
+                    "/dev/null",
+                    "zarn-exchange: batch: /dev/zero:1:1: SENDER \"" + nul_escapes(32) + "...\"" +
+                        NOT_A_TILE + "\n  line 1: " + nul_escapes(120) + "...\n"},
+        EndlessCase{"batch_stdin",
+                    {"batch"},
+                    "/dev/zero",
+                    "zarn-exchange: batch: <stdin>:1:1: SENDER \"" + nul_escapes(32) + "...\"" +
+                        NOT_A_TILE + "\n  line 1: " + nul_escapes(120) + "...\n"},
+        EndlessCase{"topology",
+                    {"plan", "0", "1", "53", "--topology", "/dev/zero"},
+                    "/dev/null",
+                    "zarn-exchange: plan: topology: /dev/zero:1:1: \"" + nul_escapes(32) + "...\"" +
+                        NOT_A_TILE + "\n"},
+        EndlessCase{"decode_stdin",
+                    {"decode"},
+                    "/dev/zero",
+                    "zarn-exchange: decode: <stdin>:1:1: \"" + nul_escapes(32) + "...\"" +
+                        NOT_A_WORD + "\n"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 // A reader that goes away while requests keep coming: the batch must stop
@@ -369,7 +460,8 @@ TEST(ToolReaderGone, StopsAnEndlessBatchAtOnceWithStatus141) {
         }
         ::close(fd);
     });
-    const ProcessResult result = tool({"batch"}, ProcessOptions().with_stdout(Stdout::BrokenPipe).with_stdin(fifo));
+    const ProcessResult result =
+        tool({"batch"}, ProcessOptions().with_stdout(Stdout::BrokenPipe).with_stdin(fifo));
     writer.join();
     ::sigaction(SIGPIPE, &previous, nullptr);
     ::unlink(fifo.c_str());

@@ -20,7 +20,8 @@ namespace zarn_exchange::testing {
 
 inline constexpr const char* TOOL = ZARN_EXCHANGE_TOOL_PATH;
 
-inline ProcessResult tool(const std::vector<std::string>& arguments, const ProcessOptions& options = {}) {
+inline ProcessResult tool(const std::vector<std::string>& arguments,
+                          const ProcessOptions& options = {}) {
     return run_process(TOOL, arguments, options);
 }
 
@@ -57,8 +58,8 @@ inline std::string line_of(const Topology& topology, std::uint16_t sender, std::
                            std::uint32_t count) {
     const auto plan = topology.point_to_point(sender, receiver, count);
     if (!plan) {
-        return std::to_string(sender) + "->" + std::to_string(receiver) + " error=" +
-               to_string(plan.error());
+        return std::to_string(sender) + "->" + std::to_string(receiver) +
+               " error=" + to_string(plan.error());
     }
     const std::string line(format_transfer_line(sender, *topology.physical(sender), receiver,
                                                 *topology.physical(receiver), *plan)

@@ -48,8 +48,8 @@ TEST_P(BatchLines, GiveTheirRequestsWhereverTheInputIsCut) {
     const GoodBatch& batch = GetParam();
     for (std::size_t piece = 0; piece <= batch.input.size(); ++piece) {
         const BatchOutcome outcome = read_batch(batch.input, piece);
-        EXPECT_FALSE(outcome.malformed.has_value()) << "pieces of " << piece << ": "
-                                                    << outcome.malformed->problem;
+        EXPECT_FALSE(outcome.malformed.has_value())
+            << "pieces of " << piece << ": " << outcome.malformed->problem;
         EXPECT_EQ(outcome.requests, batch.requests) << "pieces of " << piece;
     }
 }
@@ -59,16 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GoodBatch{"plain", "0 1 53\n7 0 53\n", {{0, 1, 53}, {7, 0, 53}}},
         GoodBatch{"last_line_without_line_feed", "0 1 53\n780 0 1", {{0, 1, 53}, {780, 0, 1}}},
-        GoodBatch{"tabs_runs_of_blanks_and_crlf", "\t0   1\t\t53\r\n 2 3 4 \r\n",
+        GoodBatch{"tabs_runs_of_blanks_and_crlf",
+                  "\t0   1\t\t53\r\n 2 3 4 \r\n",
                   {{0, 1, 53}, {2, 3, 4}}},
-        GoodBatch{"blank_and_comment_lines", "# header\n\n   \n0 1 53\n  # indented\n#\n",
-                  {{0, 1, 53}}},
+        GoodBatch{
+            "blank_and_comment_lines", "# header\n\n   \n0 1 53\n  # indented\n#\n", {{0, 1, 53}}},
         GoodBatch{"leading_zeros", "007 0000 053\n", {{7, 0, 53}}},
         GoodBatch{"largest_values", "65535 65535 4294967295\n", {{65535, 65535, 4294967295U}}},
         GoodBatch{"refused_by_the_planner_but_well_formed", "5 5 0\n", {{5, 5, 0}}},
-        GoodBatch{"empty_input", "", {}},
-        GoodBatch{"crlf_only", "\r\n\r\n", {}},
-        GoodBatch{"comments_after_the_numbers", "0 1 53 # why\n2 3 4#tight\r\n", {{0, 1, 53}, {2, 3, 4}}}),
+        GoodBatch{"empty_input", "", {}}, GoodBatch{"crlf_only", "\r\n\r\n", {}},
+        GoodBatch{"comments_after_the_numbers",
+                  "0 1 53 # why\n2 3 4#tight\r\n",
+                  {{0, 1, 53}, {2, 3, 4}}}),
     [](const auto& case_info) { return case_info.param.name; });
 
 struct BadBatch {
@@ -114,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1:3: RECEIVER \"+0\" is not a decimal number from 0 to 65535", "1 +0 5"},
         BadBatch{"hex", "1 0x2 5\n", 0, 1,
                  "1:3: RECEIVER \"0x2\" is not a decimal number from 0 to 65535", "1 0x2 5"},
-        BadBatch{"tile_above_16_bits", "65536 0 5\n", 0, 1,
-                 "1:1: SENDER \"65536\" is above 65535", "65536 0 5"},
+        BadBatch{"tile_above_16_bits", "65536 0 5\n", 0, 1, "1:1: SENDER \"65536\" is above 65535",
+                 "65536 0 5"},
         BadBatch{"count_above_32_bits", "0 1 4294967296\r\n", 0, 1,
                  "1:5: COUNT \"4294967296\" is above 4294967295", "0 1 4294967296\\r"},
         BadBatch{"count_of_forty_digits", "0 1 " + std::string(40, '9') + "\n", 0, 1,
@@ -147,7 +149,9 @@ struct EndlessLine {
     char repeated;
     std::string problem;  // of line 1
     std::string shown;
-    friend std::ostream& operator<<(std::ostream& out, const EndlessLine& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const EndlessLine& c) {
+        return out << c.name;
+    }
 };
 
 class EndlessBatchLines : public ::testing::TestWithParam<EndlessLine> {};
@@ -174,19 +178,24 @@ std::string nul_escapes(std::size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, EndlessBatchLines,
     ::testing::Values(
-        EndlessLine{"nul_bytes", "", '\0',
-                    "1:1: SENDER \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535",
-                    nul_escapes(120) + "..."},
-        EndlessLine{"digits_of_a_count", "0 1 ", '9', "1:5: COUNT \"" + std::string(32, '9') + "...\" is above 4294967295",
+        EndlessLine{
+            "nul_bytes", "", '\0',
+            "1:1: SENDER \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535",
+            nul_escapes(120) + "..."},
+        EndlessLine{"digits_of_a_count", "0 1 ", '9',
+                    "1:5: COUNT \"" + std::string(32, '9') + "...\" is above 4294967295",
                     "0 1 " + std::string(116, '9') + "..."},
-        EndlessLine{"zeros_of_a_count", "0 1 ", '0', "1:5: COUNT \"" + std::string(32, '0') + "...\" is too long for a number",
+        EndlessLine{"zeros_of_a_count", "0 1 ", '0',
+                    "1:5: COUNT \"" + std::string(32, '0') + "...\" is too long for a number",
                     "0 1 " + std::string(116, '0') + "..."},
         EndlessLine{"a_fourth_field", "0 1 2 ", 'x',
-                    "1:7: \"" + std::string(32, 'x') + "...\" is a fourth field: a request is SENDER RECEIVER COUNT",
+                    "1:7: \"" + std::string(32, 'x') +
+                        "...\" is a fourth field: a request is SENDER RECEIVER COUNT",
                     "0 1 2 " + std::string(114, 'x') + "..."},
         // Refused early, then blanks: the line is read on until its shown part is full.
         EndlessLine{"blanks_after_a_bad_number", "x ", ' ',
-                    "1:1: SENDER \"x\" is not a decimal number from 0 to 65535", "x" + std::string(119, ' ') + "..."}),
+                    "1:1: SENDER \"x\" is not a decimal number from 0 to 65535",
+                    "x" + std::string(119, ' ') + "..."}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
@@ -194,8 +203,8 @@ TEST(TopologyFile, AnEndlessTokenIsRefusedWithinTheFirstPiece) {
     EXPECT_FALSE(reader.feed(std::string(std::size_t{64} * 1024, '\0')));
     const auto table = reader.finish();
     ASSERT_FALSE(table.has_value());
-    EXPECT_EQ(table.error(),
-              "/dev/zero:1:1: \"" + nul_escapes(32) + "...\" is not a decimal number from 0 to 65535");
+    EXPECT_EQ(table.error(), "/dev/zero:1:1: \"" + nul_escapes(32) +
+                                 "...\" is not a decimal number from 0 to 65535");
 }
 
 std::expected<TopologyTable, std::string> read_topology(std::string_view text, std::size_t piece) {
@@ -224,7 +233,9 @@ struct BadTopology {
     std::string name;
     std::string text;
     std::string error;
-    friend std::ostream& operator<<(std::ostream& out, const BadTopology& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const BadTopology& c) {
+        return out << c.name;
+    }
 };
 
 class MalformedTopologyFiles : public ::testing::TestWithParam<BadTopology> {};
@@ -241,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTopology{"letters", "0 1\n2 x3\n",
                     "machine.txt:2:3: \"x3\" is not a decimal number from 0 to 65535"},
         BadTopology{"above_16_bits", "65536\n", "machine.txt:1:1: \"65536\" is above 65535"},
-        BadTopology{"sign", "0 -1\n", "machine.txt:1:3: \"-1\" is not a decimal number from 0 to 65535"},
+        BadTopology{"sign", "0 -1\n",
+                    "machine.txt:1:3: \"-1\" is not a decimal number from 0 to 65535"},
         BadTopology{"comments_only", "# nothing\n\n",
                     "machine.txt: no tiles: the file must give the physical tile of logical "
                     "tile 0 at least"},

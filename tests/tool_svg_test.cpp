@@ -56,7 +56,8 @@ TEST(MapSvg, EscapesTheTopologyFileName) {
 }
 
 TEST(MapSvg, ATwoValuedMetricGetsTwoColoursAndLabelsShowTheValues) {
-    const auto result = tool({"map", "--from", "90", "--format", "svg", "--metric", "direction", "--labels"});
+    const auto result =
+        tool({"map", "--from", "90", "--format", "svg", "--metric", "direction", "--labels"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     pugi::xml_document svg;
     ASSERT_TRUE(svg.load_string(result.out.c_str()));
@@ -68,7 +69,8 @@ TEST(MapSvg, ATwoValuedMetricGetsTwoColoursAndLabelsShowTheValues) {
     }
     EXPECT_EQ(fills.size(), 3U);  // two directions and the refused tile itself
     // 90 -> 136 goes in direction 1, and its cell says so.
-    const auto cell = svg.select_node("/svg/g[@class='tile'][title='logical 136, physical 1412: direction 1: positive displacement']");
+    const auto cell = svg.select_node(
+        "/svg/g[@class='tile'][title='logical 136, physical 1412: direction 1: positive displacement']");
     ASSERT_TRUE(cell);
     EXPECT_STREQ(cell.node().select_node("text[@class='value']").node().child_value(), "1");
 }

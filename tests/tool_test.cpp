@@ -34,7 +34,8 @@ using Json = nlohmann::json;
 // The plan line as the report prints it, written out independently of the
 // library's formatter: rows given as their words before the zero fill.
 std::string plan_line(int sender, int sender_physical, int receiver, int receiver_physical,
-                      std::vector<std::uint32_t> sender_row, std::vector<std::uint32_t> receiver_row) {
+                      std::vector<std::uint32_t> sender_row,
+                      std::vector<std::uint32_t> receiver_row) {
     const auto row = [](std::vector<std::uint32_t> words) {
         words.resize(9, 0);
         std::string text = "[";
@@ -46,8 +47,8 @@ std::string plan_line(int sender, int sender_physical, int receiver, int receive
         return text + "]";
     };
     return std::to_string(sender) + "(" + std::to_string(sender_physical) + ")->" +
-           std::to_string(receiver) + "(" + std::to_string(receiver_physical) + ") sender=" +
-           row(std::move(sender_row)) + " receiver=" + row(std::move(receiver_row));
+           std::to_string(receiver) + "(" + std::to_string(receiver_physical) +
+           ") sender=" + row(std::move(sender_row)) + " receiver=" + row(std::move(receiver_row));
 }
 
 const std::vector<std::uint32_t> RECEIVER_53 = {0x00000001, 0x41800003, 0x641C0000, 0x61980000,
@@ -73,14 +74,16 @@ TEST_P(PlanText, PrintsThePlanLine) {
 INSTANTIATE_TEST_SUITE_P(
     KnownPlans, PlanText,
     ::testing::Values(
-        PlanCase{{"plan", "0", "1", "53"},
-                 plan_line(0, 0, 1, 2, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000}, RECEIVER_53)},
+        PlanCase{
+            {"plan", "0", "1", "53"},
+            plan_line(0, 0, 1, 2, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000}, RECEIVER_53)},
         PlanCase{{"plan", "780", "0", "53"},
                  plan_line(780, 1440, 0, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53)},
-        PlanCase{{"plan", "780", "1", "1"},
-                 plan_line(780, 1440, 1, 2, {0x41800003, 0x40A00000, 0x78000002, 0x40A00003, 0x43A00000},
-                           {0x00000001, 0x41800003, 0x641C0000, 0x64000640, 0x61900000, 0x40A00005,
-                            0x43A00000})},
+        PlanCase{
+            {"plan", "780", "1", "1"},
+            plan_line(780, 1440, 1, 2, {0x41800003, 0x40A00000, 0x78000002, 0x40A00003, 0x43A00000},
+                      {0x00000001, 0x41800003, 0x641C0000, 0x64000640, 0x61900000, 0x40A00005,
+                       0x43A00000})},
         PlanCase{{"plan", "0", "1", "4148"},
                  plan_line(0, 0, 1, 2, {0x41800003, 0x40A0008B, 0x7FE00001, 0x766FC001, 0x43A00000},
                            {0x00000001, 0x41800003, 0x641C0000, 0x61980000, 0x67FFC640, 0x40A00038,
@@ -90,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x00000001, 0x41800003, 0x641C0000, 0x62F00000, 0x64000640, 0x40A00038,
                             0x43A00000})},
         PlanCase{{"plan", "0", "1471", "53", "--format", "text"},
-                 plan_line(0, 0, 1471, 63, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000}, RECEIVER_53)},
-        PlanCase{{"plan", "00", "01", "053"},
-                 plan_line(0, 0, 1, 2, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000}, RECEIVER_53)}),
+                 plan_line(0, 0, 1471, 63, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000},
+                           RECEIVER_53)},
+        PlanCase{
+            {"plan", "00", "01", "053"},
+            plan_line(0, 0, 1, 2, {0x41800003, 0x40A0008B, 0x7E800001, 0x43A00000}, RECEIVER_53)}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 TEST(PlanJson, HoldsTheRequestTilesTimingAndBothRows) {
@@ -106,7 +111,8 @@ TEST(PlanJson, HoldsTheRequestTilesTimingAndBothRows) {
         "sender":["41800003","7fe00002","70000002","43a00000","00000000","00000000","00000000","00000000","00000000"],
         "receiver":["00000001","41800003","641c0000","61980000","64030640","40a00038","43a00000","00000000","00000000"]})"));
     // The field order is the documented one.
-    EXPECT_TRUE(result.out.starts_with(R"({"sender_logical":780,"receiver_logical":0,"count":65,"sender_physical":1440,)"));
+    EXPECT_TRUE(result.out.starts_with(
+        R"({"sender_logical":780,"receiver_logical":0,"count":65,"sender_physical":1440,)"));
 }
 
 TEST(PlanJson, ExplainAddsPositionsRouteLayoutAndDecodedRows) {
@@ -124,10 +130,12 @@ TEST(PlanJson, ExplainAddsPositionsRouteLayoutAndDecodedRows) {
     EXPECT_EQ(plan["send_words"], 1);
     EXPECT_EQ(plan["send_off_words"], 0);
     EXPECT_EQ(plan["schedule"], "1 to 51 words");
-    EXPECT_EQ(plan["sender_decoded"][1],
-              Json::parse(R"({"word":"40a000bd","format":"delay","cycles":189,"role":"start_delay"})"));
-    EXPECT_EQ(plan["sender_decoded"][2],
-              Json::parse(R"({"word":"78000001","format":"send","words":1,"direction":1,"base_word":0,
+    EXPECT_EQ(
+        plan["sender_decoded"][1],
+        Json::parse(R"({"word":"40a000bd","format":"delay","cycles":189,"role":"start_delay"})"));
+    EXPECT_EQ(
+        plan["sender_decoded"][2],
+        Json::parse(R"({"word":"78000001","format":"send","words":1,"direction":1,"base_word":0,
                               "role":"first_packet"})"));
     EXPECT_EQ(plan["receiver_decoded"][3],
               Json::parse(R"({"word":"64000640","format":"delay_xpic","a":0,"b":0,"c":1600,
@@ -135,7 +143,8 @@ TEST(PlanJson, ExplainAddsPositionsRouteLayoutAndDecodedRows) {
     EXPECT_EQ(plan["receiver_decoded"][4],
               Json::parse(R"({"word":"62f00000","format":"delay_pic","a":94,"b":0,"c":0,
                               "role":"schedule","rules":{"a":"receiver phase + 51 - count"}})"));
-    EXPECT_EQ(plan["receiver_decoded"][8], Json::parse(R"({"word":"00000000","format":"data","role":"unused"})"));
+    EXPECT_EQ(plan["receiver_decoded"][8],
+              Json::parse(R"({"word":"00000000","format":"data","role":"unused"})"));
 }
 
 // The rows of a text explanation: index, decoded word and the note after it,
@@ -262,13 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
     EachCheck, PlanExplainRefused,
     ::testing::Values(
         RefusedExplanation{
-            "1504 0\n", {"0", "1", "53"},
+            "1504 0\n",
+            {"0", "1", "53"},
             {"0->1 error=Schedule(\"sender delay\")",
              "  sender          logical 0, physical 1504: row 23, position 32",
-             "  receiver        logical 1, physical 0: row 0, position 0",
-             "  displacement    -47",
-             "  direction       2 (negative displacement)",
-             "  mux time        114",
+             "  receiver        logical 1, physical 0: row 0, position 0", "  displacement    -47",
+             "  direction       2 (negative displacement)", "  mux time        114",
              "  sender delay    -3 = 111 - mux time: outside -1 to 524287, so no plan",
              "  receiver phase  0 = 2 x receiver row 0"},
             "cannot plan 0->1 (53 words): start delay -3 (111 - mux time 114) is outside -1 to "
@@ -280,8 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "meaning":"start delay -3 (111 - mux time 114) is outside -1 to 524287",
                 "sender_delay_range":[-1,524287]})json"},
         RefusedExplanation{
-            "", {"0", "1472", "53"},
-            {"0->1472 error=Tile(1472)", "  sender          logical 0, physical 0: row 0, position 0",
+            "",
+            {"0", "1472", "53"},
+            {"0->1472 error=Tile(1472)",
+             "  sender          logical 0, physical 0: row 0, position 0",
              "  receiver        logical 1472: not in the topology (logical 0 to 1471)"},
             "cannot plan 0->1472 (53 words): receiver 1472 is not in the topology (logical 0 to "
             "1471): Tile(1472)",
@@ -290,14 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "meaning":"receiver 1472 is not in the topology (logical 0 to 1471)",
                 "logical_range":[0,1471]})json"},
         RefusedExplanation{
-            "", {"9", "9", "53"},
+            "",
+            {"9", "9", "53"},
             {"9->9 error=DuplicateTile", "  sender          logical 9",
              "  receiver        logical 9: the sender itself, so no plan"},
             "cannot plan 9->9 (53 words): sender and receiver are the same logical tile: DuplicateTile",
             R"json({"sender_logical":9,"receiver_logical":9,"count":53,"error":"DuplicateTile",
                 "meaning":"sender and receiver are the same logical tile"})json"},
         RefusedExplanation{
-            "", {"0", "1", "0"},
+            "",
+            {"0", "1", "0"},
             {"0->1 error=Count(0)", "  count           0 words: outside 1 to 4148, so no plan"},
             "cannot plan 0->1 (0 words): count 0 is outside 1 to 4148: Count(0)",
             R"json({"sender_logical":0,"receiver_logical":1,"count":0,"error":"Count(0)",
@@ -308,7 +320,9 @@ struct RefusalCase {
     std::vector<std::string> arguments;
     std::string rendering;
     std::string message;
-    friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.rendering; }
+    friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+        return out << c.rendering;
+    }
 };
 
 class PlanRefused : public ::testing::TestWithParam<RefusalCase> {};
@@ -337,18 +351,23 @@ TEST_P(PlanRefused, GivesTheErrorObjectInJson) {
 INSTANTIATE_TEST_SUITE_P(
     PlannerErrors, PlanRefused,
     ::testing::Values(
-        RefusalCase{{"plan", "0", "0", "53"}, "DuplicateTile",
+        RefusalCase{{"plan", "0", "0", "53"},
+                    "DuplicateTile",
                     "cannot plan 0->0 (53 words): sender and receiver are the same logical tile: "
                     "DuplicateTile"},
-        RefusalCase{{"plan", "3", "3", "0"}, "Count(0)",
+        RefusalCase{{"plan", "3", "3", "0"},
+                    "Count(0)",
                     "cannot plan 3->3 (0 words): count 0 is outside 1 to 4148: Count(0)"},
-        RefusalCase{{"plan", "0", "1", "4294967295"}, "Count(4294967295)",
+        RefusalCase{{"plan", "0", "1", "4294967295"},
+                    "Count(4294967295)",
                     "cannot plan 0->1 (4294967295 words): count 4294967295 is outside 1 to 4148: "
                     "Count(4294967295)"},
-        RefusalCase{{"plan", "1473", "1472", "1"}, "Tile(1473)",
+        RefusalCase{{"plan", "1473", "1472", "1"},
+                    "Tile(1473)",
                     "cannot plan 1473->1472 (1 word): sender 1473 is not in the topology (logical "
                     "0 to 1471): Tile(1473)"},
-        RefusalCase{{"plan", "0", "65535", "53"}, "Tile(65535)",
+        RefusalCase{{"plan", "0", "65535", "53"},
+                    "Tile(65535)",
                     "cannot plan 0->65535 (53 words): receiver 65535 is not in the topology "
                     "(logical 0 to 1471): Tile(65535)"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
@@ -361,7 +380,8 @@ TEST(PlanTopology, UsesTheTableOfTheFileAndEscapesTheQuotedErrorInJson) {
               plan_line(0, 1440, 1, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53) + "\n");
 
     const ScratchFile beyond("1504 0");
-    const auto refused = tool({"plan", "0", "1", "53", "--format", "json", "--topology", beyond.path()});
+    const auto refused =
+        tool({"plan", "0", "1", "53", "--format", "json", "--topology", beyond.path()});
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(Json::parse(refused.out)["error"], "Schedule(\"sender delay\")");
 }
@@ -390,8 +410,8 @@ TEST_P(ToolRefusedTopology, IsStatus2NamingFileLineColumnEntryAndRule) {
         const auto result = tool(with_table);
         EXPECT_EQ(result.exit_status, 2) << command;
         EXPECT_EQ(result.out, "") << command;
-        EXPECT_EQ(result.err, "zarn-exchange: " + std::string(command) + ": topology: " + table.path() +
-                                  ':' + GetParam().where_and_why + "\n");
+        EXPECT_EQ(result.err, "zarn-exchange: " + std::string(command) + ": topology: " +
+                                  table.path() + ':' + GetParam().where_and_why + "\n");
     }
 }
 
@@ -399,15 +419,18 @@ INSTANTIATE_TEST_SUITE_P(
     OutOfReachOrRepeated, ToolRefusedTopology,
     ::testing::Values(
         // Timed as physical 1952 and its phase cut to 7 bits, were it used.
-        RefusedTable{"0 4000\n", "1:3: entry 1: physical tile 4000 is beyond the exchange's reach "
-                                  "(physical tiles 0 to 2047)"},
+        RefusedTable{"0 4000\n",
+                     "1:3: entry 1: physical tile 4000 is beyond the exchange's reach "
+                     "(physical tiles 0 to 2047)"},
         RefusedTable{"2047\n# the first past the reach\n  2048\n",
                      "3:3: entry 1: physical tile 2048 is beyond the exchange's reach (physical "
                      "tiles 0 to 2047)"},
-        RefusedTable{"65535", "1:1: entry 0: physical tile 65535 is beyond the exchange's reach "
-                              "(physical tiles 0 to 2047)"},
+        RefusedTable{"65535",
+                     "1:1: entry 0: physical tile 65535 is beyond the exchange's reach "
+                     "(physical tiles 0 to 2047)"},
         // Logical 0 and 1 on one tile would plan a tile sending to itself.
-        RefusedTable{"0 0 1\n", "1:3: entry 1: physical tile 0 is already the tile of entry 0 (at 1:1)"},
+        RefusedTable{"0 0 1\n",
+                     "1:3: entry 1: physical tile 0 is already the tile of entry 0 (at 1:1)"},
         RefusedTable{"5 6\n7\t5 # again\n",
                      "2:3: entry 3: physical tile 5 is already the tile of entry 0 (at 1:1)"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
@@ -415,7 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadArguments {
     std::vector<std::string> arguments;
     std::string message;  // a part of what stderr must say
-    friend std::ostream& operator<<(std::ostream& out, const BadArguments& c) { return out << c.message; }
+    friend std::ostream& operator<<(std::ostream& out, const BadArguments& c) {
+        return out << c.message;
+    }
 };
 
 class ToolBadArguments : public ::testing::TestWithParam<BadArguments> {};
@@ -431,57 +456,82 @@ TEST_P(ToolBadArguments, NameTheArgumentWithStatus2AndPrintNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, ToolBadArguments,
     ::testing::Values(
-        BadArguments{{"plan", "x", "1", "53"}, "plan: SENDER \"x\" is not a decimal number from 0 to 65535"},
-        BadArguments{{"plan", "0", "-1", "53"}, "plan: RECEIVER \"-1\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "x", "1", "53"},
+                     "plan: SENDER \"x\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "0", "-1", "53"},
+                     "plan: RECEIVER \"-1\" is not a decimal number from 0 to 65535"},
         BadArguments{{"plan", "65536", "1", "53"}, "plan: SENDER \"65536\" is above 65535"},
-        BadArguments{{"plan", "0", "1", "4294967296"}, "plan: COUNT \"4294967296\" is above 4294967295"},
+        BadArguments{{"plan", "0", "1", "4294967296"},
+                     "plan: COUNT \"4294967296\" is above 4294967295"},
         BadArguments{{"plan", "0", "1", "5.0"}, "plan: COUNT \"5.0\" is not a decimal number"},
-        BadArguments{{"plan", "0", "1", " 53"}, "plan: COUNT \" 53\" is not a decimal number from 0 to 4294967295"},
-        BadArguments{{"plan", "0", "1", "53 "}, "plan: COUNT \"53 \" is not a decimal number from 0 to 4294967295"},
-        BadArguments{{"plan", "+0", "1", "53"}, "plan: SENDER \"+0\" is not a decimal number from 0 to 65535"},
-        BadArguments{{"plan", "0", "1", ""}, "plan: COUNT \"\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", " 53"},
+                     "plan: COUNT \" 53\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", "53 "},
+                     "plan: COUNT \"53 \" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "+0", "1", "53"},
+                     "plan: SENDER \"+0\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "0", "1", ""},
+                     "plan: COUNT \"\" is not a decimal number from 0 to 4294967295"},
         BadArguments{{"plan", "0", "1", std::string(41, '9')},
                      "plan: COUNT \"" + std::string(41, '9') + "\" is above 4294967295"},
-        BadArguments{{"plan", "0", "1\t", "53"}, "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
-        BadArguments{{"map", "--from", "0", "--count", "-0"}, "map: --count \"-0\" is not a decimal number"},
-        BadArguments{{"plan", "0", "1"}, "plan: missing COUNT\nUsage: zarn-exchange plan SENDER RECEIVER COUNT"},
+        BadArguments{{"plan", "0", "1\t", "53"},
+                     "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"map", "--from", "0", "--count", "-0"},
+                     "map: --count \"-0\" is not a decimal number"},
+        BadArguments{{"plan", "0", "1"},
+                     "plan: missing COUNT\nUsage: zarn-exchange plan SENDER RECEIVER COUNT"},
         BadArguments{{"plan", "0", "1", "53", "4"}, "plan: unexpected argument '4'"},
         BadArguments{{"plan", "0", "1", "53", "--bogus"}, "plan: unknown option '--bogus'\n"},
-        BadArguments{{"plan", "0", "1", "53", "--explian"}, "plan: unknown option '--explian'; did you mean '--explain'?"},
+        BadArguments{{"plan", "0", "1", "53", "--explian"},
+                     "plan: unknown option '--explian'; did you mean '--explain'?"},
         // An unknown option is named first, not the arguments it shifts.
         BadArguments{{"plan", "--fromat", "json", "0", "1", "53"},
                      "plan: unknown option '--fromat'; did you mean '--format'?"},
         BadArguments{{"--bogus"}, "unknown option '--bogus'"},
-        BadArguments{{"--format", "json", "plan", "0", "1", "53"},
-                     "'--format' is an option of plan, batch, where and map: give it after the command"},
+        BadArguments{
+            {"--format", "json", "plan", "0", "1", "53"},
+            "'--format' is an option of plan, batch, where and map: give it after the command"},
         BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
                      "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
-        BadArguments{{"plan", "0", "1", "53", "--format", "jsno"}, "'jsno' is not one of its values; did you mean 'json'?"},
-        BadArguments{{"plan", "0", "1", "53", "--format"}, "plan: --format needs a value: --format FORMAT"},
+        BadArguments{{"plan", "0", "1", "53", "--format", "jsno"},
+                     "'jsno' is not one of its values; did you mean 'json'?"},
+        BadArguments{{"plan", "0", "1", "53", "--format"},
+                     "plan: --format needs a value: --format FORMAT"},
         BadArguments{{"plan", "0", "1", "53", "--explain=banana"},
                      "plan: --explain takes no value, but was given 'banana'"},
         BadArguments{{"plan", "0", "1", "53", "--topology", "/nonexistent/machine"},
                      "plan: topology: cannot open /nonexistent/machine: No such file or directory"},
-        BadArguments{{}, "no command given: the commands are plan, batch, decode, encode, where, map and help"},
+        BadArguments{
+            {},
+            "no command given: the commands are plan, batch, decode, encode, where, map and help"},
         BadArguments{{"route", "0", "1"}, "'route' is not a command"},
         BadArguments{{"pln", "0", "1", "53"}, "'pln' is not a command; did you mean 'plan'?"},
         BadArguments{{"help", "mpa"}, "help: 'mpa' is not a command; did you mean 'map'?"},
-        BadArguments{{"--log", "loud", "plan", "0", "1", "53"},
-                     "--log: 'loud' is not one of its values\nIt takes off, error, warn, info, debug or trace."},
-        BadArguments{{"map"}, "map: give --from LOGICAL or --to LOGICAL: the sender delay is a value of a transfer"},
-        BadArguments{{"map", "--from", "1", "--to", "2"}, "map: give one of --from LOGICAL and --to LOGICAL, not both"},
-        BadArguments{{"map", "--from", "1", "--metric", "speed"}, "map: --metric: 'speed' is not one of its values"},
+        BadArguments{
+            {"--log", "loud", "plan", "0", "1", "53"},
+            "--log: 'loud' is not one of its values\nIt takes off, error, warn, info, debug or trace."},
+        BadArguments{
+            {"map"},
+            "map: give --from LOGICAL or --to LOGICAL: the sender delay is a value of a transfer"},
+        BadArguments{{"map", "--from", "1", "--to", "2"},
+                     "map: give one of --from LOGICAL and --to LOGICAL, not both"},
+        BadArguments{{"map", "--from", "1", "--metric", "speed"},
+                     "map: --metric: 'speed' is not one of its values"},
         BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
-        BadArguments{{"map", "--metric", "logical", "--positions", "64"}, "map: --positions \"64\" is not A..B"},
+        BadArguments{{"map", "--metric", "logical", "--positions", "64"},
+                     "map: --positions \"64\" is not A..B"},
         BadArguments{{"where", "65536"}, "where: PHYSICAL \"65536\" is above 65535"},
         BadArguments{{"where"}, "where: missing PHYSICAL"},
         BadArguments{{"decode", ""}, "decode: argument 1 is empty: it holds no word"},
-        BadArguments{{"decode", "41800003", "# nothing"}, "decode: argument 2 (\"# nothing\"): it holds no word"},
+        BadArguments{{"decode", "41800003", "# nothing"},
+                     "decode: argument 2 (\"# nothing\"): it holds no word"},
         BadArguments{{"encode", ""}, "encode: argument 1 is empty: it holds no word"},
-        BadArguments{{"map", "--to", "1", "--count", "-3"}, "map: --count \"-3\" is not a decimal number"},
-        BadArguments{{"decode", "41800003", "0xg"},
-                     "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
+        BadArguments{{"map", "--to", "1", "--count", "-3"},
+                     "map: --count \"-3\" is not a decimal number"},
+        BadArguments{
+            {"decode", "41800003", "0xg"},
+            "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
         // Line feeds inside an argument (as "$(cat file)" gives) do not move the count on.
         BadArguments{{"decode", "41800003\nzz", "5"}, "decode: argument 1: \"zz\""},
         BadArguments{{"decode", "1\n2\n", "3", "zz"}, "decode: argument 3: \"zz\""},
@@ -527,11 +577,13 @@ std::string unwrapped(const std::string& text) {
 TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     const auto main_help = tool({"--help"});
     EXPECT_EQ(main_help.exit_status, 0);
-    for (const char* expected : {"plan", "batch", "decode", "map", "\nExit status:\n", "ZARN_LOG"}) {
+    for (const char* expected :
+         {"plan", "batch", "decode", "map", "\nExit status:\n", "ZARN_LOG"}) {
         EXPECT_NE(main_help.out.find(expected), std::string::npos) << expected;
     }
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
-        EXPECT_NE(unwrapped(main_help.out).find(status_line(status)), std::string::npos) << status.status;
+        EXPECT_NE(unwrapped(main_help.out).find(status_line(status)), std::string::npos)
+            << status.status;
     }
     for (const auto& [command, id] :
          {std::pair{"plan", tool::Command::Plan}, std::pair{"batch", tool::Command::Batch},
@@ -543,7 +595,8 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         EXPECT_NE(help.out.find("Usage: zarn-exchange " + std::string(command)), std::string::npos);
         EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << command;
         for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
-            EXPECT_EQ(unwrapped(help.out).find(status_line(status)) != std::string::npos, status.given_by(id))
+            EXPECT_EQ(unwrapped(help.out).find(status_line(status)) != std::string::npos,
+                      status.given_by(id))
                 << command << " and status " << status.status;
         }
     }
@@ -567,16 +620,17 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
     const auto from_environment =
         tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=debug"));
     EXPECT_EQ(from_environment.err, event);
-    const auto option_wins =
-        tool({"--log", "info", "plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=debug"));
+    const auto option_wins = tool({"--log", "info", "plan", "0", "1", "53"},
+                                  ProcessOptions().with_environment("ZARN_LOG=debug"));
     EXPECT_EQ(option_wins.err, "");
     const auto bad_environment =
         tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=verbose"));
     // A stray setting warns and stops nothing.
     EXPECT_EQ(bad_environment.exit_status, 0);
-    EXPECT_EQ(bad_environment.err,
-              "zarn-exchange: warning: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, "
-              "debug, trace); no diagnostics are shown\n");
+    EXPECT_EQ(
+        bad_environment.err,
+        "zarn-exchange: warning: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, "
+        "debug, trace); no diagnostics are shown\n");
     // A refused plan offers no event.
     const auto refused = tool({"--log", "trace", "plan", "0", "0", "53"});
     EXPECT_EQ(refused.err,
@@ -589,7 +643,9 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
 TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
     class KeepingSink : public diagnostics::Sink {
     public:
-        [[nodiscard]] diagnostics::Level max_level() const noexcept override { return diagnostics::Level::Info; }
+        [[nodiscard]] diagnostics::Level max_level() const noexcept override {
+            return diagnostics::Level::Info;
+        }
         void record(const diagnostics::Event& /*event*/) noexcept override {}
     };
     const auto own = std::make_shared<KeepingSink>();
@@ -608,7 +664,8 @@ TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
     ASSERT_GE(null, 0);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    const int status = zarn_exchange::tool::run_tool(static_cast<int>(arguments.size()), argv.data());
+    const int status =
+        zarn_exchange::tool::run_tool(static_cast<int>(arguments.size()), argv.data());
     ::dup2(saved_out, STDOUT_FILENO);
     ::dup2(saved_err, STDERR_FILENO);
     for (const int fd : {saved_out, saved_err, null}) {
@@ -656,12 +713,13 @@ TEST(Batch, StandardInputHoldsEitherTheTopologyOrTheRequests) {
         const auto both = tool(arguments, ProcessOptions().with_stdin(requests.path()));
         EXPECT_EQ(both.exit_status, 2);
         EXPECT_EQ(both.out, "");
-        EXPECT_EQ(both.err, "zarn-exchange: batch: standard input cannot hold both the topology "
-                            "(--topology -) and the requests: give the requests as FILE, or the "
-                            "topology as a file\n");
+        EXPECT_EQ(both.err,
+                  "zarn-exchange: batch: standard input cannot hold both the topology "
+                  "(--topology -) and the requests: give the requests as FILE, or the "
+                  "topology as a file\n");
     }
-    const auto table_on_stdin =
-        tool({"batch", requests.path(), "--topology", "-"}, ProcessOptions().with_stdin(table.path()));
+    const auto table_on_stdin = tool({"batch", requests.path(), "--topology", "-"},
+                                     ProcessOptions().with_stdin(table.path()));
     EXPECT_EQ(table_on_stdin.exit_status, 0) << table_on_stdin.err;
     EXPECT_EQ(table_on_stdin.out,
               plan_line(0, 1440, 1, 0, {0x41800003, 0x7E800002, 0x43A00000}, RECEIVER_53) + "\n");
@@ -674,7 +732,10 @@ TEST(Batch, JsonGivesOneParsableObjectPerRequest) {
     const auto lines = lines_of(result.out);
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(Json::parse(lines[0])["sender"][1], "40a0008b");
-    EXPECT_EQ(Json::parse(lines[1]), Json::parse(R"({"line":2,"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile"})"));
+    EXPECT_EQ(
+        Json::parse(lines[1]),
+        Json::parse(
+            R"({"line":2,"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile"})"));
     EXPECT_EQ(Json::parse(lines[2])["sender_delay"], 189);
 }
 
@@ -694,7 +755,9 @@ TEST(Batch, AMalformedLineStopsItAfterWritingEveryLineBefore) {
 TEST(Batch, InputThatCannotBeReadIsNamed) {
     const auto missing = tool({"batch", "/nonexistent/requests"});
     EXPECT_EQ(missing.exit_status, 2);
-    EXPECT_EQ(missing.err, "zarn-exchange: batch: cannot open /nonexistent/requests: No such file or directory\n");
+    EXPECT_EQ(
+        missing.err,
+        "zarn-exchange: batch: cannot open /nonexistent/requests: No such file or directory\n");
     const auto directory = tool({"batch", "/"});
     EXPECT_EQ(directory.exit_status, 2);
     EXPECT_EQ(directory.err, "zarn-exchange: batch: cannot read /: Is a directory\n");
@@ -713,7 +776,8 @@ TEST(Batch, AGeneratedInputOfManyRequestsGivesTheLibrarysAnswerForEach) {
         const auto sender = static_cast<std::uint16_t>(tile(random));
         const auto receiver = static_cast<std::uint16_t>(i % 50 == 0 ? sender : tile(random));
         const std::uint32_t words = count(random);
-        input += std::to_string(sender) + ' ' + std::to_string(receiver) + ' ' + std::to_string(words) + '\n';
+        input += std::to_string(sender) + ' ' + std::to_string(receiver) + ' ' +
+                 std::to_string(words) + '\n';
         expected.push_back(line_of(k410, sender, receiver, words));
     }
     const ScratchFile requests(input);
@@ -735,7 +799,8 @@ TEST(Decode, WordsFromArgumentsAndFromStandardInput) {
         "40a0008b  delay cycles=139\n"
         "7e800001  send words=53 direction=1 base_word=0\n"
         "43a00000  closing\n";
-    const auto from_arguments = tool({"decode", "41800003", "0x40A0008B", "7e800001,", "0X43a00000"});
+    const auto from_arguments =
+        tool({"decode", "41800003", "0x40A0008B", "7e800001,", "0X43a00000"});
     EXPECT_EQ(from_arguments.exit_status, 0) << from_arguments.err;
     EXPECT_EQ(from_arguments.out, expected);
 
@@ -803,7 +868,8 @@ TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
     const Topology k410 = Topology::k410();
     const Plan plan = *k410.point_to_point(780, 0, 1);
     std::string rows;
-    for (const auto& [name, row] : {std::pair{"sender", plan.sender}, std::pair{"receiver", plan.receiver}}) {
+    for (const auto& [name, row] :
+         {std::pair{"sender", plan.sender}, std::pair{"receiver", plan.receiver}}) {
         rows += "# " + std::string(name) + " row of 780(1440)->0(0)\n";
         for (const std::uint32_t word : row) {
             rows += std::string(format_decoded_word(decode_word(word)).view()) + "\n";
@@ -814,7 +880,8 @@ TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
     EXPECT_EQ(from_line.exit_status, 0) << from_line.err;
     EXPECT_EQ(from_line.out, rows);
 
-    const std::string copied = line_of(k410, 780, 0, 1).substr(line_of(k410, 780, 0, 1).find("receiver="));
+    const std::string copied =
+        line_of(k410, 780, 0, 1).substr(line_of(k410, 780, 0, 1).find("receiver="));
     const auto from_copy = tool({"decode", copied});
     EXPECT_EQ(from_copy.exit_status, 0) << from_copy.err;
     const std::string receiver_rows = rows.substr(rows.find("# receiver"));
@@ -823,7 +890,8 @@ TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
     const Json object = Json::parse(tool({"plan", "780", "0", "1", "--format", "json"}).out);
     const auto from_json = tool({"decode", object["sender"].dump()});
     EXPECT_EQ(from_json.exit_status, 0) << from_json.err;
-    EXPECT_EQ(from_json.out, rows.substr(rows.find('\n') + 1, rows.find("# receiver") - rows.find('\n') - 1));
+    EXPECT_EQ(from_json.out,
+              rows.substr(rows.find('\n') + 1, rows.find("# receiver") - rows.find('\n') - 1));
 
     // And back to the words, headings and all.
     const ScratchFile decoded(from_line.out);
@@ -843,7 +911,9 @@ TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
 struct BadMnemonic {
     std::string line;
     std::string message;  // after "zarn-exchange: encode: argument 1: "
-    friend std::ostream& operator<<(std::ostream& out, const BadMnemonic& c) { return out << c.line; }
+    friend std::ostream& operator<<(std::ostream& out, const BadMnemonic& c) {
+        return out << c.line;
+    }
 };
 
 class EncodeRefuses : public ::testing::TestWithParam<BadMnemonic> {};
@@ -858,19 +928,28 @@ TEST_P(EncodeRefuses, NamingTheMnemonicOrFieldWithStatus2) {
 INSTANTIATE_TEST_SUITE_P(
     Refused, EncodeRefuses,
     ::testing::Values(
-        BadMnemonic{"delai cycles=1", "\"delai\" is not a mnemonic; did you mean \"delay\"? (run 'zarn-exchange help encode' for the list)"},
-        BadMnemonic{"delay cyles=1", "delay has no field \"cyles\"; did you mean \"cycles\"? (its fields: cycles=)"},
-        BadMnemonic{"delay cycles=524288", "cycles=524288 does not fit: delay's cycles is 0 to 524287"},
-        BadMnemonic{"send words=0 direction=1 base_word=0", "words=0 does not fit: send's words is 1 to 64"},
-        BadMnemonic{"send_off words=4097 direction=1 base_word=0", "words=4097 does not fit: send_off's words is 1 to 4096"},
+        BadMnemonic{
+            "delai cycles=1",
+            "\"delai\" is not a mnemonic; did you mean \"delay\"? (run 'zarn-exchange help encode' for the list)"},
+        BadMnemonic{"delay cyles=1",
+                    "delay has no field \"cyles\"; did you mean \"cycles\"? (its fields: cycles=)"},
+        BadMnemonic{"delay cycles=524288",
+                    "cycles=524288 does not fit: delay's cycles is 0 to 524287"},
+        BadMnemonic{"send words=0 direction=1 base_word=0",
+                    "words=0 does not fit: send's words is 1 to 64"},
+        BadMnemonic{"send_off words=4097 direction=1 base_word=0",
+                    "words=4097 does not fit: send_off's words is 1 to 4096"},
         BadMnemonic{"delay_pic a=1 b=0", "delay_pic needs c= as well"},
         BadMnemonic{"delay cycles=1 cycles=2", "cycles= is given twice"},
         BadMnemonic{"delay cycles=x", "cycles=\"x\" is not a decimal number from 0 to 524287"},
         BadMnemonic{"opening a=1", "opening has no fields, but was given \"a=1\""},
         BadMnemonic{"data", "a data word is given by its hexadecimal: HEX data"},
         BadMnemonic{"41800003  data", "41800003 is not data: it is a opening word"},
-        BadMnemonic{"40a000bc  delay cycles=189", "the word 40a000bc is not delay cycles=189, which is 40a000bd"},
-        BadMnemonic{"40a000bd", "the word 40a000bd needs its mnemonic after it (as decode writes it: 40a000bd  delay ...)"}),
+        BadMnemonic{"40a000bc  delay cycles=189",
+                    "the word 40a000bc is not delay cycles=189, which is 40a000bd"},
+        BadMnemonic{
+            "40a000bd",
+            "the word 40a000bd needs its mnemonic after it (as decode writes it: 40a000bd  delay ...)"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 // ---- where ----
@@ -908,7 +987,8 @@ TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "physical 3: logical 1, row 0, position 3\n");
     EXPECT_EQ(result.err, "zarn-exchange: where: physical tile 5 holds no logical tile of the " +
-                              file.path() + " topology\nzarn-exchange: where: physical tile 4000 "
+                              file.path() +
+                              " topology\nzarn-exchange: where: physical tile 4000 "
                               "is beyond the exchange's reach (physical tiles 0 to 2047), so no "
                               "logical tile is placed on it\n");
 }
@@ -919,8 +999,8 @@ TEST(Batch, JsonNamesTheLineAndFileOfEachRequestAcrossCommentsAndFiles) {
     const ScratchFile first("\xEF\xBB\xBF# header\n0 1 53\n\n5 5 53 # to itself\n");
     const ScratchFile second("1 0 53\n");
     const ScratchFile requests("2 3 4\n");
-    const auto result =
-        tool({"batch", first.path(), "-", second.path(), "--format", "json"}, ProcessOptions().with_stdin(requests.path()));
+    const auto result = tool({"batch", first.path(), "-", second.path(), "--format", "json"},
+                             ProcessOptions().with_stdin(requests.path()));
     EXPECT_EQ(result.exit_status, 1);
     const auto lines = lines_of(result.out);
     ASSERT_EQ(lines.size(), 4U);
@@ -943,12 +1023,15 @@ TEST(Batch, KeepGoingReportsEachMalformedLineAndEndsWithStatus2) {
     const ScratchFile requests("0 1 53\n0 1\n1 0 53\nx 1 2\n");
     const auto result = tool({"batch", requests.path(), "--keep-going"});
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(lines_of(result.out), (std::vector<std::string>{line_of(k410, 0, 1, 53), line_of(k410, 1, 0, 53)}));
-    EXPECT_EQ(result.err, "zarn-exchange: batch: " + requests.path() +
-                              ":2:4: expected SENDER RECEIVER COUNT, found 2 numbers\n  line 2: 0 1\n"
-                              "zarn-exchange: batch: " + requests.path() +
-                              ":4:1: SENDER \"x\" is not a decimal number from 0 to 65535\n  line 4: x 1 2\n"
-                              "zarn-exchange: batch: skipped 2 malformed lines or files\n");
+    EXPECT_EQ(lines_of(result.out),
+              (std::vector<std::string>{line_of(k410, 0, 1, 53), line_of(k410, 1, 0, 53)}));
+    EXPECT_EQ(result.err,
+              "zarn-exchange: batch: " + requests.path() +
+                  ":2:4: expected SENDER RECEIVER COUNT, found 2 numbers\n  line 2: 0 1\n"
+                  "zarn-exchange: batch: " +
+                  requests.path() +
+                  ":4:1: SENDER \"x\" is not a decimal number from 0 to 65535\n  line 4: x 1 2\n"
+                  "zarn-exchange: batch: skipped 2 malformed lines or files\n");
 }
 
 // ---- map ----
@@ -982,8 +1065,10 @@ TEST(MapText, DrawsTheMetricOnTheLayoutAndMarksTheTileItself) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto lines = lines_of(result.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology");
-    EXPECT_NE(result.out.find("\nx: the planner refuses: DuplicateTile (1 tile)\n"), std::string::npos);
+    EXPECT_EQ(lines[0],
+              "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology");
+    EXPECT_NE(result.out.find("\nx: the planner refuses: DuplicateTile (1 tile)\n"),
+              std::string::npos);
     const auto grid = grid_of(result.out);
     ASSERT_EQ(grid.size(), 23U);
     const Topology k410 = Topology::k410();
@@ -995,7 +1080,8 @@ TEST(MapText, DrawsTheMetricOnTheLayoutAndMarksTheTileItself) {
     for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
         const std::uint16_t physical = k410_logical_to_physical(logical);
         if (logical != 90) {
-            ASSERT_EQ(grid[physical / 64][physical % 64], std::to_string(route_timing(1, physical).sender_delay))
+            ASSERT_EQ(grid[physical / 64][physical % 64],
+                      std::to_string(route_timing(1, physical).sender_delay))
                 << "logical " << logical;
         }
     }
@@ -1014,9 +1100,11 @@ TEST(MapText, TheLogicalMetricShowsTheNumbering) {
 
 TEST(MapText, ATopologyDrawsTheRowsItUsesAndSaysWhichPositionsAreEmpty) {
     const ScratchFile file("64 66 2000\n");  // rows 1 and 31
-    const auto result = tool({"map", "--to", "0", "--metric", "mux-time", "--topology", file.path()});
+    const auto result =
+        tool({"map", "--to", "0", "--metric", "mux-time", "--topology", file.path()});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_NE(result.out.find(".: no logical tile at this position (1981 positions)"), std::string::npos);
+    EXPECT_NE(result.out.find(".: no logical tile at this position (1981 positions)"),
+              std::string::npos);
     const auto grid = grid_of(result.out, 1);
     ASSERT_EQ(grid.size(), 31U);
     EXPECT_EQ(grid[0][0], "x");
@@ -1054,8 +1142,7 @@ TEST_P(MapTextWindow, DrawsOnlyTheRowsAndPositionsChosen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, MapTextWindow,
-    ::testing::Values(MapWindow{{}, 0, 23, 0, 64},
-                      MapWindow{{"--rows", "2..4"}, 2, 3, 0, 64},
+    ::testing::Values(MapWindow{{}, 0, 23, 0, 64}, MapWindow{{"--rows", "2..4"}, 2, 3, 0, 64},
                       MapWindow{{"--rows", "22", "--positions", "60..63"}, 22, 1, 60, 4},
                       MapWindow{{"--positions", "0..0", "--rows", "0..1"}, 0, 2, 0, 1}));
 
@@ -1074,13 +1161,15 @@ TEST(MapData, JsonAndCsvGiveEveryLogicalTileTheLibrarysValue) {
         const Json object = Json::parse(objects[logical]);
         const std::uint16_t physical = *k410.physical(logical);
         const std::string place = std::to_string(logical) + "," + std::to_string(physical) + "," +
-                                  std::to_string(physical / 64) + "," + std::to_string(physical % 64);
+                                  std::to_string(physical / 64) + "," +
+                                  std::to_string(physical % 64);
         EXPECT_EQ(object["logical"], logical);
         EXPECT_EQ(object["physical"], physical);
         const PlanExplanation transfer = k410.explain(90, logical, 53);
         if (transfer.plan) {
             ASSERT_EQ(object["mux_time"], transfer.timing->mux_time) << logical;
-            ASSERT_EQ(rows[logical + 1U], place + "," + std::to_string(transfer.timing->mux_time) + ",");
+            ASSERT_EQ(rows[logical + 1U],
+                      place + "," + std::to_string(transfer.timing->mux_time) + ",");
         } else {
             ASSERT_EQ(object["error"], to_string(transfer.plan.error())) << logical;
             ASSERT_EQ(rows[logical + 1U], place + ",," + to_string(transfer.plan.error()));
@@ -1092,12 +1181,14 @@ TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {
     const auto beyond = tool({"map", "--from", "5000"});
     EXPECT_EQ(beyond.exit_status, 1);
     EXPECT_EQ(beyond.out, "");
-    EXPECT_EQ(beyond.err, "zarn-exchange: map: cannot plan transfers from 5000 (53 words): logical "
-                          "tile 5000 is not in the topology (logical 0 to 1471): Tile(5000)\n");
+    EXPECT_EQ(beyond.err,
+              "zarn-exchange: map: cannot plan transfers from 5000 (53 words): logical "
+              "tile 5000 is not in the topology (logical 0 to 1471): Tile(5000)\n");
     const auto no_words = tool({"map", "--to", "3", "--count", "0"});
     EXPECT_EQ(no_words.exit_status, 1);
-    EXPECT_EQ(no_words.err, "zarn-exchange: map: cannot plan transfers to 3 (0 words): count 0 is "
-                            "outside 1 to 4148: Count(0)\n");
+    EXPECT_EQ(no_words.err,
+              "zarn-exchange: map: cannot plan transfers to 3 (0 words): count 0 is "
+              "outside 1 to 4148: Count(0)\n");
 }
 
 // ---- output that cannot be written ----
@@ -1117,7 +1208,8 @@ class ToolWriteFailure : public ::testing::TestWithParam<OutputCase> {
 protected:
     static testing::ProcessResult run(Stdout mode) {
         const ScratchFile input(GetParam().input);
-        return tool(GetParam().arguments, ProcessOptions().with_stdout(mode).with_stdin(input.path()));
+        return tool(GetParam().arguments,
+                    ProcessOptions().with_stdout(mode).with_stdin(input.path()));
     }
 };
 
@@ -1151,25 +1243,20 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCommand, ToolWriteFailure,
     ::testing::Values(OutputCase{{"plan", "0", "1", "53"}},
                       OutputCase{{"plan", "5", "5", "53", "--format", "json"}},
-                      OutputCase{{"batch"}},
-                      OutputCase{{"decode", "41800003"}},
-                      OutputCase{{"decode"}},
-                      OutputCase{{"map", "--from", "0"}},
-                      OutputCase{{"map", "--from", "0", "--format", "svg"}},
-                      OutputCase{{"--help"}},
+                      OutputCase{{"batch"}}, OutputCase{{"decode", "41800003"}},
+                      OutputCase{{"decode"}}, OutputCase{{"map", "--from", "0"}},
+                      OutputCase{{"map", "--from", "0", "--format", "svg"}}, OutputCase{{"--help"}},
                       OutputCase{{"plan", "90", "136", "1", "--explain"}},
                       OutputCase{{"plan", "0", "1", "53", "--format", "json"}},
                       OutputCase{{"plan", "0", "1", "53", "--format", "json", "--explain"}},
                       OutputCase{{"batch", "--format", "json"}},
-                      OutputCase{{"batch"}, "0 1 53\n5 5 53\n"},                     // status 1 if written
-                      OutputCase{{"batch", "--format", "json"}, "5 5 53\n"},          // status 1 if written
-                      OutputCase{{"batch"}, "0 1 53\n0 1 x\n"},                      // status 2 if written
-                      OutputCase{{"decode"}, "41800003 zz\n"},                       // status 2 if written
+                      OutputCase{{"batch"}, "0 1 53\n5 5 53\n"},  // status 1 if written
+                      OutputCase{{"batch", "--format", "json"}, "5 5 53\n"},  // status 1 if written
+                      OutputCase{{"batch"}, "0 1 53\n0 1 x\n"},  // status 2 if written
+                      OutputCase{{"decode"}, "41800003 zz\n"},  // status 2 if written
                       OutputCase{{"map", "--to", "5", "--metric", "logical"}},
-                      OutputCase{{"--version"}},
-                      OutputCase{{"batch", "--help"}},
-                      OutputCase{{"encode", "delay cycles=189"}},
-                      OutputCase{{"where", "0", "1"}},
+                      OutputCase{{"--version"}}, OutputCase{{"batch", "--help"}},
+                      OutputCase{{"encode", "delay cycles=189"}}, OutputCase{{"where", "0", "1"}},
                       OutputCase{{"map", "--from", "0", "--format", "json"}},
                       OutputCase{{"help", "map"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });

@@ -39,11 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A pair shares a row, two positions apart; blocks alternate direction.
         NumberingCase{0, 0}, NumberingCase{1, 2}, NumberingCase{2, 64}, NumberingCase{3, 66},
-        NumberingCase{4, 128}, NumberingCase{5, 130}, NumberingCase{6, 192},
-        NumberingCase{7, 194}, NumberingCase{44, 1408}, NumberingCase{45, 1410},
-        NumberingCase{46, 1409}, NumberingCase{47, 1411}, NumberingCase{90, 1},
-        NumberingCase{91, 3}, NumberingCase{92, 4}, NumberingCase{93, 6},
-        NumberingCase{1426, 1469}, NumberingCase{1470, 61}, NumberingCase{1471, 63},
+        NumberingCase{4, 128}, NumberingCase{5, 130}, NumberingCase{6, 192}, NumberingCase{7, 194},
+        NumberingCase{44, 1408}, NumberingCase{45, 1410}, NumberingCase{46, 1409},
+        NumberingCase{47, 1411}, NumberingCase{90, 1}, NumberingCase{91, 3}, NumberingCase{92, 4},
+        NumberingCase{93, 6}, NumberingCase{1426, 1469}, NumberingCase{1470, 61},
+        NumberingCase{1471, 63},
         // Past the layout the arithmetic goes on without failing.
         NumberingCase{1472, 64}, NumberingCase{2944, 128}, NumberingCase{1517, 1474},
         NumberingCase{65459, 4255}, NumberingCase{65535, 3810}));
@@ -90,12 +90,10 @@ TEST_P(Lookup, IsBoundedByTheTablesOwnLength) {
 INSTANTIATE_TEST_SUITE_P(
     GivenTables, Lookup,
     ::testing::Values(
-        LookupCase{{}, 0, std::unexpected(E::Tile{0})},
-        LookupCase{{5}, 0, 5},
+        LookupCase{{}, 0, std::unexpected(E::Tile{0})}, LookupCase{{5}, 0, 5},
         LookupCase{{5}, 1, std::unexpected(E::Tile{1})},
         // Entries are returned as stored, duplicates and out-of-layout values included.
-        LookupCase{{1440, 1440}, 1, 1440},
-        LookupCase{{7, 65535}, 1, 65535},
+        LookupCase{{1440, 1440}, 1, 1440}, LookupCase{{7, 65535}, 1, 65535},
         LookupCase{{7, 65535}, 65535, std::unexpected(E::Tile{65535})}));
 
 TEST(K410Topology, LookupsPastTheLayoutFail) {
@@ -135,11 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckedTableCase{"empty", {}, std::nullopt},
         CheckedTableCase{"last_tile_within_reach", {2047, 0}, std::nullopt},
-        CheckedTableCase{"first_tile_beyond_reach", {0, 2048}, TopologyError{Reason::BeyondReach, 1, 2048, 1}},
-        CheckedTableCase{"largest_number", {65535}, TopologyError{Reason::BeyondReach, 0, 65535, 0}},
-        CheckedTableCase{"beyond_reach_before_a_repeat", {3, 3, 4000}, TopologyError{Reason::Repeated, 1, 3, 0}},
-        CheckedTableCase{"repeat_before_beyond_reach", {3, 4000, 3}, TopologyError{Reason::BeyondReach, 1, 4000, 1}},
-        CheckedTableCase{"two_logical_tiles_on_one", {1440, 1440}, TopologyError{Reason::Repeated, 1, 1440, 0}},
+        CheckedTableCase{
+            "first_tile_beyond_reach", {0, 2048}, TopologyError{Reason::BeyondReach, 1, 2048, 1}},
+        CheckedTableCase{
+            "largest_number", {65535}, TopologyError{Reason::BeyondReach, 0, 65535, 0}},
+        CheckedTableCase{
+            "beyond_reach_before_a_repeat", {3, 3, 4000}, TopologyError{Reason::Repeated, 1, 3, 0}},
+        CheckedTableCase{"repeat_before_beyond_reach",
+                         {3, 4000, 3},
+                         TopologyError{Reason::BeyondReach, 1, 4000, 1}},
+        CheckedTableCase{
+            "two_logical_tiles_on_one", {1440, 1440}, TopologyError{Reason::Repeated, 1, 1440, 0}},
         CheckedTableCase{"repeat_at_the_far_end",
                          [] {
                              std::vector<std::uint16_t> table(EXCHANGE_TILES);
@@ -160,8 +164,9 @@ TEST(CheckedTables, K410IsAccepted) {
 }
 
 TEST(CheckedTables, ErrorsReadAsOneLine) {
-    EXPECT_EQ(to_string(TopologyError{Reason::BeyondReach, 1, 4000, 1}),
-              "entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)");
+    EXPECT_EQ(
+        to_string(TopologyError{Reason::BeyondReach, 1, 4000, 1}),
+        "entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)");
     EXPECT_EQ(to_string(TopologyError{Reason::Repeated, 2, 0, 0}),
               "entry 2: physical tile 0 is already the tile of entry 0");
 }
@@ -184,8 +189,7 @@ TEST_P(LogicalLookup, GivesTheFirstLogicalTilePlacedThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     GivenTables, LogicalLookup,
-    ::testing::Values(InverseCase{{}, 0, std::nullopt},
-                      InverseCase{{5, 9}, 9, 1},
+    ::testing::Values(InverseCase{{}, 0, std::nullopt}, InverseCase{{5, 9}, 9, 1},
                       InverseCase{{5, 9}, 7, std::nullopt},  // between placed tiles
                       InverseCase{{5, 9}, 10, std::nullopt},  // past the highest
                       InverseCase{{1440, 7, 1440}, 1440, 0},  // the first of a repeat

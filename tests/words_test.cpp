@@ -66,8 +66,7 @@ TEST_P(Encoders, GiveTheKnownWord) {
 INSTANTIATE_TEST_SUITE_P(
     FieldsAndMasking, Encoders,
     ::testing::Values(
-        WordCase{"delay_0", delay(0), 0x40A00000},
-        WordCase{"delay_56", delay(56), 0x40A00038},
+        WordCase{"delay_0", delay(0), 0x40A00000}, WordCase{"delay_56", delay(56), 0x40A00038},
         WordCase{"delay_max", delay(524287), 0x40A7FFFF},
         WordCase{"delay_wraps_past_field", delay(524288), 0x40A00000},
         WordCase{"delay_all_ones", delay(0xFFFFFFFF), 0x40A7FFFF},
@@ -120,8 +119,7 @@ TEST(SendFormats, DifferOnlyInBit27WhereBothFieldsHoldTheOperands) {
             for (const std::uint32_t base_word : {0U, 1U, 0x400U, 0x7FFU}) {
                 const auto send = encode_send(count_minus_one, direction_code, base_word);
                 ASSERT_TRUE(send.has_value());
-                EXPECT_EQ(*send ^ send_off(count_minus_one, direction_code, base_word),
-                          1U << 27);
+                EXPECT_EQ(*send ^ send_off(count_minus_one, direction_code, base_word), 1U << 27);
             }
         }
     }
@@ -158,8 +156,7 @@ TEST_P(ValidateCount, AcceptsOneTo4148AndReturnsTheRefusedCount) {
 INSTANTIATE_TEST_SUITE_P(Bounds, ValidateCount,
                          ::testing::Values(CountCase{0, false}, CountCase{1, true},
                                            CountCase{53, true}, CountCase{4148, true},
-                                           CountCase{4149, false},
-                                           CountCase{0xFFFFFFFF, false}));
+                                           CountCase{4149, false}, CountCase{0xFFFFFFFF, false}));
 
 TEST(LargestCount, DerivedOperandsStillFitTheirFields) {
     // count - 53 fills the 12-bit xpic field; count - 65 fits the send-off count.

@@ -46,7 +46,8 @@ public:
         }
         // A refused line is read on only as far as its message shows it.
         if (!problem_.empty() && tokenizer_.line_cut()) {
-            if (!refuse(MalformedLine{tokenizer_.line(), std::move(problem_), tokenizer_.shown_line()})) {
+            if (!refuse(MalformedLine{tokenizer_.line(), std::move(problem_),
+                                      tokenizer_.shown_line()})) {
                 return false;
             }
             skipping_line_ = true;
@@ -98,8 +99,8 @@ private:
         if (problem_.empty() && fields_ != 0 && fields_ != FIELD_NAMES.size()) {
             // The missing field would follow the line's last byte.
             problem_ = std::to_string(line) + ':' + std::to_string(tokenizer_.column() + 1) +
-                       ": expected SENDER RECEIVER COUNT, found " +
-                       std::to_string(fields_) + (fields_ == 1 ? " number" : " numbers");
+                       ": expected SENDER RECEIVER COUNT, found " + std::to_string(fields_) +
+                       (fields_ == 1 ? " number" : " numbers");
         }
         const std::size_t fields = fields_;
         fields_ = 0;

@@ -79,8 +79,7 @@ bool is_option_like(std::string_view argument) {
 }
 
 bool in_any_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -109,7 +108,8 @@ public:
                 if (auto problem = option(i)) {
                     return std::unexpected(*problem);
                 }
-                options_.insert(options_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(first),
+                options_.insert(options_.end(),
+                                arguments_.begin() + static_cast<std::ptrdiff_t>(first),
                                 arguments_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 continue;
             }
@@ -134,7 +134,8 @@ public:
         if (scan_.command != nullptr) {
             scan_.parser_arguments.push_back(scan_.command->app->get_name());
         }
-        scan_.parser_arguments.insert(scan_.parser_arguments.end(), options_.begin(), options_.end());
+        scan_.parser_arguments.insert(scan_.parser_arguments.end(), options_.begin(),
+                                      options_.end());
         scan_.parser_arguments.emplace_back("--");
         scan_.parser_arguments.insert(scan_.parser_arguments.end(), command_arguments.begin(),
                                       command_arguments.end());
@@ -182,9 +183,9 @@ private:
             return std::nullopt;
         }
         const auto positionals = positionals_of(*scan_.command->app);
-        const bool takes_more =
-            !positionals.empty() && (positionals_given_ < positionals.size() ||
-                                     positionals.back()->get_items_expected_max() > 1);
+        const bool takes_more = !positionals.empty() &&
+                                (positionals_given_ < positionals.size() ||
+                                 positionals.back()->get_items_expected_max() > 1);
         if (!takes_more) {
             return command_prefix() + "unexpected argument " + quoted(argument) + usage_hint();
         }
@@ -198,13 +199,15 @@ private:
 
     std::optional<std::string> option(std::size_t& at) {
         const std::string_view argument = arguments_[at];
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=')
+                                                              : std::string_view::npos;
         const std::string_view name = argument.substr(0, equals);
         std::optional<std::string_view> value;
         if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         }
-        const CLI::Option* option = scan_.command != nullptr ? find_option(*scan_.command->app, name) : nullptr;
+        const CLI::Option* option =
+            scan_.command != nullptr ? find_option(*scan_.command->app, name) : nullptr;
         if (option == nullptr) {
             option = find_option(line_.app, name);
         }
@@ -226,8 +229,8 @@ private:
         }
         if (!value) {
             if (at + 1 == arguments_.size()) {
-                return command_prefix() + std::string(name) + " needs a value: " +
-                       option_form(*option) + accepted(*option);
+                return command_prefix() + std::string(name) +
+                       " needs a value: " + option_form(*option) + accepted(*option);
             }
             value = arguments_[++at];
         }
@@ -276,13 +279,13 @@ private:
             const auto own = option_names(*scan_.command->app);
             known.insert(known.end(), own.begin(), own.end());
         }
-        const std::string_view typed = name.substr(name.find_first_not_of('-') == std::string_view::npos
-                                                       ? name.size()
-                                                       : name.find_first_not_of('-'));
+        const std::string_view typed = name.substr(
+            name.find_first_not_of('-') == std::string_view::npos ? name.size()
+                                                                  : name.find_first_not_of('-'));
         const auto nearest = nearest_name(typed, known);
         return command_prefix() + "unknown option " + quoted(name) +
-               (nearest ? "; did you mean '--" + std::string(*nearest) + "'?" : "") +
-               "\nRun '" + std::string(PROGRAM) + " help" +
+               (nearest ? "; did you mean '--" + std::string(*nearest) + "'?" : "") + "\nRun '" +
+               std::string(PROGRAM) + " help" +
                (scan_.command != nullptr ? " " + scan_.command->app->get_name() : "") +
                "' for the options" + (scan_.command != nullptr ? " it takes." : ".");
     }
@@ -297,7 +300,8 @@ private:
 // Installs the stderr sink asked for with --log or ZARN_LOG for as long as
 // `log_sink` lives. A bad --log is an error; a bad ZARN_LOG only a warning,
 // so that a stray setting does not stop every command.
-bool install_log_sink(const CommandLine& line, std::optional<zx::diagnostics::ScopedSink>& log_sink) {
+bool install_log_sink(const CommandLine& line,
+                      std::optional<zx::diagnostics::ScopedSink>& log_sink) {
     std::string text = line.log_level;
     if (line.log_option->count() == 0) {
         const char* from_environment = std::getenv("ZARN_LOG");
@@ -345,8 +349,8 @@ int run_command(CommandLine& line, const CommandEntry& command) {
         }
         return run_map(line.map);
     case Command::Help:
-        return write_text(help_text(line, line.help_topic.empty() ? nullptr
-                                                                  : line.command_named(line.help_topic)));
+        return write_text(help_text(
+            line, line.help_topic.empty() ? nullptr : line.command_named(line.help_topic)));
     }
     return EXIT_INTERNAL;
 }

@@ -39,8 +39,9 @@ CLI::Option* add_choice(CommandLine& line, CLI::App& command, const std::string&
         command
             .add_option(name, value,
                         help + ": " + join_words(values, "or") + " (default " + default_name + ")")
-            ->transform(CLI::CheckedTransformer(std::map<std::string, Enum>(names.begin(), names.end()))
-                            .description(""))
+            ->transform(
+                CLI::CheckedTransformer(std::map<std::string, Enum>(names.begin(), names.end()))
+                    .description(""))
             ->type_name(value_name)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     line.choices[option] = Choices{std::move(values)};
@@ -51,7 +52,8 @@ const std::vector<std::pair<std::string, OutputFormat>> OUTPUT_FORMATS{
     {"text", OutputFormat::Text}, {"json", OutputFormat::Json}};
 
 CLI::Option* add_output_format(CommandLine& line, CLI::App& command, OutputFormat& format) {
-    return add_choice(line, command, "--format", "FORMAT", format, OUTPUT_FORMATS, "The output format");
+    return add_choice(line, command, "--format", "FORMAT", format, OUTPUT_FORMATS,
+                      "The output format");
 }
 
 CLI::Option* add_topology(CLI::App& command, TopologyOption& option) {
@@ -134,10 +136,11 @@ CommandLine::CommandLine()
                          "Also show both tiles, the route, the timing, and both rows decoded "
                          "with where each word comes from");
         add_topology(command, plan.topology);
-        entry.notes = {"A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] "
-                       "receiver=[...]', nine words each. A request the planner refuses prints "
-                       "nothing on standard output (the JSON form gives an object with "
-                       "\"error\") and says why on standard error, with status 1."};
+        entry.notes = {
+            "A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] "
+            "receiver=[...]', nine words each. A request the planner refuses prints "
+            "nothing on standard output (the JSON form gives an object with "
+            "\"error\") and says why on standard error, with status 1."};
         entry.examples = {"plan 0 1 53", "plan 90 136 1 --explain", "plan 0 1 53 --format json"};
     }
     {
@@ -146,9 +149,10 @@ CommandLine::CommandLine()
             "Plan every request of each FILE in turn (or of standard input): one answer per "
             "request line.");
         CLI::App& command = *entry.app;
-        command.add_option("FILE", batch.inputs,
-                           "Files of requests 'SENDER RECEIVER COUNT', one per line ('-': "
-                           "standard input, also when no FILE is given)")
+        command
+            .add_option("FILE", batch.inputs,
+                        "Files of requests 'SENDER RECEIVER COUNT', one per line ('-': "
+                        "standard input, also when no FILE is given)")
             ->type_name("");
         add_output_format(*this, command, batch.format);
         command.add_flag("--keep-going", batch.keep_going,
@@ -172,9 +176,10 @@ CommandLine::CommandLine()
             *this, Command::Decode, "decode",
             "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELD=VALUE...'.");
         CLI::App& command = *entry.app;
-        command.add_option("WORD", decode.words,
-                           "Words in hexadecimal, 0x optional; with none, words are read from "
-                           "standard input")
+        command
+            .add_option("WORD", decode.words,
+                        "Words in hexadecimal, 0x optional; with none, words are read from "
+                        "standard input")
             ->type_name("");
         entry.notes = {
             "Words may be separated by white space, commas and brackets, and given as JSON "
@@ -191,9 +196,10 @@ CommandLine::CommandLine()
             "Encode instruction words from their mnemonic form, as decode writes it: one word "
             "per line.");
         CLI::App& command = *entry.app;
-        command.add_option("LINE", encode.lines,
-                           "A word as 'MNEMONIC FIELD=VALUE...', or a whole line of decode's "
-                           "output; with none, lines are read from standard input")
+        command
+            .add_option("LINE", encode.lines,
+                        "A word as 'MNEMONIC FIELD=VALUE...', or a whole line of decode's "
+                        "output; with none, lines are read from standard input")
             ->type_name("");
         entry.notes = {
             "Every field of the mnemonic is given once, in any order, as a decimal number "
@@ -214,8 +220,9 @@ CommandLine::CommandLine()
             ->type_name("");
         add_output_format(*this, command, where.format);
         add_topology(command, where.topology);
-        entry.notes = {"A physical tile that holds no logical tile is named on standard error "
-                       "(in JSON its \"logical\" is null), and the status is 1."};
+        entry.notes = {
+            "A physical tile that holds no logical tile is named on standard error "
+            "(in JSON its \"logical\" is null), and the status is 1."};
         entry.examples = {"where 1412", "where 0 1 2 --format json"};
     }
     {
@@ -254,8 +261,7 @@ CommandLine::CommandLine()
         command.add_option("--rows", map.rows, "Draw only rows A to B of the text grid or picture")
             ->type_name("A..B")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        command.add_option("--positions", map.positions,
-                           "Draw only positions A to B of each row")
+        command.add_option("--positions", map.positions, "Draw only positions A to B of each row")
             ->type_name("A..B")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         add_topology(command, map.topology);
@@ -279,9 +285,9 @@ CommandLine::CommandLine()
 }
 
 const CommandEntry* CommandLine::command_named(std::string_view name) const {
-    const auto found = std::find_if(commands.begin(), commands.end(), [name](const CommandEntry& entry) {
-        return entry.app->get_name() == name;
-    });
+    const auto found =
+        std::find_if(commands.begin(), commands.end(),
+                     [name](const CommandEntry& entry) { return entry.app->get_name() == name; });
     return found == commands.end() ? nullptr : &*found;
 }
 

@@ -159,9 +159,11 @@ int run_batch(const BatchOptions& options) {
     if (inputs.empty()) {
         inputs.emplace_back("-");
     }
-    if (options.topology.path == "-" && std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
-        report("batch: standard input cannot hold both the topology (--topology -) and the "
-               "requests: give the requests as FILE, or the topology as a file");
+    if (options.topology.path == "-" &&
+        std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+        report(
+            "batch: standard input cannot hold both the topology (--topology -) and the "
+            "requests: give the requests as FILE, or the topology as a file");
         return EXIT_BAD_INPUT;
     }
     const auto topology = load_topology("batch", options.topology);
@@ -185,7 +187,8 @@ int run_batch(const BatchOptions& options) {
             }
             continue;
         }
-        hint_at_terminal(*file, "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
+        hint_at_terminal(*file,
+                         "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
         // `"file":"a.txt",` after the brace of each object, when it can be told.
         const std::string file_member =
             inputs.size() > 1 ? "\"file\":" + json_string(file->name()) + "," : std::string();
@@ -221,7 +224,8 @@ int run_batch(const BatchOptions& options) {
         };
         BatchReader reader(plan_one, report_malformed);
         if (const auto failed = stream_input(
-                "batch", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+                "batch", *file, out,
+                [&reader](std::string_view piece) { return reader.feed(piece); },
                 [&reader] { reader.finish(); })) {
             return *failed;
         }
@@ -240,8 +244,8 @@ int run_batch(const BatchOptions& options) {
     if (refusals.refused != 0) {
         report("batch: the planner refused " + std::to_string(refusals.refused) + " of " +
                std::to_string(refusals.requests) +
-               (refusals.requests == 1 ? " request" : " requests") + "; the first: " +
-               refusals.first);
+               (refusals.requests == 1 ? " request" : " requests") +
+               "; the first: " + refusals.first);
     }
     if (malformed_lines != 0) {
         report("batch: skipped " + std::to_string(malformed_lines) +
@@ -369,7 +373,8 @@ int run_decode(const DecodeOptions& options) {
 
 int run_encode(const EncodeOptions& options) {
     return read_words<MnemonicReader, EncodedWords>(
-        "encode", options.lines, "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
+        "encode", options.lines,
+        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
 }
 
 int run_where(const WhereOptions& options) {
@@ -411,8 +416,8 @@ namespace {
 
 // "A..B" or "A", within 0..`last`, for --rows and --positions; the status
 // after saying what is wrong.
-std::expected<std::optional<Span>, int> span_option(std::string_view option, const std::string& text,
-                                                     std::uint32_t last) {
+std::expected<std::optional<Span>, int> span_option(std::string_view option,
+                                                    const std::string& text, std::uint32_t last) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -452,7 +457,8 @@ int run_map(const MapOptions& options) {
     std::optional<MapOrigin> origin;
     if (origin_text) {
         const auto value = decimal_arguments(
-            "map", std::array{DecimalArgument{from ? "--from" : "--to", *origin_text, MAX_TILE_ARGUMENT}});
+            "map",
+            std::array{DecimalArgument{from ? "--from" : "--to", *origin_text, MAX_TILE_ARGUMENT}});
         if (!value) {
             return value.error();
         }
@@ -472,9 +478,10 @@ int run_map(const MapOptions& options) {
     auto map = build_map(*topology, options.metric, origin, topology_label(options.topology.path));
     if (!map) {
         const ExchangeError& error = map.error();
-        const std::string meaning = error.is<ExchangeError::Count>()
-                                        ? count_refusal(origin->count)
-                                        : missing_tile("logical tile", origin->logical, topology->size());
+        const std::string meaning =
+            error.is<ExchangeError::Count>()
+                ? count_refusal(origin->count)
+                : missing_tile("logical tile", origin->logical, topology->size());
         report("map: cannot plan transfers " + std::string(from ? "from " : "to ") +
                std::to_string(origin->logical) + " (" + std::to_string(origin->count) +
                (origin->count == 1 ? " word): " : " words): ") + meaning + ": " + to_string(error));

@@ -15,7 +15,8 @@ inline constexpr int EXIT_REFUSED = 1;        // the planner refused a request
 inline constexpr int EXIT_BAD_INPUT = 2;      // bad arguments, malformed or unreadable input
 inline constexpr int EXIT_WRITE_FAILED = 3;   // standard output could not be written
 inline constexpr int EXIT_INTERNAL = 70;      // out of memory, or another internal failure
-inline constexpr int EXIT_BROKEN_PIPE = 141;  // the reader went away (128 + SIGPIPE, as a shell shows it)
+inline constexpr int EXIT_BROKEN_PIPE =
+    141;  // the reader went away (128 + SIGPIPE, as a shell shows it)
 
 // The commands, as bits, for the statuses each can give.
 enum class Command : std::uint8_t {

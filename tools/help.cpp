@@ -273,8 +273,9 @@ std::string help_text(const CommandLine& line, const CommandEntry* command) {
 std::string man_page(const CommandLine& line) {
     std::string out = ".\\\" The help texts of zarn-exchange, as a man page; made by the build.\n";
     out += ".TH ZARN\\-EXCHANGE 1 \"\" \"" + roff(version_line()) + "\" \"User Commands\"\n";
-    out += ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
-           "processor\n";
+    out +=
+        ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
+        "processor\n";
     out += ".SH SYNOPSIS\n.nf\n" + roff(usage_of(line, nullptr, false)) + "\n";
     for (const CommandEntry& command : line.commands) {
         out += roff(usage_of(line, &command, false)) + "\n";
@@ -286,9 +287,9 @@ std::string man_page(const CommandLine& line) {
     out += ".SH OPTIONS\n" + roff_items(line.app);
     out += ".SH COMMANDS\n";
     for (const CommandEntry& command : line.commands) {
-        out += ".SS " + command.app->get_name() + "\n.nf\n" + roff(usage_of(line, &command, false)) +
-               "\n.fi\n.PP\n" + roff(command.app->get_description()) + "\n" +
-               roff_items(*command.app);
+        out += ".SS " + command.app->get_name() + "\n.nf\n" +
+               roff(usage_of(line, &command, false)) + "\n.fi\n.PP\n" +
+               roff(command.app->get_description()) + "\n" + roff_items(*command.app);
         for (const std::string& note : command.notes) {
             out += ".PP\n" + roff(note) + "\n";
         }
@@ -319,8 +320,8 @@ std::string bash_completion(const CommandLine& line) {
             value_options.insert(name);
             std::string completion;
             if (const Choices* choices = line.choices_of(*option)) {
-                completion = "COMPREPLY=($(compgen -W " + bash_words(choices->values) +
-                             " -- \"$cur\"))";
+                completion =
+                    "COMPREPLY=($(compgen -W " + bash_words(choices->values) + " -- \"$cur\"))";
             } else if (option->get_type_name() == "FILE") {
                 completion = "COMPREPLY=($(compgen -f -- \"$cur\"))";
             } else {
@@ -330,8 +331,8 @@ std::string bash_completion(const CommandLine& line) {
         }
     };
     add_values("*", line.app);
-    std::string options = "        '') options=" + bash_words(long_names(line.app)) +
-                          "; arguments=commands ;;\n";
+    std::string options =
+        "        '') options=" + bash_words(long_names(line.app)) + "; arguments=commands ;;\n";
     for (const CommandEntry& command : line.commands) {
         const std::string name = command.app->get_name();
         add_values(name, *command.app);
@@ -367,7 +368,8 @@ std::string bash_completion(const CommandLine& line) {
                return pattern;
            }() +
            ") command=${COMP_WORDS[i]}; break ;;\n"
-           "        " + value_pattern +
+           "        " +
+           value_pattern +
            ") ((i++)) ;;\n"
            "        esac\n"
            "    done\n"

@@ -39,7 +39,8 @@ public:
 private:
     std::expected<std::string_view, std::string> read_into(std::size_t offset);
 
-    InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    InputFile(int fd, std::string name, bool owned)
+        : fd_(fd), name_(std::move(name)), owned_(owned) {}
 
     int fd_;
     std::string name_;

@@ -29,8 +29,9 @@ std::unexpected<EncodeProblem> problem(const LineToken& token, std::string messa
 }
 
 const WordLayout* layout_named(std::string_view name) {
-    const auto* const found = std::find_if(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
-                                    [name](const WordLayout& layout) { return layout.name == name; });
+    const auto* const found =
+        std::find_if(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
+                     [name](const WordLayout& layout) { return layout.name == name; });
     return found == WORD_LAYOUTS.end() ? nullptr : &*found;
 }
 
@@ -93,9 +94,9 @@ std::expected<DecodedWord, EncodeProblem> read_fields(const WordLayout& layout,
                                       " is not a decimal number from " + range);
         }
         if (*value < low || *value > high) {
-            return problem(field, std::string(name) + "=" + std::string(text) + " does not fit: " +
-                                      std::string(layout.name) + "'s " + std::string(name) +
-                                      " is " + range);
+            return problem(field, std::string(name) + "=" + std::string(text) +
+                                      " does not fit: " + std::string(layout.name) + "'s " +
+                                      std::string(name) + " is " + range);
         }
         decoded.*(operand.member) = static_cast<std::uint32_t>(*value - low);
     }
@@ -104,8 +105,8 @@ std::expected<DecodedWord, EncodeProblem> read_fields(const WordLayout& layout,
         missing[i] = !given[i];
     }
     if (std::any_of(missing.begin(), missing.end(), [](bool m) { return m; })) {
-        return std::unexpected(EncodeProblem{0, std::string(layout.name) + " needs " +
-                                                    field_list(layout, missing) + " as well"});
+        return std::unexpected(EncodeProblem{
+            0, std::string(layout.name) + " needs " + field_list(layout, missing) + " as well"});
     }
     return decoded;
 }
@@ -124,11 +125,11 @@ std::expected<std::uint32_t, EncodeProblem> encode_line(const std::vector<LineTo
     }
     if (at == tokens.size()) {
         return std::unexpected(EncodeProblem{
-            0, given_word ? "the word " + hex(*given_word) +
-                                " needs its mnemonic after it (as decode writes it: " +
-                                hex(*given_word) + "  " +
-                                std::string(format_name(decode_word(*given_word).format)) + " ...)"
-                          : std::string("no word on the line")});
+            0, given_word
+                   ? "the word " + hex(*given_word) +
+                         " needs its mnemonic after it (as decode writes it: " + hex(*given_word) +
+                         "  " + std::string(format_name(decode_word(*given_word).format)) + " ...)"
+                   : std::string("no word on the line")});
     }
     const LineToken& mnemonic = tokens[at];
     const std::vector<LineToken> fields(tokens.begin() + static_cast<std::ptrdiff_t>(at) + 1,
@@ -166,10 +167,11 @@ std::expected<std::uint32_t, EncodeProblem> encode_line(const std::vector<LineTo
         return problem(mnemonic, "the encoder refuses it: " + to_string(word.error()));
     }
     if (given_word && *given_word != *word) {
-        return problem(tokens[0], "the word " + hex(*given_word) + " is not " +
-                                      std::string(format_decoded_word(*decoded).view().substr(
-                                          WORD_TEXT_LENGTH + 2)) +
-                                      ", which is " + hex(*word));
+        return problem(
+            tokens[0],
+            "the word " + hex(*given_word) + " is not " +
+                std::string(format_decoded_word(*decoded).view().substr(WORD_TEXT_LENGTH + 2)) +
+                ", which is " + hex(*word));
     }
     return *word;
 }

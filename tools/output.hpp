@@ -42,9 +42,7 @@ public:
         }
         return buffer_.get() + used_;
     }
-    void commit(const char* end) noexcept {
-        used_ = static_cast<std::size_t>(end - buffer_.get());
-    }
+    void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     void write(std::string_view text) noexcept;
 

@@ -27,7 +27,8 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
     return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
-std::int32_t tile_value(MapMetric metric, const MapTile& tile, const std::optional<Timing>& timing) {
+std::int32_t tile_value(MapMetric metric, const MapTile& tile,
+                        const std::optional<Timing>& timing) {
     switch (metric) {
     case MapMetric::Logical: return tile.logical;
     case MapMetric::Physical: return tile.physical;
@@ -93,7 +94,7 @@ std::string value_meaning(MapMetric metric, std::int32_t value) {
     if (metric == MapMetric::Direction) {
         return "direction " + std::to_string(value) +
                (value == static_cast<std::int32_t>(DIRECTION_POSITIVE) ? ": positive displacement"
-                                                                        : ": negative displacement");
+                                                                       : ": negative displacement");
     }
     return std::string(metric_title(metric)) + ' ' + std::to_string(value);
 }
@@ -149,9 +150,9 @@ std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_
     return notes;
 }
 
-std::expected<TileMap, ExchangeError>
-build_map(const Topology& topology, MapMetric metric, std::optional<MapOrigin> origin,
-          std::string topology_label) {
+std::expected<TileMap, ExchangeError> build_map(const Topology& topology, MapMetric metric,
+                                                std::optional<MapOrigin> origin,
+                                                std::string topology_label) {
     if (origin) {
         if (auto valid = validate_count(origin->count); !valid) {
             return std::unexpected(valid.error());

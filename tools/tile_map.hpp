@@ -22,7 +22,7 @@ namespace zarn_exchange::tool {
 enum class MapMetric { SenderDelay, MuxTime, Direction, Displacement, Logical, Physical };
 
 inline constexpr std::array<MapMetric, 6> MAP_METRICS{
-    MapMetric::SenderDelay, MapMetric::MuxTime, MapMetric::Direction,
+    MapMetric::SenderDelay,  MapMetric::MuxTime, MapMetric::Direction,
     MapMetric::Displacement, MapMetric::Logical, MapMetric::Physical};
 
 // As --metric names it: "sender-delay".
@@ -100,9 +100,10 @@ struct TileMap {
 // topology; a metric of the tile alone (logical, physical) needs no origin.
 // Fails with the planner's error when no cell could have a value: a count
 // outside 1..4148, or an origin outside the topology.
-[[nodiscard]] std::expected<TileMap, ExchangeError>
-build_map(const Topology& topology, MapMetric metric, std::optional<MapOrigin> origin,
-          std::string topology_label);
+[[nodiscard]] std::expected<TileMap, ExchangeError> build_map(const Topology& topology,
+                                                              MapMetric metric,
+                                                              std::optional<MapOrigin> origin,
+                                                              std::string topology_label);
 
 // Draws only `rows` and `positions` of the map (both within the grid), and
 // sets the range of values to what is drawn.

@@ -57,8 +57,8 @@ void write_map_csv(Output& out, const TileMap& map) {
     }
     out.write(header + "\n");
     for (const MapTile& tile : map.tiles) {
-        std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) + ',' +
-                           std::to_string(tile_row(tile.physical)) + ',' +
+        std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) +
+                           ',' + std::to_string(tile_row(tile.physical)) + ',' +
                            std::to_string(tile_position(tile.physical));
         if (has_metric_column(map)) {
             line += ',';

@@ -32,8 +32,15 @@ std::string xml_escaped(std::string_view text) {
 
 // A perceptually even scale from dark blue-violet through green to yellow.
 constexpr std::array<std::array<int, 3>, 9> SCALE{{
-    {68, 1, 84}, {71, 44, 122}, {59, 81, 139}, {44, 113, 142}, {33, 144, 141},
-    {39, 173, 129}, {92, 200, 99}, {170, 220, 50}, {253, 231, 37},
+    {68, 1, 84},
+    {71, 44, 122},
+    {59, 81, 139},
+    {44, 113, 142},
+    {33, 144, 141},
+    {39, 173, 129},
+    {92, 200, 99},
+    {170, 220, 50},
+    {253, 231, 37},
 }};
 
 std::string colour_at(double t) {
@@ -96,10 +103,11 @@ void write_map_svg(Output& out, const TileMap& map, bool labels) {
            number(height) + "\" viewBox=\"0 0 " + number(width) + ' ' + number(height) +
            "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
     svg += "<title>" + xml_escaped(map_title(map)) + "</title>\n";
-    svg += "<style>.tile text { font-size: 9px; text-anchor: middle; pointer-events: none; } "
-           ".tile text.value { font-size: 8px; } "
-           ".tile:hover rect { stroke: #000; stroke-width: 2; } "
-           ".heading { font-size: 9px; fill: #555; }</style>\n";
+    svg +=
+        "<style>.tile text { font-size: 9px; text-anchor: middle; pointer-events: none; } "
+        ".tile text.value { font-size: 8px; } "
+        ".tile:hover rect { stroke: #000; stroke-width: 2; } "
+        ".heading { font-size: 9px; fill: #555; }</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     svg += "<text x=\"" + number(LEFT) + "\" y=\"28\" font-size=\"18\">" +
            xml_escaped(map_title(map)) + "</text>\n";
@@ -128,7 +136,8 @@ void write_map_svg(Output& out, const TileMap& map, bool labels) {
             continue;
         }
         const auto physical = static_cast<std::uint32_t>(i);
-        const int x = LEFT + static_cast<int>(tile_position(physical) - map.positions.first) * CELL_WIDTH;
+        const int x =
+            LEFT + static_cast<int>(tile_position(physical) - map.positions.first) * CELL_WIDTH;
         const int y = TOP + static_cast<int>(tile_row(physical) - map.rows.first) * cell_height;
         const std::string rect_at = "x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" +
                                     number(CELL_WIDTH - 1) + "\" height=\"" +
@@ -142,7 +151,8 @@ void write_map_svg(Output& out, const TileMap& map, bool labels) {
         }
         const bool is_origin = map.origin && tile->logical == map.origin->logical;
         const bool valued = shows_value(map, *tile);
-        std::string hover = "logical " + number(tile->logical) + ", physical " + number(physical) + ": ";
+        std::string hover =
+            "logical " + number(tile->logical) + ", physical " + number(physical) + ": ";
         std::string fill = "#d9d9d9";
         std::string ink = "#000";
         if (valued) {
@@ -171,7 +181,8 @@ void write_map_svg(Output& out, const TileMap& map, bool labels) {
                    "\" fill=\"" + ink + "\">" + number(tile->logical) + "</text>";
         if (labels && valued) {
             element += "<text class=\"value\" x=\"" + number(x + CELL_WIDTH / 2) + "\" y=\"" +
-                       number(y + 23) + "\" fill=\"" + ink + "\">" + number(tile->value) + "</text>";
+                       number(y + 23) + "\" fill=\"" + ink + "\">" + number(tile->value) +
+                       "</text>";
         }
         out.write(element + "</g>\n");
     }
@@ -195,8 +206,8 @@ void write_map_svg(Output& out, const TileMap& map, bool labels) {
         legend += "<defs><linearGradient id=\"scale\">";
         for (std::size_t stop = 0; stop < SCALE.size(); ++stop) {
             const double t = static_cast<double>(stop) / static_cast<double>(SCALE.size() - 1);
-            legend += "<stop offset=\"" + std::to_string(t) + "\" stop-color=\"" + colour_at(t) +
-                      "\"/>";
+            legend +=
+                "<stop offset=\"" + std::to_string(t) + "\" stop-color=\"" + colour_at(t) + "\"/>";
         }
         legend += "</linearGradient></defs>\n";
         legend += "<g class=\"legend\"><text x=\"" + number(LEFT) + "\" y=\"" +

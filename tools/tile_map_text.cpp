@@ -19,7 +19,7 @@ void write_map_text(Output& out, const TileMap& map) {
             continue;
         }
         const MapTile* tile = map.tile_at(i);
-        texts[i] = tile == nullptr             ? std::string(EMPTY)
+        texts[i] = tile == nullptr           ? std::string(EMPTY)
                    : shows_value(map, *tile) ? std::to_string(tile->value)
                                              : std::string(REFUSED);
         width = std::max(width, texts[i].size());
@@ -30,14 +30,16 @@ void write_map_text(Output& out, const TileMap& map) {
 
     std::string text = map_title(map) + "\n";
     if (is_two_valued(map.metric)) {
-        for (const std::int32_t value : {std::int32_t{DIRECTION_POSITIVE}, std::int32_t{DIRECTION_NEGATIVE}}) {
+        for (const std::int32_t value :
+             {std::int32_t{DIRECTION_POSITIVE}, std::int32_t{DIRECTION_NEGATIVE}}) {
             text += value_meaning(map.metric, value) + "\n";
         }
     } else if (map.minimum) {
         text += "values from " + std::to_string(*map.minimum) + " to " +
                 std::to_string(*map.maximum) + "\n";
     }
-    for (const std::string& note : map_notes(map, std::string(REFUSED) + ": ", std::string(EMPTY) + ": ")) {
+    for (const std::string& note :
+         map_notes(map, std::string(REFUSED) + ": ", std::string(EMPTY) + ": ")) {
         text += note + "\n";
     }
     constexpr std::string_view CORNER = "row/pos";
@@ -51,7 +53,8 @@ void write_map_text(Output& out, const TileMap& map) {
     for (std::uint32_t row = map.rows.first; row <= map.rows.last; ++row) {
         std::string line = std::to_string(row);
         line.insert(0, CORNER.size() - line.size(), ' ');
-        for (std::uint32_t position = map.positions.first; position <= map.positions.last; ++position) {
+        for (std::uint32_t position = map.positions.first; position <= map.positions.last;
+             ++position) {
             line += padded(texts[row * TILES_PER_ROW + position]);
         }
         line += '\n';

@@ -14,7 +14,7 @@ namespace zarn_exchange::tool {
 
 struct Token {
     std::string_view text;   // at most Tokenizer::MAX_TOKEN_LENGTH bytes
-    bool cut = false;        // the token is longer than `text`; handed over at its first byte past it
+    bool cut = false;  // the token is longer than `text`; handed over at its first byte past it
     std::uint64_t line = 0;  // 1-based
     std::uint64_t column = 0;  // 1-based byte column of its first byte
 };
@@ -32,7 +32,8 @@ public:
     // any of `extra_separators` separate tokens. '#' starts a comment that
     // runs to the end of the line, and ends a token it meets.
     explicit Tokenizer(std::string_view extra_separators = {}) noexcept
-        : separators_(byte_table(extra_separators, "")), token_ends_(byte_table(extra_separators, "#")) {}
+        : separators_(byte_table(extra_separators, "")),
+          token_ends_(byte_table(extra_separators, "#")) {}
 
     // Feeds the next piece of the input. The handler's `token(const Token&)`
     // and, if it has one, `line_end(std::uint64_t line)` return false to
@@ -193,7 +194,8 @@ private:
     }
 
     // White space and the bytes of both lists.
-    static std::array<bool, 256> byte_table(std::string_view extra, std::string_view more) noexcept {
+    static std::array<bool, 256> byte_table(std::string_view extra,
+                                            std::string_view more) noexcept {
         std::array<bool, 256> table{};
         for (const std::string_view bytes : {std::string_view(" \t\r\v\f"), extra, more}) {
             for (const char c : bytes) {

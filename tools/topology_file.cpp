@@ -31,7 +31,8 @@ bool TopologyReader::token(const Token& token) {
 
 std::expected<TopologyTable, std::string> TopologyReader::finish() {
     if (error_.empty() && tokenizer_.finish(*this) && table_.physical.empty()) {
-        error_ = name_ + ": no tiles: the file must give the physical tile of logical tile 0 at least";
+        error_ =
+            name_ + ": no tiles: the file must give the physical tile of logical tile 0 at least";
     }
     if (!error_.empty()) {
         return std::unexpected(error_);

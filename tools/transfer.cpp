@@ -90,7 +90,8 @@ constexpr std::size_t MAX_JSON_OPEN_LENGTH =
 // The object's brace, unless the file member already opened it, and the
 // request's line. Batch writes one per request: a line number that fits 32
 // bits, as all but absurd inputs have, takes the short way.
-[[gnu::always_inline]] inline char* append_json_open(char* out, const RequestSource& source) noexcept {
+[[gnu::always_inline]] inline char* append_json_open(char* out,
+                                                     const RequestSource& source) noexcept {
     if (source.file_member.empty()) {
         *out++ = '{';
     }
@@ -222,7 +223,8 @@ struct OperandSource {
 // Where the operands of a schedule word come from: every operand that is
 // not a constant 0.
 std::vector<OperandSource> schedule_sources(const PlanExplanation& transfer, std::size_t word) {
-    const ScheduleWordRule& rule = schedule_rule(*transfer.schedule).words[word - FIRST_SCHEDULE_WORD];
+    const ScheduleWordRule& rule =
+        schedule_rule(*transfer.schedule).words[word - FIRST_SCHEDULE_WORD];
     const WordLayout& layout = *word_layout(rule.format);
     std::vector<OperandSource> sources;
     for (std::size_t i = 0; i < layout.operand_count; ++i) {
@@ -307,8 +309,9 @@ void append_decoded_row(std::string& text, std::string_view title, const PlanExp
         text += line + '\n';
     }
     if (used + 1 < row.size()) {
-        text += "       words " + std::to_string(used) + (used + 2 == row.size() ? " and " : " to ") +
-                std::to_string(row.size() - 1) + " are 0\n";
+        text += "       words " + std::to_string(used) +
+                (used + 2 == row.size() ? " and " : " to ") + std::to_string(row.size() - 1) +
+                " are 0\n";
     } else if (used + 1 == row.size()) {
         text += "       word " + std::to_string(used) + " is 0\n";
     }
@@ -379,7 +382,8 @@ std::string decoded_json(const PlanExplanation& transfer, const Row& row,
     if (const WordLayout* layout = word_layout(decoded.format)) {
         for (std::size_t i = 0; i < layout->operand_count; ++i) {
             const OperandLayout& operand = layout->operands[i];
-            object.number(operand.shown_name, std::int64_t{decoded.*(operand.member)} + operand.shown_offset);
+            object.number(operand.shown_name,
+                          std::int64_t{decoded.*(operand.member)} + operand.shown_offset);
         }
     }
     object.string("role", role_name(roles[at]));
@@ -474,14 +478,14 @@ Answer answer_of(const PlanExplanation& transfer) noexcept {
 
 void write_transfer_text(Output& out, const Answer& answer) {
     if (answer.plan) {
-        out.commit(append_transfer_line(out.reserve<MAX_TRANSFER_LINE_LENGTH>(),
-                                        answer.request.sender, answer.sender_physical,
-                                        answer.request.receiver, answer.receiver_physical,
-                                        *answer.plan));
+        out.commit(append_transfer_line(
+            out.reserve<MAX_TRANSFER_LINE_LENGTH>(), answer.request.sender, answer.sender_physical,
+            answer.request.receiver, answer.receiver_physical, *answer.plan));
         return;
     }
-    out.write(std::to_string(answer.request.sender) + "->" + std::to_string(answer.request.receiver) +
-              " error=" + to_string(answer.plan.error()) + "\n");
+    out.write(std::to_string(answer.request.sender) + "->" +
+              std::to_string(answer.request.receiver) + " error=" + to_string(answer.plan.error()) +
+              "\n");
 }
 
 namespace {
@@ -499,8 +503,8 @@ std::string open_json_object(const Answer& answer, const RequestSource& source =
         return text + std::string(begin, end);
     }
     end = append_json_request(end, answer.request);
-    return text + std::string(begin, end) + ",\"error\":" +
-           json_string(to_string(answer.plan.error()));
+    return text + std::string(begin, end) +
+           ",\"error\":" + json_string(to_string(answer.plan.error()));
 }
 
 }  // namespace
@@ -529,8 +533,9 @@ void write_explanation(Output& out, const PlanExplanation& transfer) {
     std::string text;
     const bool planned = transfer.plan.has_value();
     if (refused_with<ExchangeError::Count>(transfer)) {
-        append_fact(text, "count", plural(transfer.count, "word", "words") + ": outside " +
-                                       range_text(MIN_COUNT, MAX_COUNT) + ", so no plan");
+        append_fact(text, "count",
+                    plural(transfer.count, "word", "words") + ": outside " +
+                        range_text(MIN_COUNT, MAX_COUNT) + ", so no plan");
         out.write(text);
         return;
     }
@@ -549,8 +554,9 @@ void write_explanation(Output& out, const PlanExplanation& transfer) {
     if (transfer.receiver) {
         append_fact(text, "receiver", tile_description(*transfer.receiver));
     } else if (refused_with<ExchangeError::DuplicateTile>(transfer)) {
-        append_fact(text, "receiver", "logical " + std::to_string(transfer.receiver_logical) +
-                                          ": the sender itself, so no plan");
+        append_fact(text, "receiver",
+                    "logical " + std::to_string(transfer.receiver_logical) +
+                        ": the sender itself, so no plan");
     } else if (transfer.sender) {
         append_fact(text, "receiver", missing(transfer.receiver_logical));
     }

@@ -54,7 +54,8 @@ public:
         if (lines_are_arguments_) {
             return "argument " + std::to_string(arguments_);
         }
-        return source_ + ':' + std::to_string(line) + (column == 0 ? "" : ':' + std::to_string(column));
+        return source_ + ':' + std::to_string(line) +
+               (column == 0 ? "" : ':' + std::to_string(column));
     }
 
 private:
@@ -163,7 +164,8 @@ template <typename Handler>
 class MnemonicReader : public ArgumentLines<MnemonicReader<Handler>> {
 public:
     MnemonicReader(std::string source, bool lines_are_arguments, Handler& handler)
-        : ArgumentLines<MnemonicReader>(std::move(source), lines_are_arguments), handler_(handler) {}
+        : ArgumentLines<MnemonicReader>(std::move(source), lines_are_arguments),
+          handler_(handler) {}
 
     bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
     bool finish() { return tokenizer_.finish(*this); }
@@ -192,8 +194,8 @@ private:
         }
         auto word = tokens_.size() == MAX_LINE_TOKENS
                         ? std::expected<std::uint32_t, EncodeProblem>(std::unexpected(EncodeProblem{
-                              tokens_.back().column, '"' + printable(tokens_.back().text) +
-                                                         "\" is one field too many"}))
+                              tokens_.back().column,
+                              '"' + printable(tokens_.back().text) + "\" is one field too many"}))
                         : encode_line(tokens_);
         tokens_.clear();
         if (!word) {

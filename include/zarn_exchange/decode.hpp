@@ -33,7 +33,8 @@ template <WordFormat Format>
 }
 
 template <std::size_t... F>
-constexpr void decode_formats(DecodedWord& decoded, std::index_sequence<F...> /*formats*/) noexcept {
+constexpr void decode_formats(DecodedWord& decoded,
+                              std::index_sequence<F...> /*formats*/) noexcept {
     (decode_as<WORD_LAYOUTS[F].format>(decoded) || ...);
 }
 

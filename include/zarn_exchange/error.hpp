@@ -58,8 +58,8 @@ public:
         HostPacket,
     };
 
-    using Variant = std::variant<Tile, DuplicateTile, Count, ReceiverSet, Schedule,
-                                 PlanOffsetRange, Address, HostPacket>;
+    using Variant = std::variant<Tile, DuplicateTile, Count, ReceiverSet, Schedule, PlanOffsetRange,
+                                 Address, HostPacket>;
 
     // The two scheduling quantities that can fail to fit.
     static constexpr std::string_view SEND_INSTRUCTION_OPERAND = "send instruction operand";

@@ -25,7 +25,8 @@ struct PlacedTile {
     friend constexpr bool operator==(const PlacedTile&, const PlacedTile&) = default;
 };
 
-[[nodiscard]] constexpr PlacedTile place_tile(std::uint16_t logical, std::uint16_t physical) noexcept {
+[[nodiscard]] constexpr PlacedTile place_tile(std::uint16_t logical,
+                                              std::uint16_t physical) noexcept {
     return {logical, physical, tile_row(physical), tile_position(physical)};
 }
 

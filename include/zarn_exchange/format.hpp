@@ -18,7 +18,8 @@ namespace zarn_exchange {
 // Eight lower-case hexadecimal digits, zero-filled, no prefix.
 inline constexpr std::size_t WORD_TEXT_LENGTH = 8;
 // "[" + nine words separated by ", " + "]".
-inline constexpr std::size_t ROW_TEXT_LENGTH = 2 + ROW_WORDS * WORD_TEXT_LENGTH + (ROW_WORDS - 1) * 2;
+inline constexpr std::size_t ROW_TEXT_LENGTH =
+    2 + ROW_WORDS * WORD_TEXT_LENGTH + (ROW_WORDS - 1) * 2;
 
 // Each append writes at `out` and returns the position after what it wrote.
 
@@ -105,9 +106,7 @@ template <std::size_t Capacity>
 struct TextLine {
     std::array<char, Capacity> text{};
     std::size_t length = 0;
-    [[nodiscard]] constexpr std::string_view view() const noexcept {
-        return {text.data(), length};
-    }
+    [[nodiscard]] constexpr std::string_view view() const noexcept { return {text.data(), length}; }
 };
 
 // What heads each row on a transfer line; the tool's decode reads them back.
@@ -117,13 +116,13 @@ inline constexpr std::string_view RECEIVER_ROW_LABEL = "receiver=";
 // The longest transfer line: four 5-digit tile numbers, the literals, two
 // rows and the line feed.
 inline constexpr std::size_t MAX_TRANSFER_LINE_LENGTH =
-    std::size_t{4} * 5 + std::string_view("()->() sender= receiver=\n").size() + 2 * ROW_TEXT_LENGTH;
+    std::size_t{4} * 5 + std::string_view("()->() sender= receiver=\n").size() +
+    2 * ROW_TEXT_LENGTH;
 
 // "S(s)->R(r) sender=[...] receiver=[...]" and a line feed, written at `out`:
 // room for MAX_TRANSFER_LINE_LENGTH bytes is needed.
 constexpr char* append_transfer_line(char* out, std::uint16_t sender_logical,
-                                     std::uint16_t sender_physical,
-                                     std::uint16_t receiver_logical,
+                                     std::uint16_t sender_physical, std::uint16_t receiver_logical,
                                      std::uint16_t receiver_physical, const Plan& plan) noexcept {
     out = append_decimal(out, sender_logical);
     *out++ = '(';

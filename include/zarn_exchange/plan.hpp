@@ -71,8 +71,7 @@ struct Timing {
 // Read from the per-tile route terms: the same values as
 // route_displacement(), direction() and time_to_mux() give, for the cost of
 // two table reads.
-[[nodiscard]] constexpr Timing route_timing(std::uint32_t sender,
-                                            std::uint32_t receiver) noexcept {
+[[nodiscard]] constexpr Timing route_timing(std::uint32_t sender, std::uint32_t receiver) noexcept {
     const RouteTerms& from = ROUTE_TERMS[routed_tile(sender)];
     const RouteTerms& to = ROUTE_TERMS[routed_tile(receiver)];
     const std::int32_t displacement = to.arrival - from.departure;
@@ -189,7 +188,8 @@ inline constexpr std::size_t FIRST_SCHEDULE_WORD = 3;
                                                     : ReceiverSchedule::From53;
 }
 
-[[nodiscard]] constexpr const ReceiverScheduleRule& schedule_rule(ReceiverSchedule schedule) noexcept {
+[[nodiscard]] constexpr const ReceiverScheduleRule&
+schedule_rule(ReceiverSchedule schedule) noexcept {
     return RECEIVER_SCHEDULES[static_cast<std::size_t>(schedule)];
 }
 
@@ -198,8 +198,10 @@ inline constexpr std::size_t FIRST_SCHEDULE_WORD = 3;
 template <ReceiverSchedule Schedule, std::size_t Word>
 [[nodiscard]] constexpr std::uint32_t encode_schedule_word(std::uint32_t count,
                                                            std::uint32_t phase) noexcept {
-    constexpr ScheduleWordRule rule = RECEIVER_SCHEDULES[static_cast<std::size_t>(Schedule)].words[Word];
-    return encode_format<rule.format>({rule.operands[0](count, phase), rule.operands[1](count, phase),
+    constexpr ScheduleWordRule rule =
+        RECEIVER_SCHEDULES[static_cast<std::size_t>(Schedule)].words[Word];
+    return encode_format<rule.format>({rule.operands[0](count, phase),
+                                       rule.operands[1](count, phase),
                                        rule.operands[2](count, phase)});
 }
 
@@ -302,7 +304,8 @@ constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, st
     }
     writer.template sender<FirstPacket>(*send);
     if (split.send_off_words != 0) {
-        writer.template sender<Continuation>(send_off(split.send_off_words - 1, timing.direction, 0));
+        writer.template sender<Continuation>(
+            send_off(split.send_off_words - 1, timing.direction, 0));
     }
     // Only when the start delay and the count add up to at most 4.
     if (const std::int32_t trailing = trailing_delay(timing.sender_delay, count); trailing >= 0)
@@ -331,8 +334,8 @@ constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, st
 
 // The rows, built in the returned object itself, which callers return as it
 // is, so that a plan is written once, where the caller wants it.
-[[nodiscard]] constexpr std::expected<Plan, ExchangeError> build_rows(const Timing& timing,
-                                                                      std::uint32_t count) noexcept {
+[[nodiscard]] constexpr std::expected<Plan, ExchangeError>
+build_rows(const Timing& timing, std::uint32_t count) noexcept {
     std::expected<Plan, ExchangeError> result{};  // both rows all zeros
     RowWriter writer{result->sender, result->receiver};
     if (auto written = write_rows(timing, count, writer); !written) {
@@ -358,8 +361,8 @@ struct NoObserver {};
 // When every check passes, `build(const Timing&)` makes the result, in place;
 // otherwise the result holds the first failure.
 template <typename Result, typename Locate, typename Observer, typename Build>
-[[nodiscard]] constexpr Result check_then(std::uint32_t count, Locate&& locate,
-                                          Observer&& observer, Build&& build) noexcept {
+[[nodiscard]] constexpr Result check_then(std::uint32_t count, Locate&& locate, Observer&& observer,
+                                          Build&& build) noexcept {
     if (auto valid = validate_count(count); !valid) {
         return Result(std::unexpect, valid.error());
     }
@@ -391,7 +394,8 @@ assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
             tiles = {sender, receiver};
             return std::nullopt;
         },
-        detail::NoObserver{}, [count](const Timing& timing) { return detail::build_rows(timing, count); });
+        detail::NoObserver{},
+        [count](const Timing& timing) { return detail::build_rows(timing, count); });
 }
 
 }  // namespace zarn_exchange

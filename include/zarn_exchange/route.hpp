@@ -112,8 +112,7 @@ namespace detail {
 // otherwise.
 [[nodiscard]] constexpr std::uint32_t direction(std::uint32_t source,
                                                 std::uint32_t destination) noexcept {
-    return route_displacement(source, destination) >= 1 ? DIRECTION_POSITIVE
-                                                        : DIRECTION_NEGATIVE;
+    return route_displacement(source, destination) >= 1 ? DIRECTION_POSITIVE : DIRECTION_NEGATIVE;
 }
 
 // On the K410 layout it lies in -78..112; for any inputs in -96..130.

@@ -98,7 +98,8 @@ public:
     // The logical tile placed on `physical`, the first one where the table
     // places several; nothing where it places none.
     [[nodiscard]] std::optional<std::uint16_t> logical(std::uint16_t physical) const noexcept {
-        if (physical < physical_to_logical_.size() && physical_to_logical_[physical] != NOT_PLACED) {
+        if (physical < physical_to_logical_.size() &&
+            physical_to_logical_[physical] != NOT_PLACED) {
             return static_cast<std::uint16_t>(physical_to_logical_[physical]);
         }
         return std::nullopt;

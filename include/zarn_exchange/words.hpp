@@ -112,7 +112,8 @@ struct WordLayout {
 namespace detail {
 constexpr OperandLayout operand(std::string_view name, std::uint32_t DecodedWord::*member,
                                 BitField field) noexcept {
-    return {.name = name, .member = member, .fields = {field}, .field_count = 1, .shown_name = name};
+    return {
+        .name = name, .member = member, .fields = {field}, .field_count = 1, .shown_name = name};
 }
 }  // namespace detail
 
@@ -195,8 +196,8 @@ inline constexpr WordLayout SEND_OFF_LAYOUT{
 
 // Every format but Data, indexed by WordFormat.
 inline constexpr std::array<WordLayout, 7> WORD_LAYOUTS{
-    OPENING_LAYOUT, CLOSING_LAYOUT,  DELAY_LAYOUT,   DELAY_PIC_LAYOUT,
-    DELAY_XPIC_LAYOUT, SEND_LAYOUT, SEND_OFF_LAYOUT,
+    OPENING_LAYOUT,    CLOSING_LAYOUT, DELAY_LAYOUT,    DELAY_PIC_LAYOUT,
+    DELAY_XPIC_LAYOUT, SEND_LAYOUT,    SEND_OFF_LAYOUT,
 };
 
 // The layout of a format; null for Data, which has none.
@@ -238,7 +239,8 @@ namespace detail {
 
 // Two formats share a word only when their fixed bits agree wherever both
 // have fixed bits.
-[[nodiscard]] constexpr bool formats_apart(const WordLayout& one, const WordLayout& other) noexcept {
+[[nodiscard]] constexpr bool formats_apart(const WordLayout& one,
+                                           const WordLayout& other) noexcept {
     return ((one.fixed_bits ^ other.fixed_bits) & one.fixed_mask() & other.fixed_mask()) != 0;
 }
 
@@ -352,9 +354,8 @@ inline constexpr std::uint32_t MAX_COUNT = 4148;
     return encode_format<WordFormat::DelayXpic>({a, b, c});
 }
 
-[[nodiscard]] constexpr std::uint32_t send_off(std::uint32_t count_minus_one,
-                                               std::uint32_t direction,
-                                               std::uint32_t base_word) noexcept {
+[[nodiscard]] constexpr std::uint32_t
+send_off(std::uint32_t count_minus_one, std::uint32_t direction, std::uint32_t base_word) noexcept {
     return encode_format<WordFormat::SendOff>({count_minus_one, direction, base_word});
 }
 
