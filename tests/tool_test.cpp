@@ -538,6 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The parser's own end-of-command mark dropped the arguments after it.
         BadArguments{{"plan", "++", "0", "1", "53"}, "\"++\" is not an argument"},
         BadArguments{{"plan", "0", "1", "53", "++"}, "\"++\" is not an argument"},
+        // Named first, whatever else is wrong before it.
+        BadArguments{{"plan", "0", "1", "53", "", "++"}, "\"++\" is not an argument"},
         // A file named like a command is still a file.
         BadArguments{{"batch", "plan"}, "batch: cannot open plan: No such file or directory"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });

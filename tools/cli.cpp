@@ -94,6 +94,18 @@ public:
     // Problems with options come before those with the command's arguments,
     // which may only be miscounted because of them.
     std::expected<Scan, std::string> scan() {
+        // Some parsers read "++" as the end of a command's arguments, which
+        // would silently drop what follows: it is named before anything else.
+        for (const std::string_view argument : arguments_) {
+            if (argument == "--") {
+                break;
+            }
+            if (argument == "++") {
+                return std::unexpected(
+                    "\"++\" is not an argument of any command\nRun 'zarn-exchange --help' for the "
+                    "arguments each takes.");
+            }
+        }
         bool options_ended = false;
         std::optional<std::string> argument_problem;
         std::vector<std::string> command_arguments;
@@ -116,11 +128,7 @@ public:
             if (argument_problem) {
                 continue;
             }
-            if (!options_ended && argument == "++") {
-                // Some parsers read it as the end of a command's arguments;
-                // here it would silently drop what follows.
-                argument_problem = "\"++\" is not an argument of any command" + usage_hint();
-            } else if (scan_.command == nullptr) {
+            if (scan_.command == nullptr) {
                 argument_problem = positional(argument);
             } else {
                 argument_problem = positional(argument);
