@@ -88,15 +88,25 @@ public:
         return true;
     }
 
+    // False when reading stopped: at a bad token or line, or the handler
+    // said so.
+    bool feed(std::string_view bytes) {
+        return tokenizer_.feed(bytes, static_cast<Reader&>(*this));
+    }
+    bool finish() { return tokenizer_.finish(static_cast<Reader&>(*this)); }
+
     [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
 
 protected:
-    ArgumentLines(std::string source, bool lines_are_arguments)
-        : place_(std::move(source), lines_are_arguments) {}
+    ArgumentLines(std::string source, bool lines_are_arguments, std::string_view separators = {})
+        : place_(std::move(source), lines_are_arguments), tokenizer_(separators) {}
 
     TokenPlace place_;
     std::uint64_t words_ = 0;  // words (and row headings) read so far
     std::string problem_;
+
+private:
+    Tokenizer tokenizer_;
 };
 
 // Reads words in pieces and hands each to the handler's
@@ -108,11 +118,8 @@ class WordReader : public ArgumentLines<WordReader<Handler>> {
 public:
     // `source` names the input in messages: "argument" or a file name.
     WordReader(std::string source, bool lines_are_arguments, Handler& handler)
-        : ArgumentLines<WordReader>(std::move(source), lines_are_arguments), handler_(handler) {}
-
-    // False when reading stopped: at a bad token, or the handler said so.
-    bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
-    bool finish() { return tokenizer_.finish(*this); }
+        : ArgumentLines<WordReader>(std::move(source), lines_are_arguments, WORD_SEPARATORS),
+          handler_(handler) {}
 
 private:
     using ArgumentLines<WordReader>::place_;
@@ -153,7 +160,6 @@ private:
     }
 
     Handler& handler_;
-    Tokenizer tokenizer_{WORD_SEPARATORS};
     std::string tiles_;
 };
 
@@ -163,12 +169,11 @@ private:
 template <typename Handler>
 class MnemonicReader : public ArgumentLines<MnemonicReader<Handler>> {
 public:
+    // Only white space separates: "delay cycles=189" has no comma, and a
+    // comma in a line is a mistake to show.
     MnemonicReader(std::string source, bool lines_are_arguments, Handler& handler)
         : ArgumentLines<MnemonicReader>(std::move(source), lines_are_arguments),
           handler_(handler) {}
-
-    bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
-    bool finish() { return tokenizer_.finish(*this); }
 
 private:
     using ArgumentLines<MnemonicReader>::place_;
@@ -207,9 +212,6 @@ private:
     }
 
     Handler& handler_;
-    // Commas do not separate: "delay cycles=189" has none, and a comma in
-    // a line is a mistake to show.
-    Tokenizer tokenizer_;
     std::vector<LineToken> tokens_;
 };
 
