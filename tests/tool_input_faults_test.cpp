@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -421,6 +424,115 @@ INSTANTIATE_TEST_SUITE_P(
                     "/dev/zero",
                     "zarn-exchange: decode: <stdin>:1:1: \"" + nul_escapes(32) + "...\"" +
                         NOT_A_WORD + "\n"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+// ---- control bytes quoted in messages ----
+
+// A place where a message quotes what it was given. BYTE in an argument or
+// the input stands for the control byte; FILE, for a file whose name holds it
+// and whose content is `input`.
+struct QuotingSite {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string separators;  // bytes read there between tokens, so never quoted
+    int status = 2;
+    friend std::ostream& operator<<(std::ostream& out, const QuotingSite& c) {
+        return out << c.name;
+    }
+};
+
+class ControlBytesInMessages : public ::testing::TestWithParam<QuotingSite> {};
+
+std::string with_byte(std::string text, std::string_view mark, const std::string& byte) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        text.replace(at, mark.size(), byte);
+        at += byte.size();
+    }
+    return text;
+}
+
+// A terminal reads control bytes as commands: every one that bad input
+// brings into a message is shown escaped, as \0, \t, \r or \xNN.
+TEST_P(ControlBytesInMessages, AreShownEscaped) {
+    const QuotingSite& site = GetParam();
+    std::vector<unsigned char> bytes;
+    for (unsigned char byte = 0; byte < 0x20; ++byte) {
+        bytes.push_back(byte);
+    }
+    bytes.push_back(0x7f);
+    const bool through_arguments = site.input.find("BYTE") == std::string::npos;
+    for (const unsigned char value : bytes) {
+        if (value == 0 && through_arguments) {
+            continue;  // no argument can hold a NUL byte
+        }
+        const std::string byte(1, static_cast<char>(value));
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", value);
+        const std::string shown = value == 0      ? "\\0"
+                                  : value == '\t' ? "\\t"
+                                  : value == '\r' ? "\\r"
+                                                  : escaped;
+        SCOPED_TRACE("byte " + shown);
+
+        const std::string file_path =
+            ::testing::TempDir() + "zarn_name" + byte + "_" + std::to_string(::getpid());
+        std::vector<std::string> arguments;
+        bool has_file = false;
+        for (const std::string& argument : site.arguments) {
+            has_file = has_file || argument == "FILE";
+            arguments.push_back(argument == "FILE" ? file_path : with_byte(argument, "BYTE", byte));
+        }
+        const ScratchFile input(with_byte(site.input, "BYTE", byte));
+        if (has_file) {
+            ASSERT_EQ(std::rename(input.path().c_str(), file_path.c_str()), 0);
+        }
+        const ProcessResult result =
+            tool(arguments, ProcessOptions().with_stdin(has_file ? "/dev/null" : input.path()));
+        if (has_file) {
+            std::rename(file_path.c_str(), input.path().c_str());
+        }
+
+        EXPECT_EQ(result.exit_status, site.status) << result.err;
+        ASSERT_TRUE(result.err.ends_with('\n')) << result.err;
+        const auto raw_control = [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f';
+        };
+        EXPECT_EQ(std::ranges::count_if(result.err, raw_control), 0)
+            << "raw control bytes in: " << result.err;
+        if (site.separators.find(static_cast<char>(value)) == std::string::npos) {
+            EXPECT_NE(result.err.find(shown), std::string::npos) << result.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachQuotingMessage, ControlBytesInMessages,
+    ::testing::Values(
+        QuotingSite{"command", {"plBYTEan"}, "", ""},
+        QuotingSite{"help_topic", {"help", "plBYTEan"}, "", ""},
+        QuotingSite{"option", {"plan", "0", "1", "53", "--formBYTEat", "json"}, "", ""},
+        QuotingSite{"option_value", {"plan", "0", "1", "53", "--format", "jsBYTEon"}, "", ""},
+        QuotingSite{"log_level", {"plan", "0", "1", "53", "--log", "deBYTEbug"}, "", ""},
+        QuotingSite{"map_window", {"map", "--metric", "logical", "--rows", "1BYTE"}, "", ""},
+        QuotingSite{"plan_argument", {"plan", "0", "1BYTE", "53"}, "", ""},
+        QuotingSite{"where_argument", {"where", "1BYTE"}, "", ""},
+        QuotingSite{"decode_argument", {"decode", "41BYTEzz"}, "", " \t\n\v\f\r"},
+        QuotingSite{"encode_argument", {"encode", "openingBYTEx"}, "", " \t\n\v\f\r"},
+        QuotingSite{"batch_line", {"batch"}, "0 1BYTEx 53\n", "\n"},
+        QuotingSite{"decode_line", {"decode"}, "41BYTEzz\n", " \t\n\v\f\r"},
+        QuotingSite{"encode_line", {"encode"}, "openingBYTEx\n", " \t\n\v\f\r"},
+        QuotingSite{"topology_line",
+                    {"plan", "0", "1", "53", "--topology", "-"},
+                    "0 2BYTEx\n",
+                    " \t\n\v\f\r"},
+        QuotingSite{"missing_file", {"batch", "noBYTEsuch"}, "", ""},
+        QuotingSite{
+            "missing_topology", {"plan", "0", "1", "53", "--topology", "noBYTEsuch"}, "", ""},
+        QuotingSite{"batch_file_name", {"batch", "FILE"}, "0 1 x\n", ""},
+        QuotingSite{
+            "topology_file_name", {"plan", "0", "1", "53", "--topology", "FILE"}, "0 0\n", ""},
+        QuotingSite{"topology_in_where", {"where", "5", "--topology", "FILE"}, "0 1\n", "", 1}),
     [](const auto& case_info) { return case_info.param.name; });
 
 // A reader that goes away while requests keep coming: the batch must stop

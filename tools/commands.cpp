@@ -191,7 +191,7 @@ int run_batch(const BatchOptions& options) {
                          "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
         // `"file":"a.txt",` after the brace of each object, when it can be told.
         const std::string file_member =
-            inputs.size() > 1 ? "\"file\":" + json_string(file->name()) + "," : std::string();
+            inputs.size() > 1 ? "\"file\":" + json_string(file->given_name()) + "," : std::string();
         const auto plan_one = [&](const Request& request, std::uint64_t line) {
             const Answer answer = answer_request(*topology, request, json);
             ++refusals.requests;

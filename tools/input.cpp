@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "output.hpp"
+#include "tokenizer.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -20,13 +21,21 @@ std::expected<InputFile, std::string> InputFile::open(std::string_view path) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return std::unexpected("cannot open " + name + ": " + std::string(error_text(errno)));
+        return std::unexpected("cannot open " + printable_name(name) + ": " +
+                               std::string(error_text(errno)));
     }
     return InputFile(fd, name, true);
 }
 
+InputFile::InputFile(int fd, std::string given_name, bool owned)
+    : fd_(fd),
+      given_name_(std::move(given_name)),
+      name_(printable_name(given_name_)),
+      owned_(owned) {}
+
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      given_name_(std::move(other.given_name_)),
       name_(std::move(other.name_)),
       owned_(std::exchange(other.owned_, false)),
       at_start_(other.at_start_),

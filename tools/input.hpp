@@ -25,7 +25,10 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // "<stdin>" for standard input, else the path as given.
+    // "<stdin>" for standard input, else the path as given: for data that
+    // names the file (JSON).
+    [[nodiscard]] const std::string& given_name() const noexcept { return given_name_; }
+    // The same as messages show it, with control bytes escaped.
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
 
     // Reads the next piece: empty at the end of the input; an error message
@@ -39,10 +42,10 @@ public:
 private:
     std::expected<std::string_view, std::string> read_into(std::size_t offset);
 
-    InputFile(int fd, std::string name, bool owned)
-        : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    InputFile(int fd, std::string given_name, bool owned);
 
     int fd_;
+    std::string given_name_;
     std::string name_;
     bool owned_;
     bool at_start_ = true;

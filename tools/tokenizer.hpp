@@ -23,6 +23,12 @@ struct Token {
 // ASCII as \t, \r, \0 or \xNN.
 std::string printable(std::string_view text);
 
+// The form of a name (a file's, as given) for a message: printable() but
+// for well-formed UTF-8 letters beyond ASCII, kept as they are, so that
+// "données.txt" reads as written while no byte reaches a terminal as a
+// command.
+std::string printable_name(std::string_view text);
+
 class Tokenizer {
 public:
     static constexpr std::size_t MAX_TOKEN_LENGTH = 32;

@@ -2,6 +2,7 @@
 
 #include "input.hpp"
 #include "numbers.hpp"
+#include "tokenizer.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -90,7 +91,7 @@ std::string topology_label(std::string_view path) {
     if (path.empty()) {
         return "K410";
     }
-    return path == "-" ? "standard input's" : std::string(path);
+    return path == "-" ? "standard input's" : printable_name(path);
 }
 
 }  // namespace zarn_exchange::tool

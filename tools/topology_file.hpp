@@ -60,7 +60,8 @@ std::expected<Topology, std::string> checked_topology(std::string_view name, Top
 // The topology of the file at `path` ("-" is standard input).
 std::expected<Topology, std::string> load_topology_file(std::string_view path);
 
-// The name a message gives to the topology in use: "K410" or the file.
+// The name messages and map titles give to the topology in use: "K410", or
+// the file as printable_name() shows it.
 std::string topology_label(std::string_view path);
 
 }  // namespace zarn_exchange::tool

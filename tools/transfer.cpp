@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "utf8.hpp"
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/format.hpp"
 
@@ -626,8 +627,17 @@ std::string missing_tile(std::string_view role, std::uint16_t logical, std::size
 std::string json_string(std::string_view text) {
     static constexpr std::string_view hex_digits = "0123456789abcdef";
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // JSON is UTF-8: a byte that is not part of a well-formed
+            // character becomes U+FFFD, as strict readers require.
+            const std::size_t length = utf8_sequence_at(text, at).length;
+            out += length == 0 ? std::string_view("\\ufffd") : text.substr(at, length);
+            at += std::max<std::size_t>(length, 1);
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -643,6 +653,7 @@ std::string json_string(std::string_view text) {
                 out += c;
             }
         }
+        ++at;
     }
     out += '"';
     return out;

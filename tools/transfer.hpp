@@ -94,7 +94,8 @@ std::string count_refusal(std::uint32_t count);
 // "receiver 1472 is not in the topology (logical 0 to 1471)".
 std::string missing_tile(std::string_view role, std::uint16_t logical, std::size_t topology_tiles);
 
-// `text` as a JSON string, quotes included.
+// `text` as a JSON string, quotes included; bytes that are not well-formed
+// UTF-8 become U+FFFD.
 std::string json_string(std::string_view text);
 
 }  // namespace zarn_exchange::tool
