@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace zarn_exchange::testing {
 namespace {
@@ -71,6 +72,61 @@ ProcessResult wait_for(pid_t pid, int out_read, int err_read) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+// The argument vector of a child: the program, then `arguments`.
+std::vector<char*> child_arguments(const std::string& program,
+                                   const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's environment is this one without ZARN_LOG, so that a setting
+// of the person running the tests changes no result; the additions replace
+// variables of the same name.
+std::vector<char*> child_environment(const std::vector<std::string>& additions) {
+    const auto replaced = [&additions](std::string_view variable) {
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (name == "ZARN_LOG") {
+            return true;
+        }
+        return std::ranges::any_of(additions, [name](const std::string& addition) {
+            return std::string_view(addition).substr(0, addition.find('=')) == name;
+        });
+    };
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!replaced(*variable)) {
+            environment.push_back(*variable);
+        }
+    }
+    for (const auto& variable : additions) {
+        environment.push_back(const_cast<char*>(variable.c_str()));
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// Starts the child with SIGPIPE at its default disposition: it must ignore
+// SIGPIPE by itself, not inherit that from us. Returns posix_spawn's result.
+int spawn(pid_t& pid, const std::string& program, const std::vector<char*>& argv,
+          const std::vector<char*>& environment, const posix_spawn_file_actions_t& actions) {
+    posix_spawnattr_t attributes;
+    check(posix_spawnattr_init(&attributes), "attributes");
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    check(posix_spawnattr_setsigdefault(&attributes, &defaults), "sigdefault");
+    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "flags");
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
+    return spawned;
 }
 
 // Ends a forked child that could not be set up, saying why on its stderr.
@@ -133,35 +189,8 @@ ProcessResult wait_for(pid_t pid, int out_read, int err_read) {
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const ProcessOptions& options) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    // The child's environment is this one without ZARN_LOG, so that a setting
-    // of the person running the tests changes no result; the additions
-    // replace variables of the same name.
-    const auto replaced = [&options](std::string_view variable) {
-        const std::string_view name = variable.substr(0, variable.find('='));
-        if (name == "ZARN_LOG") {
-            return true;
-        }
-        return std::ranges::any_of(options.environment, [name](const std::string& addition) {
-            return std::string_view(addition).substr(0, addition.find('=')) == name;
-        });
-    };
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (!replaced(*variable)) {
-            environment.push_back(*variable);
-        }
-    }
-    for (const auto& variable : options.environment) {
-        environment.push_back(const_cast<char*>(variable.c_str()));
-    }
-    environment.push_back(nullptr);
+    const std::vector<char*> argv = child_arguments(program, arguments);
+    const std::vector<char*> environment = child_environment(options.environment);
 
     const Stdout stdout_mode = options.stdout_mode;
     int out_pipe[2] = {-1, -1};
@@ -219,22 +248,113 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO), "stderr");
 
-    // The child must ignore SIGPIPE by itself, not inherit it from us.
-    posix_spawnattr_t attributes;
-    check(posix_spawnattr_init(&attributes), "attributes");
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    check(posix_spawnattr_setsigdefault(&attributes, &defaults), "sigdefault");
-    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "flags");
-
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
+    const int spawned = spawn(pid, program, argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     close_write_ends();
     check(spawned, program.c_str());
     return wait_for(pid, out_pipe[0], err_pipe[0]);
+}
+
+CoProcess::CoProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    const std::vector<char*> argv = child_arguments(program, arguments);
+    const std::vector<char*> environment = child_environment({});
+    int in_pipe[2] = {-1, -1};
+    int out_pipe[2] = {-1, -1};
+    int err_pipe[2] = {-1, -1};
+    for (int* ends : {in_pipe, out_pipe, err_pipe}) {
+        check_errno(::pipe2(ends, O_CLOEXEC) == 0, "pipe2");
+    }
+    posix_spawn_file_actions_t actions;
+    check(posix_spawn_file_actions_init(&actions), "file actions");
+    check(posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO), "stdin");
+    check(posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO), "stdout");
+    check(posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO), "stderr");
+    const int spawned = spawn(pid_, program, argv, environment, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const int end : {in_pipe[0], out_pipe[1], err_pipe[1]}) {
+        ::close(end);
+    }
+    input_ = in_pipe[1];
+    output_ = out_pipe[0];
+    errors_ = err_pipe[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        check(spawned, program.c_str());
+    }
+}
+
+CoProcess::~CoProcess() {
+    if (pid_ > 0) {
+        static_cast<void>(finish());
+    }
+}
+
+// Not const: it drives the child, whose state this object stands for.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void CoProcess::send(std::string_view text) {
+    // A co-process that has ended makes the write fail with EPIPE, not end
+    // the test with SIGPIPE.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    check_errno(::sigaction(SIGPIPE, &ignore, &previous) == 0, "sigaction");
+    const auto restore = [&previous] { ::sigaction(SIGPIPE, &previous, nullptr); };
+    while (!text.empty()) {
+        const ssize_t written = ::write(input_, text.data(), text.size());
+        if (written < 0 && errno != EINTR) {
+            const int error = errno;
+            restore();
+            errno = error;
+            check_errno(false, "write to the co-process");
+        }
+        text.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+    }
+    restore();
+}
+
+std::optional<std::string> CoProcess::read_line(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || output_ < 0) {
+            return std::nullopt;
+        }
+        pollfd ready{output_, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0) {
+            check_errno(errno == EINTR, "poll");
+            continue;
+        }
+        if (polled == 0) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(output_, buffer, sizeof buffer);
+        if (got > 0) {
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(output_);
+            output_ = -1;
+        }
+    }
+}
+
+ProcessResult CoProcess::finish() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+    ProcessResult result =
+        wait_for(std::exchange(pid_, -1), std::exchange(output_, -1), std::exchange(errors_, -1));
+    result.out.insert(0, pending_);
+    pending_.clear();
+    return result;
 }
 
 }  // namespace zarn_exchange::testing

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,5 +64,31 @@ inline ProcessResult run_process(const std::string& program,
                                  Stdout stdout_mode = Stdout::Captured) {
     return run_process(program, arguments, ProcessOptions().with_stdout(stdout_mode));
 }
+
+// A program run with pipes on its standard input and output, for a test to
+// drive it a line at a time and wait for each answer, as a co-process's
+// owner does. Its standard error is read at the end.
+class CoProcess {
+public:
+    CoProcess(const std::string& program, const std::vector<std::string>& arguments);
+    CoProcess(const CoProcess&) = delete;
+    CoProcess& operator=(const CoProcess&) = delete;
+    ~CoProcess();
+
+    void send(std::string_view text);
+    // The next line it writes, without its line feed; nothing when no whole
+    // line comes within `timeout`, or the output ends first.
+    std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+    // Closes its input and waits for it to end: what it wrote after the
+    // lines read, and how it ended.
+    ProcessResult finish();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+    std::string pending_;  // read, not yet handed out
+};
 
 }  // namespace zarn_exchange::testing

@@ -1,7 +1,9 @@
 // What the process tests of the zarn-exchange tool share: running the tool,
-// scratch input files, and the line the tool must print for a request.
+// scratch input files, the line the tool must print for a request, and what
+// one of its renderers writes when called in process.
 #pragma once
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output.hpp"
 #include "process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -65,6 +68,33 @@ inline std::string line_of(const Topology& topology, std::uint16_t sender, std::
                                                 *topology.physical(receiver), *plan)
                                .view());
     return line.substr(0, line.size() - 1);
+}
+
+// What `write` (given a tool::Output) writes, read back from a file in memory.
+template <typename Write>
+std::string written_by(Write write) {
+    const int fd = ::memfd_create("written_by", MFD_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "no file in memory";
+        return {};
+    }
+    {
+        tool::Output out(fd);
+        write(out);
+        EXPECT_TRUE(out.flush());
+    }
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace zarn_exchange::testing

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "tile_map.hpp"
 #include "tool_process.hpp"
 
 namespace zarn_exchange {
@@ -40,19 +44,69 @@ TEST(MapSvg, IsWellFormedXmlWithOneCellPerTileAndHoverTexts) {
               9U);  // the colour scale of the legend
 }
 
-TEST(MapSvg, EscapesTheTopologyFileName) {
+// Every character XML must escape, a control byte (which XML 1.0 cannot hold
+// at all), a letter beyond ASCII and a byte that is not UTF-8, in the file
+// name; quotes in the planner's refusals. A lenient parser takes a bare '&',
+// so the escaped text itself is what is checked.
+TEST(MapSvg, EscapesTheTopologyFileNameAndTheRefusals) {
     const ScratchFile file("0 1504 2\n");
-    const std::string odd_name = file.path() + "&<'\">";
-    std::rename(file.path().c_str(), odd_name.c_str());
+    const std::string odd_name = file.path() + "&<>'\"\x01\xc3\xa9\xff";
+    ASSERT_EQ(std::rename(file.path().c_str(), odd_name.c_str()), 0);
     const auto result = tool({"map", "--to", "0", "--format", "svg", "--topology", odd_name});
     std::rename(odd_name.c_str(), file.path().c_str());
     ASSERT_EQ(result.exit_status, 0) << result.err;
+
+    const std::string shown_name = file.path() + "&amp;&lt;&gt;&apos;&quot;\\x01\xc3\xa9\\xff";
+    EXPECT_NE(result.out.find("<title>sender delay of 53-word transfers to logical tile 0 "
+                              "(physical 0), " +
+                              shown_name + " topology</title>\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("<title>logical 1, physical 1504: the planner refuses: "
+                              "Schedule(&quot;sender delay&quot;)</title>"),
+              std::string::npos);
+    // Well-formed UTF-8 (dumping a JSON string checks it strictly), with no
+    // byte XML 1.0 refuses.
+    EXPECT_NO_THROW(static_cast<void>(nlohmann::json(result.out).dump()));
+    EXPECT_EQ(
+        std::ranges::count_if(
+            result.out, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+        0);
+
     pugi::xml_document svg;
     ASSERT_TRUE(svg.load_string(result.out.c_str()));
     const std::string title = svg.select_node("/svg/title").node().child_value();
-    EXPECT_TRUE(title.ends_with(odd_name + " topology")) << title;
+    EXPECT_TRUE(title.ends_with(file.path() + "&<>'\"\\x01\xc3\xa9\\xff topology")) << title;
     EXPECT_EQ(svg.select_nodes("/svg/g[@class='tile']").size(), 3U);
     EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 24U * 64U - 3U);  // rows 0 to 23
+}
+
+// A table given directly is not checked: logical 2 lies at the first physical
+// tile past the grid, logical 1 at its last position, logical 0 and 3 share
+// a position. Every cell drawn lies inside the picture.
+TEST(MapSvg, DrawsNothingPastTheGridAndTheLowestOfTilesSharingAPosition) {
+    const Topology direct({5, 2047, 2048, 5, 64});
+    const auto map = tool::build_map(direct, tool::MapMetric::Logical, std::nullopt, "direct");
+    ASSERT_TRUE(map);
+    const std::string text =
+        testing::written_by([&map](tool::Output& out) { tool::write_map_svg(out, *map, true); });
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_string(text.c_str()));
+    std::vector<std::string> titles;
+    for (const auto& title : svg.select_nodes("/svg/g[@class='tile']/title")) {
+        titles.emplace_back(title.node().child_value());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "logical 0, physical 5: logical tile 0 (2 logical tiles here)",
+                          "logical 4, physical 64: logical tile 4",
+                          "logical 1, physical 2047: logical tile 1"}));
+    const double width = svg.document_element().attribute("width").as_double();
+    const double height = svg.document_element().attribute("height").as_double();
+    for (const auto& cell : svg.select_nodes("/svg/g/rect")) {
+        const pugi::xml_node rect = cell.node();
+        EXPECT_LE(rect.attribute("x").as_double() + rect.attribute("width").as_double(), width);
+        EXPECT_LE(rect.attribute("y").as_double() + rect.attribute("height").as_double(), height);
+    }
+    EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 32U * 64U - 3U);
 }
 
 TEST(MapSvg, ATwoValuedMetricGetsTwoColoursAndLabelsShowTheValues) {

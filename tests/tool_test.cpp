@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,12 +15,14 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
 #include "exit_status.hpp"
+#include "tile_map.hpp"
 #include "tool_process.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -315,6 +321,176 @@ INSTANTIATE_TEST_SUITE_P(
             R"json({"sender_logical":0,"receiver_logical":1,"count":0,"error":"Count(0)",
                 "meaning":"count 0 is outside 1 to 4148","count_range":[1,4148]})json"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// ---- the explanation at the edges of each rule ----
+
+// What a text explanation says of the sender's timing, the count and the
+// schedule: the number its line starts with, if any, and the whole line
+// after the fact's name.
+struct ShownFact {
+    std::int64_t value = 0;
+    std::string text;
+};
+
+ShownFact shown_fact(const std::vector<std::string>& lines, const std::string& name) {
+    const std::string start = "  " + name + " ";
+    for (const std::string& line : lines) {
+        if (line.starts_with(start)) {
+            const std::string text = line.substr(line.find_first_not_of(' ', start.size()));
+            ShownFact fact{0, text};
+            std::from_chars(text.data(), text.data() + text.size(), fact.value);
+            return fact;
+        }
+    }
+    ADD_FAILURE() << "no fact \"" << name << "\"";
+    return {};
+}
+
+std::vector<DecodedWord> decoded_row(const Json& hex_words) {
+    std::vector<DecodedWord> row;
+    for (const Json& word : hex_words) {
+        row.push_back(decode_word(
+            static_cast<std::uint32_t>(std::stoul(word.get<std::string>(), nullptr, 16))));
+    }
+    return row;
+}
+
+struct EdgeRequest {
+    std::string name;
+    std::uint16_t sender;
+    std::uint16_t receiver;
+    std::uint32_t count;
+    friend std::ostream& operator<<(std::ostream& out, const EdgeRequest& c) {
+        return out << c.name;
+    }
+};
+
+class PlanExplainEdges : public ::testing::TestWithParam<EdgeRequest> {};
+
+// Whatever the explanation says, in text and in JSON, the words of the plan
+// say too: a start delay word exactly when it shows one, with its cycles;
+// the count split between the send and send-off words; a trailing delay
+// word exactly when it shows one; the schedule's order of words.
+TEST_P(PlanExplainEdges, ShowsWhatTheDecodedWordsHold) {
+    const EdgeRequest& request = GetParam();
+    const std::vector<std::string> arguments{"plan", std::to_string(request.sender),
+                                             std::to_string(request.receiver),
+                                             std::to_string(request.count), "--explain"};
+    const auto text = tool(arguments);
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    std::vector<std::string> json_arguments = arguments;
+    json_arguments.insert(json_arguments.end(), {"--format", "json"});
+    const auto json_run = tool(json_arguments);
+    ASSERT_EQ(json_run.exit_status, 0) << json_run.err;
+    const Json json = Json::parse(json_run.out);
+    const auto lines = lines_of(text.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], line_of(Topology::k410(), request.sender, request.receiver, request.count));
+
+    const ShownFact start_delay = shown_fact(lines, "sender delay");
+    const ShownFact count = shown_fact(lines, "count");
+    const ShownFact trailing_delay = shown_fact(lines, "trailing delay");
+    const ShownFact schedule = shown_fact(lines, "schedule");
+    const ShownFact phase = shown_fact(lines, "receiver phase");
+    EXPECT_EQ(json["sender_delay"], start_delay.value);
+    EXPECT_EQ(json["trailing_delay"], trailing_delay.value);
+    EXPECT_EQ(json["receiver_phase"], phase.value);
+    EXPECT_EQ(count.value, request.count);
+    std::smatch split;
+    ASSERT_TRUE(std::regex_match(
+        count.text, split,
+        std::regex(R"((\d+) words?: (\d+) in the send word(, (\d+) in the send-off word)?)")))
+        << count.text;
+    const std::uint32_t send_words = static_cast<std::uint32_t>(std::stoul(split[2]));
+    const std::uint32_t send_off_words =
+        split[4].matched ? static_cast<std::uint32_t>(std::stoul(split[4])) : 0U;
+    EXPECT_EQ(json["send_words"], send_words);
+    EXPECT_EQ(json["send_off_words"], send_off_words);
+    EXPECT_EQ(send_words + send_off_words, request.count);
+    ASSERT_TRUE(schedule.text.starts_with("receiver row for ")) << schedule.text;
+    EXPECT_EQ(json["schedule"], schedule.text.substr(std::string("receiver row for ").size()));
+
+    // The notes of the text rows and the roles of the JSON rows, word by word.
+    std::size_t note_column = 0;
+    const std::vector<ExplainedWord> explained = explained_words(lines, note_column);
+    const auto role_of = [&](std::size_t word) {
+        std::string role = json["sender_decoded"][word]["role"];
+        std::string note = role;
+        std::replace(note.begin(), note.end(), '_', ' ');
+        EXPECT_EQ(explained.at(word).index, std::to_string(word));
+        EXPECT_EQ(explained.at(word).note, note) << "sender word " << word;
+        return role;
+    };
+
+    const std::vector<DecodedWord> sender = decoded_row(json["sender"]);
+    std::size_t at = 1;
+    const bool start_word = sender[at].format == WordFormat::Delay;
+    EXPECT_EQ(start_word, start_delay.value >= 0) << start_delay.text;
+    EXPECT_EQ(start_delay.text.ends_with(": no start delay word"), !start_word) << start_delay.text;
+    if (start_word) {
+        EXPECT_EQ(sender[at].cycles, start_delay.value);
+        EXPECT_EQ(role_of(at), "start_delay");
+        ++at;
+    }
+    ASSERT_EQ(sender[at].format, WordFormat::Send);
+    EXPECT_EQ(sender[at].count_minus_one + 1, send_words);
+    EXPECT_EQ(role_of(at), "first_packet");
+    ++at;
+    EXPECT_EQ(sender[at].format == WordFormat::SendOff, send_off_words != 0);
+    if (sender[at].format == WordFormat::SendOff) {
+        EXPECT_EQ(sender[at].count_minus_one + 1, send_off_words);
+        EXPECT_EQ(role_of(at), "continuation");
+        ++at;
+    }
+    const bool trailing_word = sender[at].format == WordFormat::Delay;
+    EXPECT_EQ(trailing_word, trailing_delay.value >= 0) << trailing_delay.text;
+    EXPECT_EQ(trailing_delay.text.ends_with(": none"), !trailing_word) << trailing_delay.text;
+    if (trailing_word) {
+        EXPECT_EQ(sender[at].cycles, trailing_delay.value);
+        EXPECT_EQ(role_of(at), "trailing_delay");
+        ++at;
+    }
+    EXPECT_EQ(sender[at].word, CLOSING_WORD);
+
+    // The receiver's delay_pic and delay_xpic words in the order and with the
+    // operands the schedule shown stands for.
+    const std::vector<DecodedWord> receiver = decoded_row(json["receiver"]);
+    const auto words = static_cast<std::uint32_t>(request.count);
+    const auto receiver_phase = static_cast<std::uint32_t>(phase.value);
+    struct Operand {
+        WordFormat format;
+        std::uint32_t a;
+    };
+    std::array<Operand, 2> expected{};
+    if (json["schedule"] == "1 to 51 words") {
+        expected = {Operand{WordFormat::DelayXpic, words - 1},
+                    Operand{WordFormat::DelayPic, receiver_phase + 51 - words}};
+    } else if (json["schedule"] == "exactly 52 words") {
+        expected = {Operand{WordFormat::DelayPic, receiver_phase + 50},
+                    Operand{WordFormat::DelayXpic, 0}};
+    } else {
+        ASSERT_EQ(json["schedule"], "53 words and more");
+        expected = {Operand{WordFormat::DelayPic, receiver_phase + 51},
+                    Operand{WordFormat::DelayXpic, words - 53}};
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(receiver[3 + i].format, expected[i].format) << "receiver word " << 3 + i;
+        EXPECT_EQ(receiver[3 + i].a, expected[i].a) << "receiver word " << 3 + i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRule, PlanExplainEdges,
+    ::testing::Values(EdgeRequest{"start_delay_none", 780, 0, 53},
+                      EdgeRequest{"start_delay_zero", 780, 1, 53},
+                      EdgeRequest{"start_delay_largest", 90, 136, 53},
+                      EdgeRequest{"trailing_delay_none", 780, 0, 6},
+                      EdgeRequest{"trailing_delay_zero", 780, 0, 5},
+                      EdgeRequest{"trailing_delay_four", 780, 0, 1},
+                      EdgeRequest{"count_51", 0, 1, 51}, EdgeRequest{"count_52", 0, 1, 52},
+                      EdgeRequest{"count_53", 0, 1, 53}, EdgeRequest{"count_64", 0, 1, 64},
+                      EdgeRequest{"count_65", 0, 1, 65}, EdgeRequest{"count_largest", 0, 1, 4148}),
+    [](const auto& case_info) { return case_info.param.name; });
 
 struct RefusalCase {
     std::vector<std::string> arguments;
@@ -823,6 +999,82 @@ TEST(Decode, ABadWordOnStandardInputStopsAfterTheWordsBeforeIt) {
               "digits, 0x optional)\n");
 }
 
+// ---- answers while the input is still open ----
+
+// A program that drives the tool as a co-process writes a request, waits for
+// its answer, and only then writes the next: each answer must come out as
+// soon as its line is read, not when the input ends.
+struct CoProcessCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;             // written one at a time
+    std::vector<std::size_t> answers_per_line;  // lines of output each one gives
+    int status;
+    friend std::ostream& operator<<(std::ostream& out, const CoProcessCase& c) {
+        return out << c.name;
+    }
+};
+
+class ToolCoProcess : public ::testing::TestWithParam<CoProcessCase> {};
+
+TEST_P(ToolCoProcess, AnswersEachLineBeforeTheNextIsWritten) {
+    const CoProcessCase& run = GetParam();
+    // The answers expected, in order: those of the whole input given at once.
+    std::string whole_input;
+    for (const std::string& line : run.lines) {
+        whole_input += line;
+    }
+    const ScratchFile input(whole_input);
+    const auto whole = tool(run.arguments, ProcessOptions().with_stdin(input.path()));
+    const auto answers = lines_of(whole.out);
+    std::size_t answered = 0;
+    for (const std::size_t count : run.answers_per_line) {
+        answered += count;
+    }
+    ASSERT_EQ(answers.size(), answered) << whole.out;
+
+    // Far longer than an answer takes; the wait only ends a test that would
+    // otherwise wait for ever.
+    constexpr std::chrono::seconds ANSWER_WAIT{10};
+    testing::CoProcess child(testing::TOOL, run.arguments);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        child.send(run.lines[i]);
+        for (std::size_t k = 0; k < run.answers_per_line[i]; ++k) {
+            const auto answer = child.read_line(ANSWER_WAIT);
+            ASSERT_TRUE(answer) << "no answer to line " << i + 1 << " while the input was open";
+            EXPECT_EQ(*answer, answers[next++]);
+        }
+    }
+    const auto end = child.finish();
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.exit_status, run.status);
+    EXPECT_EQ(end.err, whole.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneLineAtATime, ToolCoProcess,
+    ::testing::Values(
+        CoProcessCase{
+            "batch_text", {"batch"}, {"0 1 53\n", "9 9 53\n", "780 0 65\n"}, {1, 1, 1}, 1},
+        CoProcessCase{
+            "batch_json", {"batch", "--format", "json"}, {"0 1 53\n", "780 0 65\n"}, {1, 1}, 0},
+        CoProcessCase{"decode_words",
+                      {"decode"},
+                      {"41800003\n", "40a0008b 7e800001\n", "43a00000\n"},
+                      {1, 2, 1},
+                      0},
+        CoProcessCase{"decode_plan_line",
+                      {"decode"},
+                      {"0(0)->1(2) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, "
+                       "00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, "
+                       "641c0000, 61980000, 64000640, 40a00038, 43a00000, 00000000, 00000000]\n",
+                       "41800003\n"},
+                      {20, 1},
+                      0},
+        CoProcessCase{"encode", {"encode"}, {"delay cycles=189\n", "opening\n"}, {1, 1}, 0}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 // ---- round trips: decode's output back through decode and encode ----
 
 // Words of every format, each operand at both ends of its range, and words
@@ -1020,6 +1272,33 @@ TEST(Batch, JsonNamesTheLineAndFileOfEachRequestAcrossCommentsAndFiles) {
     EXPECT_EQ(lines_of(text.out).size(), 3U);
 }
 
+// A file name is bytes: JSON must escape quotes, backslashes and control
+// bytes, and replace what is not UTF-8, or a strict reader refuses the line;
+// a lenient one would take a bare control byte, so the escaped text itself is
+// checked. The message naming the same file shows it escaped in its own way.
+TEST(Batch, JsonKeepsAnyFileNameWellFormed) {
+    const ScratchFile plain("0 1 53\n9 9 53\n");
+    const std::string odd_name = plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xff";
+    ASSERT_EQ(std::rename(plain.path().c_str(), odd_name.c_str()), 0);
+    const ScratchFile second("1 0 53\n");
+    const auto result = tool({"batch", odd_name, second.path(), "--format", "json"});
+    std::rename(odd_name.c_str(), plain.path().c_str());
+    EXPECT_EQ(result.exit_status, 1);
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), 3U);
+    const std::string escaped =
+        "{\"file\":\"" + plain.path() + "&<>'\\\"\\\\\\u0001\\u001f\x7f\xc3\xa9\\ufffd\",\"line\":";
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(lines[i].starts_with(escaped)) << lines[i];
+        Json object;
+        ASSERT_NO_THROW(object = Json::parse(lines[i])) << lines[i];
+        EXPECT_EQ(object["file"], plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xef\xbf\xbd");
+    }
+    EXPECT_EQ(result.err, "zarn-exchange: batch: the planner refused 1 of 3 requests; the first: " +
+                              plain.path() + "&<>'\"\\\\\\x01\\x1f\\x7f\xc3\xa9\\xff:2: 9->9 " +
+                              "error=DuplicateTile\n");
+}
+
 TEST(Batch, KeepGoingReportsEachMalformedLineAndEndsWithStatus2) {
     const Topology k410 = Topology::k410();
     const ScratchFile requests("0 1 53\n0 1\n1 0 53\nx 1 2\n");
@@ -1113,6 +1392,52 @@ TEST(MapText, ATopologyDrawsTheRowsItUsesAndSaysWhichPositionsAreEmpty) {
     EXPECT_EQ(grid[0][2], std::to_string(time_to_mux(66, 64)));
     EXPECT_EQ(grid[0][1], ".");
     EXPECT_EQ(grid[30][2000 % 64], std::to_string(time_to_mux(2000, 64)));
+}
+
+TEST(MapText, DrawsATileAtTheGridsLastPosition) {
+    const ScratchFile file("64 2047\n");
+    const auto result = tool({"map", "--metric", "logical", "--topology", file.path()});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto grid = grid_of(result.out, 1);
+    ASSERT_EQ(grid.size(), 31U);
+    EXPECT_EQ(grid[30][63], "1");
+}
+
+// A table given directly is not checked, as the tool's topology files are:
+// logical 2 lies at the first physical tile past the grid, next to logical 1
+// at its last position, and logical 0 and 3 share a position. The map draws
+// what lies within its grid and the lowest logical tile of a shared position,
+// and says so.
+TEST(MapModel, DrawsNothingPastTheGridAndTheLowestOfTilesSharingAPosition) {
+    const Topology direct({5, 2047, 2048, 5, 64});
+    for (const tool::MapMetric metric : {tool::MapMetric::Logical, tool::MapMetric::Physical}) {
+        SCOPED_TRACE(tool::metric_name(metric));
+        const auto map = tool::build_map(direct, metric, std::nullopt, "direct");
+        ASSERT_TRUE(map);
+        const std::string text =
+            testing::written_by([&map](tool::Output& out) { tool::write_map_text(out, *map); });
+        const auto grid = grid_of(text);
+        ASSERT_EQ(grid.size(), 32U) << text;
+        const bool logical = metric == tool::MapMetric::Logical;
+        for (std::size_t row = 0; row < grid.size(); ++row) {
+            ASSERT_EQ(grid[row].size(), 64U) << "row " << row;
+            for (std::size_t position = 0; position < 64; ++position) {
+                const std::size_t physical = row * 64 + position;
+                const std::string expected = physical == 5      ? (logical ? "0" : "5")
+                                             : physical == 64   ? (logical ? "4" : "64")
+                                             : physical == 2047 ? (logical ? "1" : "2047")
+                                                                : ".";
+                EXPECT_EQ(grid[row][position], expected) << "physical " << physical;
+            }
+        }
+        EXPECT_NE(text.find("\n1 position holds more than one logical tile; the lowest is shown\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\n1 logical tile lies beyond the exchange's reach (physical tiles 0 "
+                            "to 2047) and is not drawn\n"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 struct MapWindow {
