@@ -164,7 +164,8 @@ CommandLine::CommandLine()
             "the three numbers. A byte-order mark at the start of a file is skipped.",
             "Each request gives one line, in input order: the plan line, or 'S->R error=<error>' "
             "for a request the planner refuses. JSON objects carry the request's \"line\" in its "
-            "file, and its \"file\" when more than one is read. After a refusal the batch goes "
+            "file, and its \"file\" when more than one is read (bytes of the name that are "
+            "not UTF-8 become U+FFFD). After a refusal the batch goes "
             "on; at the end one line on standard error says how many requests were refused, "
             "and the status is 1. A malformed line stops the batch with status 2, after every "
             "answer before it has been written."};
