@@ -15,9 +15,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli.hpp"
@@ -396,14 +397,26 @@ TEST_P(PlanExplainEdges, ShowsWhatTheDecodedWordsHold) {
     EXPECT_EQ(json["trailing_delay"], trailing_delay.value);
     EXPECT_EQ(json["receiver_phase"], phase.value);
     EXPECT_EQ(count.value, request.count);
-    std::smatch split;
-    ASSERT_TRUE(std::regex_match(
-        count.text, split,
-        std::regex(R"((\d+) words?: (\d+) in the send word(, (\d+) in the send-off word)?)")))
-        << count.text;
-    const std::uint32_t send_words = static_cast<std::uint32_t>(std::stoul(split[2]));
-    const std::uint32_t send_off_words =
-        split[4].matched ? static_cast<std::uint32_t>(std::stoul(split[4])) : 0U;
+    // "65 words: 64 in the send word, 1 in the send-off word"
+    std::uint32_t send_words = 0;
+    std::uint32_t send_off_words = 0;
+    const auto split_at = count.text.find(": ");
+    ASSERT_NE(split_at, std::string::npos) << count.text;
+    std::string_view rest = std::string_view(count.text).substr(split_at + 2);
+    const auto number = [&rest](std::uint32_t& value) {
+        const auto [end, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+        return problem == std::errc{};
+    };
+    ASSERT_TRUE(number(send_words)) << count.text;
+    ASSERT_TRUE(rest.starts_with(" in the send word")) << count.text;
+    rest.remove_prefix(std::string_view(" in the send word").size());
+    if (!rest.empty()) {
+        ASSERT_TRUE(rest.starts_with(", ")) << count.text;
+        rest.remove_prefix(2);
+        ASSERT_TRUE(number(send_off_words)) << count.text;
+        ASSERT_EQ(rest, " in the send-off word") << count.text;
+    }
     EXPECT_EQ(json["send_words"], send_words);
     EXPECT_EQ(json["send_off_words"], send_off_words);
     EXPECT_EQ(send_words + send_off_words, request.count);
