@@ -493,15 +493,21 @@ TEST_P(ControlBytesInMessages, AreShownEscaped) {
             std::rename(file_path.c_str(), input.path().c_str());
         }
 
-        EXPECT_EQ(result.exit_status, site.status) << result.err;
-        ASSERT_TRUE(result.err.ends_with('\n')) << result.err;
         const auto raw_control = [](char c) {
             return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f';
         };
-        EXPECT_EQ(std::ranges::count_if(result.err, raw_control), 0)
-            << "raw control bytes in: " << result.err;
+        std::string seen;  // the message for our own failure reports, control bytes as <NN>
+        for (const char c : result.err) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02x>", static_cast<unsigned char>(c));
+            seen += raw_control(c) ? std::string(hex) : std::string(1, c);
+        }
+        EXPECT_EQ(result.exit_status, site.status) << seen;
+        EXPECT_TRUE(result.err.ends_with('\n')) << seen;
+        EXPECT_FALSE(std::ranges::any_of(result.err, raw_control))
+            << "raw control bytes in: " << seen;
         if (site.separators.find(static_cast<char>(value)) == std::string::npos) {
-            EXPECT_NE(result.err.find(shown), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(shown), std::string::npos) << seen;
         }
     }
 }
