@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,40 @@ void plan_all_pairs(benchmark::State& state, std::uint32_t count) {
 
 void BM_PointToPoint_AllPairs_Count53(benchmark::State& state) { plan_all_pairs(state, 53); }
 BENCHMARK(BM_PointToPoint_AllPairs_Count53)->Unit(benchmark::kMillisecond);
+
+// The bulk planner over the same pairs, into arrays made beforehand: 156 MB
+// of plans, more than any cache holds.
+void BM_PlanMany_AllPairs_Count53(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    std::vector<zx::Request> requests;
+    requests.reserve(all_pairs().size());
+    for (const Pair& pair : all_pairs()) {
+        requests.push_back({pair.sender, pair.receiver, 53});
+    }
+    std::vector<zx::Plan> plans(requests.size());
+    std::vector<std::int8_t> errors(requests.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(topology.plan_many(requests, plans, errors));
+        benchmark::ClobberMemory();
+    }
+    count_plans(state, requests.size());
+}
+BENCHMARK(BM_PlanMany_AllPairs_Count53)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the bulk planner: the same bytes stored with no planning,
+// at the machine's write bandwidth.
+void BM_PlainStore_AllPairs(benchmark::State& state) {
+    std::vector<zx::Plan> plans(all_pairs().size());
+    std::vector<std::int8_t> errors(plans.size());
+    std::uint8_t fill = 0;
+    for (auto _ : state) {
+        std::memset(plans.data(), ++fill, plans.size() * sizeof(zx::Plan));
+        std::memset(errors.data(), fill, errors.size());
+        benchmark::ClobberMemory();
+    }
+    count_plans(state, plans.size());
+}
+BENCHMARK(BM_PlainStore_AllPairs)->Unit(benchmark::kMillisecond);
 
 void BM_PointToPoint_AllPairs_MixedCounts(benchmark::State& state) {
     const zx::Topology topology = zx::Topology::k410();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
-#include <variant>
 
 namespace zarn_exchange {
 namespace {
@@ -34,42 +33,38 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_number(std::string& out, std::string_view name, std::uint32_t value) {
-    out += name;
-    out += '(';
-    out += std::to_string(value);
-    out += ')';
+template <typename Value>
+void append_value(std::string& out, const Value& value) {
+    if constexpr (std::is_same_v<Value, std::string_view>) {
+        append_quoted(out, value);
+    } else {
+        out += std::to_string(value);
+    }
 }
 
 }  // namespace
 
 std::string to_string(const ExchangeError& error) {
-    std::string out;
-    std::visit(
-        [&out](const auto& payload) {
-            using Payload = std::decay_t<decltype(payload)>;
-            using E = ExchangeError;
-            if constexpr (std::is_same_v<Payload, E::Tile>) {
-                append_number(out, "Tile", payload.logical);
-            } else if constexpr (std::is_same_v<Payload, E::Count>) {
-                append_number(out, "Count", payload.count);
-            } else if constexpr (std::is_same_v<Payload, E::Address>) {
-                append_number(out, "Address", payload.address);
-            } else if constexpr (std::is_same_v<Payload, E::Schedule>) {
-                out += "Schedule(";
-                append_quoted(out, payload.quantity);
-                out += ')';
-            } else if constexpr (std::is_same_v<Payload, E::PlanOffsetRange>) {
-                out += "PlanOffsetRange { cycles: ";
-                out += std::to_string(payload.cycles);
-                out += ", maximum: ";
-                out += std::to_string(payload.maximum);
-                out += " }";
-            } else {
-                out += kind_name(ExchangeError(payload).kind());
-            }
-        },
-        error.variant());
+    std::string out(error.name());
+    visit_fields(error, [&out](const auto& /*payload*/, const auto&... field) {
+        if constexpr (sizeof...(field) != 0) {
+            // Named fields as a struct, an unnamed one as a tuple.
+            const bool named = !(field.first.empty() && ...);
+            out += named ? " { " : "(";
+            bool first = true;
+            const auto append_field = [&](const auto& one) {
+                out += first ? "" : ", ";
+                first = false;
+                if (named) {
+                    out += one.first;
+                    out += ": ";
+                }
+                append_value(out, one.second);
+            };
+            (append_field(field), ...);
+            out += named ? " }" : ")";
+        }
+    });
     return out;
 }
 

@@ -71,14 +71,16 @@ struct RoleWriter {
 
 }  // namespace
 
+std::string beyond_reach_text() {
+    return "beyond the exchange's reach (physical tiles 0 to " +
+           std::to_string(EXCHANGE_TILES - 1) + ")";
+}
+
 std::string to_string(const TopologyError& error) {
     std::string text = "entry " + std::to_string(error.index) + ": physical tile " +
                        std::to_string(error.physical);
     switch (error.reason) {
-    case TopologyError::Reason::BeyondReach:
-        text += " is beyond the exchange's reach (physical tiles 0 to " +
-                std::to_string(EXCHANGE_TILES - 1) + ")";
-        break;
+    case TopologyError::Reason::BeyondReach: text += " is " + beyond_reach_text(); break;
     case TopologyError::Reason::Repeated:
         text += " is already the tile of entry " + std::to_string(error.first_index);
         break;
@@ -133,8 +135,9 @@ Topology Topology::k410() {
 }
 
 template <typename Result, typename Observer, typename Build>
-Result Topology::check_then(std::uint16_t sender_logical, std::uint16_t receiver_logical,
-                            std::uint32_t count, Observer& observer, Build&& build) const noexcept {
+Result Topology::check_request(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                               std::uint32_t count, Observer& observer,
+                               Build&& build) const noexcept {
     const auto locate = [&](detail::TilePair& tiles) -> std::optional<ExchangeError> {
         if (sender_logical == receiver_logical) {
             return ExchangeError::DuplicateTile{};
@@ -156,14 +159,14 @@ Result Topology::check_then(std::uint16_t sender_logical, std::uint16_t receiver
         tiles = {*sender, *receiver};
         return std::nullopt;
     };
-    return detail::check_then<Result>(count, locate, observer, std::forward<Build>(build));
+    return detail::checked_plan<Result>(count, locate, observer, std::forward<Build>(build));
 }
 
 std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender_logical,
                                                             std::uint16_t receiver_logical,
                                                             std::uint32_t count) const noexcept {
     detail::NoObserver nothing;
-    return check_then<std::expected<Plan, ExchangeError>>(
+    return check_request<std::expected<Plan, ExchangeError>>(
         sender_logical, receiver_logical, count, nothing, [&](const Timing& timing) {
             offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
             return detail::build_rows(timing, count);
@@ -177,7 +180,7 @@ PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t re
                                 .count = count,
                                 .topology_tiles = size()};
     Recorder recorder{explanation};
-    const auto made = check_then<std::expected<void, ExchangeError>>(
+    const auto made = check_request<std::expected<void, ExchangeError>>(
         sender_logical, receiver_logical, count, recorder,
         [&](const Timing& timing) -> std::expected<void, ExchangeError> {
             offer_plan_event_if_enabled(sender_logical, receiver_logical, count);

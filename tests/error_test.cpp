@@ -82,9 +82,10 @@ TEST(Rendering, AStreamThatRefusesTextIsLeftFailed) {
     EXPECT_EQ(buffer.taken, "Count");
 }
 
-TEST(Inspection, KindAndPayloadFollowTheVariant) {
+TEST(Inspection, IndexNameAndPayloadFollowTheVariant) {
     const ExchangeError tile = E::Tile{7};
-    EXPECT_EQ(tile.kind(), E::Kind::Tile);
+    EXPECT_EQ(tile.index(), E::INDEX_OF<E::Tile>);
+    EXPECT_EQ(tile.name(), "Tile");
     EXPECT_TRUE(tile.is<E::Tile>());
     EXPECT_FALSE(tile.is<E::Count>());
     ASSERT_NE(tile.get_if<E::Tile>(), nullptr);
@@ -92,12 +93,13 @@ TEST(Inspection, KindAndPayloadFollowTheVariant) {
     EXPECT_EQ(tile.get_if<E::Count>(), nullptr);
 
     const ExchangeError range = E::PlanOffsetRange{.cycles = 70, .maximum = 64};
-    EXPECT_EQ(range.kind(), E::Kind::PlanOffsetRange);
+    EXPECT_EQ(range.index(), E::INDEX_OF<E::PlanOffsetRange>);
+    EXPECT_EQ(range.name(), "PlanOffsetRange");
     EXPECT_EQ(range.get_if<E::PlanOffsetRange>()->cycles, 70U);
     EXPECT_EQ(range.get_if<E::PlanOffsetRange>()->maximum, 64U);
 }
 
-TEST(Inspection, KindsAreNumberedInDeclarationOrder) {
+TEST(Inspection, VariantsAreNumberedInDeclarationOrder) {
     const ExchangeError errors[] = {E::Tile{0},
                                     E::DuplicateTile{},
                                     E::Count{0},
@@ -106,9 +108,11 @@ TEST(Inspection, KindsAreNumberedInDeclarationOrder) {
                                     E::PlanOffsetRange{0, 0},
                                     E::Address{0},
                                     E::HostPacket{}};
+    ASSERT_EQ(std::size(errors), E::VARIANT_COUNT);
     for (std::size_t index = 0; index < std::size(errors); ++index) {
-        EXPECT_EQ(static_cast<std::size_t>(errors[index].kind()), index);
-        EXPECT_EQ(to_string(errors[index]).rfind(kind_name(errors[index].kind()), 0), 0U)
+        EXPECT_EQ(errors[index].index(), index);
+        EXPECT_EQ(errors[index].name(), VARIANT_NAMES[index]);
+        EXPECT_EQ(to_string(errors[index]).rfind(VARIANT_NAMES[index], 0), 0U)
             << "rendering starts with the variant's name";
     }
 }
@@ -124,7 +128,8 @@ TEST(Equality, ComparesVariantAndPayload) {
               ExchangeError(E::Schedule{E::SEND_INSTRUCTION_OPERAND}));
 }
 
-static_assert(ExchangeError(E::Tile{3}).kind() == E::Kind::Tile);
+static_assert(ExchangeError(E::Tile{3}).index() == 0 && E::INDEX_OF<E::HostPacket> == 7);
+static_assert(ExchangeError(E::Schedule{E::SENDER_DELAY}).name() == "Schedule");
 static_assert(ExchangeError(E::Tile{3}) == E::Tile{3});
 static_assert(sizeof(ExchangeError) <= 24, "a small value, copied as a whole");
 

@@ -12,7 +12,9 @@
 //     }
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,17 +25,15 @@ namespace zarn_exchange::diagnostics {
 // Ordered from silent to most verbose: a level admits every level at or below it.
 enum class Level : std::uint8_t { Off, Error, Warn, Info, Debug, Trace };
 
-// "OFF", "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
+// The names of the levels, in the order of Level: "OFF", "ERROR", "WARN",
+// "INFO", "DEBUG", "TRACE".
+inline constexpr std::array<std::string_view, 6> LEVEL_NAMES{"OFF",  "ERROR", "WARN",
+                                                             "INFO", "DEBUG", "TRACE"};
+static_assert(static_cast<std::size_t>(Level::Trace) + 1 == LEVEL_NAMES.size());
+
 [[nodiscard]] constexpr std::string_view level_name(Level level) noexcept {
-    switch (level) {
-    case Level::Off: return "OFF";
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
-    }
-    return "?";
+    const auto index = static_cast<std::size_t>(level);
+    return index < LEVEL_NAMES.size() ? LEVEL_NAMES[index] : "?";
 }
 
 struct Field {

@@ -2,64 +2,123 @@
 // value or exactly one ExchangeError, passed on unchanged by its callers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace zarn_exchange {
 
+namespace detail {
+
+// A field of an error's payload: its name, empty for the single unnamed
+// field that renders as `Name(value)`, and where it is held.
+template <typename Member>
+struct PayloadField {
+    std::string_view name;
+    Member member;
+};
+
+template <typename Member>
+[[nodiscard]] constexpr PayloadField<Member> payload_field(std::string_view name,
+                                                           Member member) noexcept {
+    return {name, member};
+}
+
+template <typename Alternative, typename Variant>
+struct is_alternative;
+template <typename Alternative, typename... Alternatives>
+struct is_alternative<Alternative, std::variant<Alternatives...>>
+    : std::disjunction<std::is_same<Alternative, Alternatives>...> {};
+
+template <typename Alternative, typename Variant>
+struct alternative_index;
+template <typename Alternative, typename... Alternatives>
+struct alternative_index<Alternative, std::variant<Alternatives...>> {
+    static constexpr std::size_t value = [] {
+        constexpr std::array<bool, sizeof...(Alternatives)> matches{
+            std::is_same_v<Alternative, Alternatives>...};
+        std::size_t index = 0;
+        while (!matches[index]) {
+            ++index;
+        }
+        return index;
+    }();
+};
+
+}  // namespace detail
+
 class ExchangeError {
 public:
-    // The variants, in their declared order; Kind numbers them the same way.
+    // Each variant names itself and lists its payload's fields, from which
+    // its rendering, its index and the Python package's view of it all
+    // follow: no field renders as `Name`, one unnamed field as
+    // `Name(value)`, named fields as `Name { field: value, ... }`.
     struct Tile {
+        static constexpr std::string_view NAME = "Tile";
         std::uint16_t logical;  // the logical tile that was asked for
+        static constexpr std::tuple FIELDS{detail::payload_field("", &Tile::logical)};
         friend constexpr bool operator==(const Tile&, const Tile&) = default;
     };
     struct DuplicateTile {
+        static constexpr std::string_view NAME = "DuplicateTile";
+        static constexpr std::tuple<> FIELDS{};
         friend constexpr bool operator==(const DuplicateTile&, const DuplicateTile&) = default;
     };
     struct Count {
+        static constexpr std::string_view NAME = "Count";
         std::uint32_t count;  // the refused word count, unchanged
+        static constexpr std::tuple FIELDS{detail::payload_field("", &Count::count)};
         friend constexpr bool operator==(const Count&, const Count&) = default;
     };
     struct ReceiverSet {
+        static constexpr std::string_view NAME = "ReceiverSet";
+        static constexpr std::tuple<> FIELDS{};
         friend constexpr bool operator==(const ReceiverSet&, const ReceiverSet&) = default;
     };
     struct Schedule {
+        static constexpr std::string_view NAME = "Schedule";
         // A constant text that outlives the error: the error neither copies
         // nor owns it. Use SEND_INSTRUCTION_OPERAND or SENDER_DELAY.
         std::string_view quantity;
+        static constexpr std::tuple FIELDS{detail::payload_field("", &Schedule::quantity)};
         friend constexpr bool operator==(const Schedule&, const Schedule&) = default;
     };
     struct PlanOffsetRange {
+        static constexpr std::string_view NAME = "PlanOffsetRange";
         std::uint32_t cycles;
         std::uint32_t maximum;
+        static constexpr std::tuple FIELDS{
+            detail::payload_field("cycles", &PlanOffsetRange::cycles),
+            detail::payload_field("maximum", &PlanOffsetRange::maximum)};
         friend constexpr bool operator==(const PlanOffsetRange&, const PlanOffsetRange&) = default;
     };
     struct Address {
+        static constexpr std::string_view NAME = "Address";
         std::uint32_t address;
+        static constexpr std::tuple FIELDS{detail::payload_field("", &Address::address)};
         friend constexpr bool operator==(const Address&, const Address&) = default;
     };
     struct HostPacket {
+        static constexpr std::string_view NAME = "HostPacket";
+        static constexpr std::tuple<> FIELDS{};
         friend constexpr bool operator==(const HostPacket&, const HostPacket&) = default;
     };
 
-    enum class Kind : std::uint8_t {
-        Tile,
-        DuplicateTile,
-        Count,
-        ReceiverSet,
-        Schedule,
-        PlanOffsetRange,
-        Address,
-        HostPacket,
-    };
-
+    // The variants in their declared order: the one list of them. A
+    // variant's index is its place here.
     using Variant = std::variant<Tile, DuplicateTile, Count, ReceiverSet, Schedule, PlanOffsetRange,
                                  Address, HostPacket>;
+    static constexpr std::size_t VARIANT_COUNT = std::variant_size_v<Variant>;
+
+    template <typename Payload>
+    static constexpr std::size_t INDEX_OF = detail::alternative_index<Payload, Variant>::value;
 
     // The two scheduling quantities that can fail to fit.
     static constexpr std::string_view SEND_INSTRUCTION_OPERAND = "send instruction operand";
@@ -68,13 +127,16 @@ public:
     // Implicit, so that `std::unexpected(ExchangeError::Count{0})` and
     // `error == ExchangeError::DuplicateTile{}` read naturally.
     template <typename Payload>
-        requires(std::is_same_v<Payload, Tile> || std::is_same_v<Payload, DuplicateTile> ||
-                 std::is_same_v<Payload, Count> || std::is_same_v<Payload, ReceiverSet> ||
-                 std::is_same_v<Payload, Schedule> || std::is_same_v<Payload, PlanOffsetRange> ||
-                 std::is_same_v<Payload, Address> || std::is_same_v<Payload, HostPacket>)
+        requires detail::is_alternative<Payload, Variant>::value
     constexpr ExchangeError(Payload payload) noexcept : value_(payload) {}
 
-    [[nodiscard]] constexpr Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
+    // The variant's place in the declaration: 0 for Tile, 7 for HostPacket.
+    [[nodiscard]] constexpr std::size_t index() const noexcept { return value_.index(); }
+
+    // The variant's name as declared: "Tile", "DuplicateTile", ...
+    [[nodiscard]] constexpr std::string_view name() const noexcept {
+        return std::visit([](const auto& payload) { return payload.NAME; }, value_);
+    }
 
     template <typename Payload>
     [[nodiscard]] constexpr bool is() const noexcept {
@@ -95,20 +157,27 @@ private:
     Variant value_;
 };
 
-// The variant's name as declared: "Tile", "DuplicateTile", ...
-[[nodiscard]] constexpr std::string_view kind_name(ExchangeError::Kind kind) noexcept {
-    using enum ExchangeError::Kind;
-    switch (kind) {
-    case Tile: return "Tile";
-    case DuplicateTile: return "DuplicateTile";
-    case Count: return "Count";
-    case ReceiverSet: return "ReceiverSet";
-    case Schedule: return "Schedule";
-    case PlanOffsetRange: return "PlanOffsetRange";
-    case Address: return "Address";
-    case HostPacket: return "HostPacket";
-    }
-    return "?";
+// The names of the variants, by index.
+inline constexpr std::array<std::string_view, ExchangeError::VARIANT_COUNT> VARIANT_NAMES =
+    []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<std::string_view, ExchangeError::VARIANT_COUNT>{
+            std::variant_alternative_t<I, ExchangeError::Variant>::NAME...};
+    }(std::make_index_sequence<ExchangeError::VARIANT_COUNT>{});
+
+// Calls `visit(payload, field...)` with each field's name and value, in the
+// order the variant lists them: how the renderings and the bindings take an
+// error apart without naming its variants.
+template <typename Visit>
+constexpr decltype(auto) visit_fields(const ExchangeError& error, Visit&& visit) {
+    return std::visit(
+        [&visit](const auto& payload) -> decltype(auto) {
+            return std::apply(
+                [&](const auto&... field) -> decltype(auto) {
+                    return visit(payload, std::pair{field.name, payload.*(field.member)}...);
+                },
+                std::remove_cvref_t<decltype(payload)>::FIELDS);
+        },
+        error.variant());
 }
 
 // The debug rendering: `Tile(1472)`, `DuplicateTile`, `Schedule("sender delay")`,

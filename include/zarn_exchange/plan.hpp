@@ -72,8 +72,8 @@ struct Timing {
 // route_displacement(), direction() and time_to_mux() give, for the cost of
 // two table reads.
 [[nodiscard]] constexpr Timing route_timing(std::uint32_t sender, std::uint32_t receiver) noexcept {
-    const RouteTerms& from = ROUTE_TERMS[routed_tile(sender)];
-    const RouteTerms& to = ROUTE_TERMS[routed_tile(receiver)];
+    const detail::RouteTerms& from = detail::ROUTE_TERMS[routed_tile(sender)];
+    const detail::RouteTerms& to = detail::ROUTE_TERMS[routed_tile(receiver)];
     const std::int32_t displacement = to.arrival - from.departure;
     const std::int32_t source_time = detail::same_region(sender, receiver)
                                          ? from.source_time_same_half
@@ -193,18 +193,6 @@ schedule_rule(ReceiverSchedule schedule) noexcept {
     return RECEIVER_SCHEDULES[static_cast<std::size_t>(schedule)];
 }
 
-// A schedule word whose rule is known at compile time, so that it folds to
-// its arithmetic.
-template <ReceiverSchedule Schedule, std::size_t Word>
-[[nodiscard]] constexpr std::uint32_t encode_schedule_word(std::uint32_t count,
-                                                           std::uint32_t phase) noexcept {
-    constexpr ScheduleWordRule rule =
-        RECEIVER_SCHEDULES[static_cast<std::size_t>(Schedule)].words[Word];
-    return encode_format<rule.format>({rule.operands[0](count, phase),
-                                       rule.operands[1](count, phase),
-                                       rule.operands[2](count, phase)});
-}
-
 // ---- What each word of a row is for ----
 
 enum class WordRole : std::uint8_t {
@@ -259,7 +247,35 @@ static_assert(RECEIVER_SCHEDULES[0].min_count == MIN_COUNT &&
 // The words after the first packet fit one send-off word.
 static_assert(MAX_COUNT - MAX_PACKET_WORDS - 1 <= SEND_OFF_LAYOUT.operands[0].max());
 
+// ---- How a plan is made ----
+//
+// Three parts, each written once and shared by the planner
+// (Topology::point_to_point, assemble_plan) and the explanation
+// (Topology::explain):
+// - the checks, detail::checked_plan: the count, then the caller's `locate`
+//   (for a topology: the duplicate check and both lookups), then the start
+//   delay; the first failure is the result;
+// - an observer, told each finding as soon as the checks make it (both
+//   tiles, the timing): the explanation's keeps them, the planner's has no
+//   members and is told nothing;
+// - when every check passes, detail::write_rows hands each word of both rows,
+//   with the part it plays as a template argument, to a writer: the planner's
+//   RowWriter stores the words where the result lies, the explanation's also
+//   records each word's role.
+
 namespace detail {
+
+// A schedule word whose rule is known at compile time, so that it folds to
+// its arithmetic.
+template <ReceiverSchedule Schedule, std::size_t Word>
+[[nodiscard]] constexpr std::uint32_t encode_schedule_word(std::uint32_t count,
+                                                           std::uint32_t phase) noexcept {
+    constexpr ScheduleWordRule rule =
+        RECEIVER_SCHEDULES[static_cast<std::size_t>(Schedule)].words[Word];
+    return encode_format<rule.format>({rule.operands[0](count, phase),
+                                       rule.operands[1](count, phase),
+                                       rule.operands[2](count, phase)});
+}
 
 // Stores the words of a plan where the caller wants them. A writer is told
 // each word's part as a template argument, which this one has no use for.
@@ -361,8 +377,8 @@ struct NoObserver {};
 // When every check passes, `build(const Timing&)` makes the result, in place;
 // otherwise the result holds the first failure.
 template <typename Result, typename Locate, typename Observer, typename Build>
-[[nodiscard]] constexpr Result check_then(std::uint32_t count, Locate&& locate, Observer&& observer,
-                                          Build&& build) noexcept {
+[[nodiscard]] constexpr Result checked_plan(std::uint32_t count, Locate&& locate,
+                                            Observer&& observer, Build&& build) noexcept {
     if (auto valid = validate_count(count); !valid) {
         return Result(std::unexpect, valid.error());
     }
@@ -388,7 +404,7 @@ template <typename Result, typename Locate, typename Observer, typename Build>
 // (Topology::point_to_point).
 [[nodiscard]] constexpr std::expected<Plan, ExchangeError>
 assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
-    return detail::check_then<std::expected<Plan, ExchangeError>>(
+    return detail::checked_plan<std::expected<Plan, ExchangeError>>(
         count,
         [&](detail::TilePair& tiles) -> std::optional<ExchangeError> {
             tiles = {sender, receiver};

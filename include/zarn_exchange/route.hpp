@@ -123,6 +123,9 @@ namespace detail {
            detail::abs32(route_displacement(source, destination));
 }
 
+namespace detail {
+
+// The route terms of one tile (see above).
 struct RouteTerms {
     std::int8_t departure;
     std::int8_t arrival;
@@ -134,11 +137,11 @@ struct RouteTerms {
 // Each term lies well within -128..127 (see the ranges above).
 [[nodiscard]] constexpr RouteTerms route_terms(std::uint32_t tile) noexcept {
     return RouteTerms{
-        .departure = static_cast<std::int8_t>(detail::departure(tile)),
-        .arrival = static_cast<std::int8_t>(detail::arrival(tile)),
-        .source_time_same_half = static_cast<std::int8_t>(detail::source_time(tile, true)),
-        .source_time_other_half = static_cast<std::int8_t>(detail::source_time(tile, false)),
-        .destination_time = static_cast<std::int8_t>(detail::destination_time(tile)),
+        .departure = static_cast<std::int8_t>(departure(tile)),
+        .arrival = static_cast<std::int8_t>(arrival(tile)),
+        .source_time_same_half = static_cast<std::int8_t>(source_time(tile, true)),
+        .source_time_other_half = static_cast<std::int8_t>(source_time(tile, false)),
+        .destination_time = static_cast<std::int8_t>(destination_time(tile)),
     };
 }
 
@@ -151,5 +154,7 @@ inline constexpr std::array<RouteTerms, EXCHANGE_TILES> ROUTE_TERMS = [] {
     }
     return table;
 }();
+
+}  // namespace detail
 
 }  // namespace zarn_exchange

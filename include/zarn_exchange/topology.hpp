@@ -23,6 +23,13 @@ namespace zarn_exchange {
 inline constexpr std::uint16_t K410_TILES = 1472;
 inline constexpr std::uint16_t K410_ROWS = 23;
 
+// The extremes of the route between K410 tiles, over every ordered pair of
+// them (the tests go over all pairs).
+inline constexpr std::int32_t K410_MIN_DISPLACEMENT = -47;
+inline constexpr std::int32_t K410_MAX_DISPLACEMENT = 47;
+inline constexpr std::int32_t K410_MIN_MUX_TIME = -78;
+inline constexpr std::int32_t K410_MAX_MUX_TIME = 112;
+
 // Logical tiles 2k and 2k+1 share a row, two positions apart; 23 such pairs
 // make a block that fills one column pair {c, c+2} of every row, even blocks
 // running down the rows and odd blocks back up. One-to-one onto 0..1471 for
@@ -54,11 +61,23 @@ struct TopologyError {
     friend constexpr bool operator==(const TopologyError&, const TopologyError&) = default;
 };
 
+// How messages say that a physical tile lies outside the exchange's reach:
+// "beyond the exchange's reach (physical tiles 0 to 2047)".
+[[nodiscard]] std::string beyond_reach_text();
+
 // One readable line:
 //   entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)
 //   entry 2: physical tile 0 is already the tile of entry 0
 [[nodiscard]] std::string to_string(const TopologyError& error);
 std::ostream& operator<<(std::ostream& out, const TopologyError& error);
+
+// One request of a bulk plan: `count` words from one logical tile to another.
+struct Request {
+    std::uint16_t sender_logical;
+    std::uint16_t receiver_logical;
+    std::uint32_t count;
+    friend constexpr bool operator==(const Request&, const Request&) = default;
+};
 
 // Owns a logical-to-physical table and answers lookups and plans over it.
 // Only read after construction, so any number of threads may share one.
@@ -120,16 +139,27 @@ public:
                                           std::uint16_t receiver_logical,
                                           std::uint32_t count) const noexcept;
 
+    // Plans requests[i] into plans[i]; errors[i] is -1 where planned, else
+    // the refusal's variant index, and plans[i] is then all zeros. Returns
+    // false, having planned nothing, when plans or errors is shorter than
+    // requests. The same DEBUG event per plan as point_to_point. The plans
+    // of a large batch are written past the caches (non-temporal stores, on
+    // x86-64 where `plans` is 8-byte aligned), as they are not read back soon.
+    [[nodiscard]] bool plan_many(std::span<const Request> requests, std::span<Plan> plans,
+                                 std::span<std::int8_t> errors) const noexcept;
+
     friend bool operator==(const Topology&, const Topology&) = default;
 
 private:
     static constexpr std::uint32_t NOT_PLACED = 0xFFFFFFFF;
 
-    // The checks of point_to_point, telling `observer` each tile and the
-    // timing as they are found; then `build(const Timing&)` makes the result.
+    // The topology's part of the checks (the duplicate check and both
+    // lookups) inside detail::checked_plan's, telling `observer` each tile
+    // and the timing as they are found; then `build(const Timing&)` makes
+    // the result.
     template <typename Result, typename Observer, typename Build>
-    Result check_then(std::uint16_t sender_logical, std::uint16_t receiver_logical,
-                      std::uint32_t count, Observer& observer, Build&& build) const noexcept;
+    Result check_request(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                         std::uint32_t count, Observer& observer, Build&& build) const noexcept;
 
     std::vector<std::uint16_t> logical_to_physical_;
     std::vector<std::uint32_t> physical_to_logical_;  // NOT_PLACED where no tile is

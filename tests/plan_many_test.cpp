@@ -1,0 +1,88 @@
+// Topology::plan_many: many requests at once, each answered as
+// point_to_point answers it alone.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+// Plans and refusals of every kind the planner gives, among many requests
+// drawn over and around the topology's tiles and the counts it accepts.
+std::vector<Request> mixed_requests(std::size_t n, std::uint16_t tiles) {
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> tile(0, tiles + 2);
+    std::uniform_int_distribution<std::uint32_t> count(0, MAX_COUNT + 1);
+    std::vector<Request> requests;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto sender = static_cast<std::uint16_t>(tile(random));
+        // Every seventh request a tile to itself.
+        const auto receiver = i % 7 == 0 ? sender : static_cast<std::uint16_t>(tile(random));
+        requests.push_back({sender, receiver, count(random)});
+    }
+    return requests;
+}
+
+// Against point_to_point request by request, for storage whose plans are
+// 8-byte aligned (written past the caches on x86-64) and for storage that
+// is not: a plan where planned, zeros and the variant's index where refused.
+void expect_each_as_alone(const Topology& topology, const std::vector<Request>& requests,
+                          std::size_t offset) {
+    std::vector<std::uint32_t> storage((requests.size() + 1) * 2 * ROW_WORDS + offset, 0xFFFFFFFF);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): plans lie in words
+    const std::span plans(reinterpret_cast<Plan*>(storage.data() + offset), requests.size());
+    std::vector<std::int8_t> errors(requests.size(), 99);
+    ASSERT_TRUE(topology.plan_many(requests, plans, errors));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& request = requests[i];
+        const auto alone = topology.point_to_point(request.sender_logical, request.receiver_logical,
+                                                   request.count);
+        SCOPED_TRACE(::testing::Message()
+                     << "request " << i << ": " << request.sender_logical << "->"
+                     << request.receiver_logical << ", " << request.count);
+        if (alone) {
+            EXPECT_EQ(errors[i], -1);
+            EXPECT_EQ(plans[i], *alone);
+        } else {
+            EXPECT_EQ(errors[i], static_cast<std::int8_t>(alone.error().index()));
+            EXPECT_EQ(plans[i], Plan{});
+        }
+    }
+    // Nothing past the last plan was touched.
+    EXPECT_EQ(storage.back(), 0xFFFFFFFFU);
+}
+
+TEST(PlanMany, GivesEachRequestWhatPointToPointGives) {
+    const Topology k410 = Topology::k410();
+    const auto requests = mixed_requests(20'000, K410_TILES);
+    expect_each_as_alone(k410, requests, 0);
+    expect_each_as_alone(k410, requests, 1);  // 4-byte aligned: stored plainly
+    expect_each_as_alone(Topology({1504, 0, 1440, 63}), mixed_requests(2'000, 4), 0);
+}
+
+TEST(PlanMany, PlansNothingWhenAnOutputIsShorterThanTheRequests) {
+    const Topology k410 = Topology::k410();
+    const std::vector<Request> requests{{0, 1, 53}, {1, 2, 53}, {2, 3, 53}};
+    std::vector<Plan> plans(3);
+    std::vector<std::int8_t> errors(3, 99);
+    EXPECT_FALSE(k410.plan_many(requests, std::span(plans).first(2), errors));
+    EXPECT_FALSE(k410.plan_many(requests, plans, std::span(errors).first(2)));
+    EXPECT_EQ(plans, std::vector<Plan>(3));
+    EXPECT_EQ(errors, std::vector<std::int8_t>(3, 99));
+    // Longer outputs are fine: only the first requests.size() are written.
+    std::vector<Plan> more(4);
+    std::vector<std::int8_t> more_errors(4, 99);
+    EXPECT_TRUE(k410.plan_many(requests, more, more_errors));
+    EXPECT_EQ(more[2], *k410.point_to_point(2, 3, 53));
+    EXPECT_EQ(more_errors[3], 99);
+    EXPECT_TRUE(k410.plan_many({}, {}, {}));
+}
+
+}  // namespace
+}  // namespace zarn_exchange
