@@ -18,6 +18,7 @@ MAX_COUNT: int
 OPENING_WORD: int
 CLOSING_WORD: int
 ERROR_NAMES: Tuple[str, ...]
+_ERROR_PAYLOADS: Tuple[Union[None, str, Tuple[str, ...]], ...]
 
 _Integers = Union[npt.ArrayLike, Sequence[SupportsIndex]]
 _Row = Tuple[int, int, int, int, int, int, int, int, int]

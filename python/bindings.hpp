@@ -1,0 +1,58 @@
+// What the parts of the extension module share. The module is registered by
+// concern, one file each (errors, values, topology, words, bulk planning);
+// the library does the work, the bindings only convert and check.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "zarn_exchange/error.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange::python {
+
+namespace py = pybind11;
+
+void register_errors(py::module_& module);
+void register_values(py::module_& module);
+void register_topology(py::module_& module);
+void register_words(py::module_& module);
+void register_bulk(py::module_& module);
+
+// Thrown by the bindings, raised as ExchangeError / TopologyError.
+struct Refused {
+    ExchangeError error;
+};
+struct TableRefused {
+    TopologyError error;
+};
+
+// An ExchangeError instance (not raised): str() is the library's rendering.
+[[nodiscard]] py::object error_object(const ExchangeError& error);
+
+template <typename T>
+T value_or_raise(std::expected<T, ExchangeError> result) {
+    if (!result) {
+        throw Refused{result.error()};
+    }
+    return *result;
+}
+
+inline void value_or_raise(std::expected<void, ExchangeError> result) {
+    if (!result) {
+        throw Refused{result.error()};
+    }
+}
+
+// How docstrings give a range of values: "1..4148".
+[[nodiscard]] inline std::string range_text(std::int64_t low, std::int64_t high) {
+    return std::to_string(low) + ".." + std::to_string(high);
+}
+
+// A small number as a word, as the docstrings say them ("nine"), else its digits.
+[[nodiscard]] std::string number_word(std::size_t number);
+
+}  // namespace zarn_exchange::python

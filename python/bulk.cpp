@@ -1,0 +1,101 @@
+// Topology.plan_many: whole arrays of requests, planned by the library's
+// bulk planner without the GIL, with no Python object per request.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "arguments.hpp"
+#include "bindings.hpp"
+#include "logging_bridge.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange::python {
+namespace {
+
+namespace zx = zarn_exchange;
+
+// Requests are put together from the three columns a block at a time, small
+// enough to stay in the first-level cache while the planner reads them.
+constexpr std::size_t BLOCK = 1024;
+
+void plan_columns(const zx::Topology& topology, std::span<const std::uint16_t> senders,
+                  std::span<const std::uint16_t> receivers, std::span<const std::uint32_t> counts,
+                  std::span<zx::Plan> plans, std::span<std::int8_t> errors) noexcept {
+    std::array<zx::Request, BLOCK> block;
+    for (std::size_t first = 0; first < senders.size(); first += BLOCK) {
+        const std::size_t size = std::min(BLOCK, senders.size() - first);
+        for (std::size_t i = 0; i < size; ++i) {
+            block[i] = {senders[first + i], receivers[first + i], counts[first + i]};
+        }
+        // The spans are as long as the columns, so every block is planned.
+        (void)topology.plan_many(std::span(block.data(), size), plans.subspan(first, size),
+                                 errors.subspan(first, size));
+    }
+}
+
+py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle receivers,
+                    py::handle counts, py::handle out) {
+    const Column<std::uint16_t> sender_column(senders, "senders");
+    const Column<std::uint16_t> receiver_column(receivers, "receivers");
+    const Column<std::uint32_t> count_column(counts, "counts");
+    const std::size_t n = sender_column.values().size();
+    if (receiver_column.values().size() != n || count_column.values().size() != n) {
+        throw py::value_error("senders, receivers and counts must have one length, not " +
+                              std::to_string(n) + ", " +
+                              std::to_string(receiver_column.values().size()) + " and " +
+                              std::to_string(count_column.values().size()));
+    }
+    py::handle plans_given = out;
+    py::handle errors_given = Py_None;
+    if (py::isinstance<py::tuple>(out)) {
+        const auto pair = py::reinterpret_borrow<py::tuple>(out);
+        if (pair.size() != 2) {
+            throw py::value_error("out must be the plans array or a tuple (plans, errors)");
+        }
+        plans_given = pair[0];
+        errors_given = pair[1];
+    }
+    auto plans = plans_out(plans_given, n);
+    auto errors = errors_out(errors_given, n);
+    follow_logging_level();
+    {
+        const py::gil_scoped_release unlocked;
+        // A (N, 2, ROW_WORDS) array of uint32 holds N plans back to back.
+        const std::span<zx::Plan> plan_span(reinterpret_cast<zx::Plan*>(plans.mutable_data()), n);
+        plan_columns(topology, sender_column.values(), receiver_column.values(),
+                     count_column.values(), plan_span, std::span(errors.mutable_data(), n));
+    }
+    return py::make_tuple(plans, errors);
+}
+
+}  // namespace
+
+void register_bulk(py::module_& m) {
+    auto topology = py::reinterpret_borrow<py::class_<zx::Topology>>(m.attr("Topology"));
+    const std::string doc =
+        "Plans N requests at once: plans, errors = topology.plan_many(senders, receivers, "
+        "counts).\n\n"
+        "senders, receivers, counts: array-likes of one length N (numpy arrays of any integer\n"
+        "type, or sequences of ints); every value is checked against its C++ type (tiles\n" +
+        range_text(0, std::numeric_limits<std::uint16_t>::max()) + ", counts " +
+        range_text(0, std::numeric_limits<std::uint32_t>::max()) +
+        ") before anything is planned: OverflowError otherwise.\n"
+        "plans: uint32 array of shape (N, 2, " +
+        std::to_string(zx::ROW_WORDS) +
+        "), row 0 the sender's words, row 1 the\n"
+        "receiver's; zeros where refused. errors: int8 array of shape (N,), -1 where planned,\n"
+        "else the refusal's ExchangeError index (ERROR_NAMES names them).\n"
+        "out: the plans array to fill instead of a new one, or a tuple (plans, errors) with\n"
+        "either None; refused (TypeError, ValueError) when its dtype, shape or layout differ.\n"
+        "Releases the GIL while it plans; gives request by request what point_to_point gives.";
+    topology.def("plan_many", &plan_many, py::arg("senders"), py::arg("receivers"),
+                 py::arg("counts"), py::arg("out") = py::none(), doc.c_str());
+}
+
+}  // namespace zarn_exchange::python

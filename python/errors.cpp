@@ -1,0 +1,231 @@
+// ExchangeError and TopologyError: exception classes with the library's
+// error data as attributes. Every variant, its name and its payload come
+// from the library's one list of them.
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bindings.hpp"
+
+namespace zarn_exchange::python {
+namespace {
+
+// The exception classes, kept for the life of the process.
+PyObject* exchange_error_type = nullptr;
+PyObject* topology_error_type = nullptr;
+
+template <typename Value>
+py::object field_value(const Value& value) {
+    if constexpr (std::is_same_v<Value, std::string_view>) {
+        return py::str(value.data(), value.size());
+    } else {
+        return py::int_(value);
+    }
+}
+
+// The payload: None without fields, the value of one, a tuple of several.
+py::object payload(const ExchangeError& error) {
+    return visit_fields(error, [](const auto& /*payload*/, const auto&... field) -> py::object {
+        if constexpr (sizeof...(field) == 0) {
+            return py::none();
+        } else if constexpr (sizeof...(field) == 1) {
+            return field_value(field.second...);
+        } else {
+            return py::make_tuple(field_value(field.second)...);
+        }
+    });
+}
+
+template <typename Class, typename Member>
+Member member_type(Member Class::*member);
+
+// A payload's Python type, as the stubs name it: None without fields, "int"
+// or "str" for one, a tuple of those for several.
+template <typename Payload>
+py::object payload_type() {
+    return std::apply(
+        [](const auto&... field) -> py::object {
+            const auto type_name = [](const auto& one) {
+                using Value = decltype(member_type(one.member));
+                return std::is_same_v<Value, std::string_view> ? "str" : "int";
+            };
+            if constexpr (sizeof...(field) == 0) {
+                return py::none();
+            } else if constexpr (sizeof...(field) == 1) {
+                return py::str(type_name(field)...);
+            } else {
+                return py::make_tuple(type_name(field)...);
+            }
+        },
+        Payload::FIELDS);
+}
+
+// How a docstring names a payload's Python type: "an int", "a str",
+// "a tuple (cycles, maximum)".
+template <typename Payload>
+std::string payload_kind() {
+    return std::apply(
+        [](const auto&... field) {
+            if constexpr (sizeof...(field) == 1) {
+                return [](const auto& only) {
+                    using Value = decltype(member_type(only.member));
+                    return std::string(std::is_same_v<Value, std::string_view> ? "a str"
+                                                                               : "an int");
+                }(field...);
+            } else {
+                std::string text = "a tuple (";
+                bool first = true;
+                ((text += first ? "" : ", ", text += field.name, first = false), ...);
+                return text + ")";
+            }
+        },
+        Payload::FIELDS);
+}
+
+// Words joined into lines of at most 79 columns, each line after the first
+// indented by four blanks.
+std::string wrapped(const std::vector<std::string>& words) {
+    constexpr std::size_t WIDTH = 79;
+    std::string text;
+    std::size_t column = 0;
+    for (const std::string& word : words) {
+        if (column != 0 && column + 1 + word.size() > WIDTH) {
+            text += "\n    ";
+            column = 4;
+        } else if (column != 0) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text;
+}
+
+// The docstring of ExchangeError, its variants and payloads listed from the
+// library's list of them.
+std::string exchange_error_doc() {
+    std::vector<std::string> indices{"index: the variant's index as declared"};
+    // Variants grouped by the type of their payload, in the order met.
+    std::vector<std::pair<std::string, std::string>> kinds;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        const auto add = [&]<std::size_t Index>(std::integral_constant<std::size_t, Index>) {
+            using Payload = std::variant_alternative_t<Index, ExchangeError::Variant>;
+            const std::string name(Payload::NAME);
+            std::string item = Index == 0 ? "(" : "";
+            item += std::to_string(Index) + " " + name;
+            item += Index + 1 == ExchangeError::VARIANT_COUNT ? ")." : ",";
+            indices.push_back(std::move(item));
+            if constexpr (std::tuple_size_v<decltype(Payload::FIELDS)> != 0) {
+                const std::string kind = payload_kind<Payload>();
+                const auto found = std::find_if(kinds.begin(), kinds.end(),
+                                                [&](const auto& k) { return k.first == kind; });
+                if (found == kinds.end()) {
+                    kinds.emplace_back(kind, name);
+                } else {
+                    found->second += ", " + name;
+                }
+            }
+        };
+        (add(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<ExchangeError::VARIANT_COUNT>{});
+    // "(0 Tile," goes with "declared".
+    indices[0] += " " + indices[1];
+    indices.erase(indices.begin() + 1);
+    std::vector<std::string> values{"value: its payload:"};
+    for (const auto& [kind, names] : kinds) {
+        values.push_back(kind + " (" + names + "),");
+    }
+    values.emplace_back("or None.");
+    // "value: its payload:" goes with the first kind.
+    values[0] += " " + values[1];
+    values.erase(values.begin() + 1);
+    return "Refusal of a request by the library: one of its " +
+           number_word(ExchangeError::VARIANT_COUNT) + " variants.\n\n" + wrapped(indices) +
+           "\nname: the variant's name, such as 'Count'.\n" + wrapped(values) +
+           "\nstr(error) is the library's rendering: Count(0), Schedule(\"sender delay\").";
+}
+
+}  // namespace
+
+std::string number_word(std::size_t number) {
+    static constexpr std::array<std::string_view, 13> WORDS{
+        "zero",  "one",   "two",  "three", "four",   "five",  "six",
+        "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+    return number < WORDS.size() ? std::string(WORDS[number]) : std::to_string(number);
+}
+
+py::object error_object(const ExchangeError& error) {
+    py::object instance = py::handle(exchange_error_type)(to_string(error));
+    instance.attr("index") = error.index();
+    instance.attr("name") = error.name();
+    instance.attr("value") = payload(error);
+    return instance;
+}
+
+void register_errors(py::module_& module) {
+    // Made once: the classes outlive any module object that holds them.
+    static const std::string exchange_doc = exchange_error_doc();
+    exchange_error_type = PyErr_NewExceptionWithDoc(
+        "zarn_exchange.ExchangeError", exchange_doc.c_str(), PyExc_ValueError, nullptr);
+    topology_error_type = PyErr_NewExceptionWithDoc(
+        "zarn_exchange.TopologyError",
+        "Refusal of a table by Topology.from_table: the first entry that breaks a rule.\n\n"
+        "reason: TopologyError.Reason.BeyondReach (the physical tile is beyond the\n"
+        "    exchange's reach) or TopologyError.Reason.Repeated (an earlier entry\n"
+        "    gives the same physical tile).\n"
+        "index: the entry, that is the logical tile it places.\n"
+        "physical: the entry's value.\n"
+        "first_index: for Repeated the earlier entry, else index.",
+        PyExc_ValueError, nullptr);
+    if (exchange_error_type == nullptr || topology_error_type == nullptr) {
+        throw py::error_already_set();
+    }
+    module.attr("ExchangeError") = py::handle(exchange_error_type);
+    module.attr("TopologyError") = py::handle(topology_error_type);
+    py::tuple names(VARIANT_NAMES.size());
+    for (std::size_t i = 0; i < VARIANT_NAMES.size(); ++i) {
+        names[i] = VARIANT_NAMES[i];
+    }
+    module.attr("ERROR_NAMES") = names;
+    // For the tests that hold the stubs to the variants.
+    module.attr("_ERROR_PAYLOADS") = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return py::make_tuple(
+            payload_type<std::variant_alternative_t<I, ExchangeError::Variant>>()...);
+    }(std::make_index_sequence<ExchangeError::VARIANT_COUNT>{});
+
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) {
+                std::rethrow_exception(thrown);
+            }
+        } catch (const Refused& refused) {
+            const py::object instance = error_object(refused.error);
+            PyErr_SetObject(exchange_error_type, instance.ptr());
+        } catch (const TableRefused& refused) {
+            const py::object instance = py::handle(topology_error_type)(to_string(refused.error));
+            instance.attr("reason") = py::cast(refused.error.reason);
+            instance.attr("index") = refused.error.index;
+            instance.attr("physical") = refused.error.physical;
+            instance.attr("first_index") = refused.error.first_index;
+            PyErr_SetObject(topology_error_type, instance.ptr());
+        }
+    });
+
+    py::enum_<TopologyError::Reason>(py::handle(topology_error_type), "Reason",
+                                     "Why a table was refused.")
+        .value("BeyondReach", TopologyError::Reason::BeyondReach,
+               "The physical tile is not within the exchange's reach.")
+        .value("Repeated", TopologyError::Reason::Repeated,
+               "An earlier entry gives the same physical tile.");
+}
+
+}  // namespace zarn_exchange::python

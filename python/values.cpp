@@ -1,0 +1,240 @@
+// The library's values as Python sees them: the constants, plans, timings,
+// placed tiles and explanations, and the enumerations they hold.
+#include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "arguments.hpp"
+#include "bindings.hpp"
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace zarn_exchange::python {
+namespace {
+
+namespace zx = zarn_exchange;
+
+py::tuple row_tuple(const zx::Row& row) {
+    py::tuple words(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        words[i] = py::int_(row[i]);
+    }
+    return words;
+}
+
+zx::Row row_from(py::handle words, std::string_view name) {
+    const Column<std::uint32_t> column(words, name);
+    if (column.values().size() != zx::ROW_WORDS) {
+        throw py::value_error(std::string(name) + " must hold " + std::to_string(zx::ROW_WORDS) +
+                              " words");
+    }
+    zx::Row row{};
+    std::copy(column.values().begin(), column.values().end(), row.begin());
+    return row;
+}
+
+std::string row_text(const zx::Row& row) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "%s0x%08x", i == 0 ? "" : ", ",
+                      static_cast<unsigned>(row[i]));
+        text += word;
+    }
+    return text + ")";
+}
+
+template <typename T>
+std::string fields_text(const char* name, std::initializer_list<std::pair<const char*, T>> fields) {
+    std::string text = std::string(name) + "(";
+    bool first = true;
+    for (const auto& [field, value] : fields) {
+        text += (first ? "" : ", ") + std::string(field) + "=" + std::to_string(value);
+        first = false;
+    }
+    return text + ")";
+}
+
+}  // namespace
+
+void register_values(py::module_& m) {
+    // ---- Constants ----
+    m.attr("K410_TILES") = zx::K410_TILES;
+    m.attr("K410_ROWS") = zx::K410_ROWS;
+    m.attr("TILES_PER_ROW") = zx::TILES_PER_ROW;
+    m.attr("EXCHANGE_TILES") = zx::EXCHANGE_TILES;
+    m.attr("ROW_WORDS") = zx::ROW_WORDS;
+    m.attr("MIN_COUNT") = zx::MIN_COUNT;
+    m.attr("MAX_COUNT") = zx::MAX_COUNT;
+    m.attr("OPENING_WORD") = zx::OPENING_WORD;
+    m.attr("CLOSING_WORD") = zx::CLOSING_WORD;
+
+    // ---- Plans ----
+    py::class_<zx::Plan>(
+        m, "Plan",
+        ("A point-to-point plan: the programs of the sending and the receiving tile,\n" +
+         number_word(zx::ROW_WORDS) + " 32-bit words each, zeros after the last word written.")
+            .c_str())
+        .def(py::init([](py::handle sender, py::handle receiver) {
+                 return zx::Plan{row_from(sender, "sender"), row_from(receiver, "receiver")};
+             }),
+             py::arg("sender"), py::arg("receiver"),
+             ("A plan from its two rows of " + number_word(zx::ROW_WORDS) + " words.").c_str())
+        .def_property_readonly(
+            "sender", [](const zx::Plan& plan) { return row_tuple(plan.sender); },
+            ("The sending tile's " + number_word(zx::ROW_WORDS) +
+             " words (3 to 5 of them, then zeros).")
+                .c_str())
+        .def_property_readonly(
+            "receiver", [](const zx::Plan& plan) { return row_tuple(plan.receiver); },
+            ("The receiving tile's " + number_word(zx::ROW_WORDS) +
+             " words (always 7 of them, then zeros).")
+                .c_str())
+        .def(py::self == py::self)
+        .def("__hash__",
+             [](const zx::Plan& plan) {
+                 return py::hash(py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver)));
+             })
+        .def("__repr__",
+             [](const zx::Plan& plan) {
+                 return "Plan(sender=" + row_text(plan.sender) +
+                        ", receiver=" + row_text(plan.receiver) + ")";
+             })
+        .def(py::pickle(
+            [](const zx::Plan& plan) {
+                return py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver));
+            },
+            [](const py::tuple& state) {
+                return zx::Plan{row_from(state[0], "sender"), row_from(state[1], "receiver")};
+            }));
+
+    py::class_<zx::Timing>(m, "Timing",
+                           "The route of a pair of physical tiles and the delays it sets.")
+        .def_readonly("displacement", &zx::Timing::displacement,
+                      ("Signed displacement: never 0, " +
+                       range_text(zx::K410_MIN_DISPLACEMENT, zx::K410_MAX_DISPLACEMENT) +
+                       " on the K410 layout.")
+                          .c_str())
+        .def_readonly("direction", &zx::Timing::direction,
+                      ("Direction code: " + std::to_string(zx::DIRECTION_POSITIVE) +
+                       " (positive) or " + std::to_string(zx::DIRECTION_NEGATIVE) + " (negative).")
+                          .c_str())
+        .def_readonly("mux_time", &zx::Timing::mux_time,
+                      ("Mux time: " + range_text(zx::K410_MIN_MUX_TIME, zx::K410_MAX_MUX_TIME) +
+                       " on the K410 layout.")
+                          .c_str())
+        .def_readonly("sender_delay", &zx::Timing::sender_delay,
+                      ("Start delay of the sender (" + std::to_string(zx::SENDER_DELAY_BASE) +
+                       " - mux_time); " + std::to_string(zx::MIN_SENDER_DELAY) +
+                       " means no start delay word.")
+                          .c_str())
+        .def_readonly("receiver_phase", &zx::Timing::receiver_phase, "Twice the receiver's row.")
+        .def(py::self == py::self)
+        .def("__repr__", [](const zx::Timing& t) {
+            return fields_text<long long>("Timing", {{"displacement", t.displacement},
+                                                     {"direction", t.direction},
+                                                     {"mux_time", t.mux_time},
+                                                     {"sender_delay", t.sender_delay},
+                                                     {"receiver_phase", t.receiver_phase}});
+        });
+
+    py::class_<zx::PlacedTile>(m, "PlacedTile", "A logical tile and where it sits.")
+        .def_readonly("logical", &zx::PlacedTile::logical, "The logical tile.")
+        .def_readonly("physical", &zx::PlacedTile::physical, "Its physical tile.")
+        .def_readonly("row", &zx::PlacedTile::row, "The physical tile's row.")
+        .def_readonly("position", &zx::PlacedTile::position,
+                      ("The physical tile's position in its row (" +
+                       range_text(0, zx::TILES_PER_ROW - 1) + ").")
+                          .c_str())
+        .def(py::self == py::self)
+        .def("__repr__", [](const zx::PlacedTile& t) {
+            return fields_text<unsigned>("PlacedTile", {{"logical", t.logical},
+                                                        {"physical", t.physical},
+                                                        {"row", t.row},
+                                                        {"position", t.position}});
+        });
+
+    py::class_<zx::CountSplit>(m, "CountSplit",
+                               "How a count splits between the send word and the send-off word.")
+        .def_readonly("send_words", &zx::CountSplit::send_words,
+                      "Words of the send word (the first packet).")
+        .def_readonly("send_off_words", &zx::CountSplit::send_off_words,
+                      "Words of the send-off word (0: none is written).")
+        .def(py::self == py::self)
+        .def("__repr__", [](const zx::CountSplit& s) {
+            return fields_text<unsigned>(
+                "CountSplit", {{"send_words", s.send_words}, {"send_off_words", s.send_off_words}});
+        });
+
+    py::enum_<zx::ReceiverSchedule>(m, "ReceiverSchedule", "The receiver schedule a count takes.")
+        .value("UpTo51", zx::ReceiverSchedule::UpTo51, "1 to 51 words.")
+        .value("Exactly52", zx::ReceiverSchedule::Exactly52, "Exactly 52 words.")
+        .value("From53", zx::ReceiverSchedule::From53, "53 words and more.");
+
+    py::enum_<zx::WordRole>(m, "WordRole", "What a word of a row is for.")
+        .value("Unused", zx::WordRole::Unused, "Zero fill after the closing word.")
+        .value("Opening", zx::WordRole::Opening, "OPENING_WORD.")
+        .value("Closing", zx::WordRole::Closing, "CLOSING_WORD.")
+        .value("StartDelay", zx::WordRole::StartDelay, "Sender: delay word of the start delay.")
+        .value("FirstPacket", zx::WordRole::FirstPacket, "Sender: the send word.")
+        .value("Continuation", zx::WordRole::Continuation, "Sender: the send-off word.")
+        .value("TrailingDelay", zx::WordRole::TrailingDelay,
+               "Sender: delay word of the trailing delay.")
+        .value("ReceiverLead", zx::WordRole::ReceiverLead, "Receiver word 0.")
+        .value("ReceiverFixed", zx::WordRole::ReceiverFixed,
+               "Receiver word 2, the same for every transfer.")
+        .value("Schedule", zx::WordRole::Schedule,
+               "Receiver words 3 to 5: the receiver schedule's.");
+
+    py::class_<zx::PlanExplanation>(
+        m, "PlanExplanation",
+        "Everything a plan is made of, for one request, from the planner's own checks and rules:\n"
+        "what was found before a refusal, and with a plan how its rows were laid out.")
+        .def_readonly("sender_logical", &zx::PlanExplanation::sender_logical,
+                      "The request's sender.")
+        .def_readonly("receiver_logical", &zx::PlanExplanation::receiver_logical,
+                      "The request's receiver.")
+        .def_readonly("count", &zx::PlanExplanation::count, "The request's count.")
+        .def_readonly("topology_tiles", &zx::PlanExplanation::topology_tiles,
+                      "The number of logical tiles of the topology.")
+        .def_readonly("sender", &zx::PlanExplanation::sender,
+                      "PlacedTile, once looked up; else None.")
+        .def_readonly("receiver", &zx::PlanExplanation::receiver,
+                      "PlacedTile, once looked up; else None.")
+        .def_readonly(
+            "timing", &zx::PlanExplanation::timing,
+            "Timing, known with both tiles (also when the start delay does not fit); else None.")
+        .def_readonly("split", &zx::PlanExplanation::split, "CountSplit with a plan; else None.")
+        .def_readonly("trailing_delay", &zx::PlanExplanation::trailing_delay,
+                      "The trailing delay with a plan (no delay word when negative); else None.")
+        .def_readonly("schedule", &zx::PlanExplanation::schedule,
+                      "ReceiverSchedule with a plan; else None.")
+        .def_property_readonly(
+            "sender_roles",
+            [](const zx::PlanExplanation& e) { return py::tuple(py::cast(e.sender_roles)); },
+            "The WordRole of each sender word (all Unused without a plan).")
+        .def_property_readonly(
+            "receiver_roles",
+            [](const zx::PlanExplanation& e) { return py::tuple(py::cast(e.receiver_roles)); },
+            "The WordRole of each receiver word (all Unused without a plan).")
+        .def_property_readonly(
+            "plan",
+            [](const zx::PlanExplanation& e) -> py::object {
+                return e.plan ? py::cast(*e.plan) : py::none();
+            },
+            "The Plan, or None when refused.")
+        .def_property_readonly(
+            "error",
+            [](const zx::PlanExplanation& e) -> py::object {
+                return e.plan ? py::none() : error_object(e.plan.error());
+            },
+            "The refusal as an ExchangeError (not raised), or None with a plan.")
+        .def_property_readonly(
+            "sender_not_found", &zx::PlanExplanation::sender_not_found,
+            "The refusal was a Tile error for the sender (else, for the receiver).");
+}
+
+}  // namespace zarn_exchange::python
