@@ -15,7 +15,7 @@ INSTALL_BUILD := build/install
 # The Python package, built and tested for Debian's /usr/bin/python3.
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
                    python3-pytest python3-venv python3-setuptools
-PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config libcli11-dev \
+PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.

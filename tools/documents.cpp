@@ -6,8 +6,9 @@
 #include <iostream>
 #include <string>
 
-#include "command_line.hpp"
-#include "help.hpp"
+#include "cli/help.hpp"
+#include "cli/run.hpp"
+#include "commands/registry.hpp"
 
 namespace {
 
@@ -25,12 +26,13 @@ bool write_file(const char* path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace tool = zarn_exchange::tool;
     if (argc != 3) {
         std::cerr << "usage: zarn_exchange_documents MAN_PAGE COMPLETION\n";
         return 2;
     }
-    const zarn_exchange::tool::CommandLine line;
-    const bool written = write_file(argv[1], zarn_exchange::tool::man_page(line)) &&
-                         write_file(argv[2], zarn_exchange::tool::bash_completion(line));
+    const bool written =
+        write_file(argv[1], tool::man_page(tool::tool_spec(), tool::version_line())) &&
+        write_file(argv[2], tool::bash_completion(tool::tool_spec()));
     return written ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // zarn-exchange: plan, batch, decode and map transfers over the exchange of
 // the Zarn tile processor from the command line.
 
-#include "cli.hpp"
+#include "commands/registry.hpp"
 #include "process/process.hpp"
 
 int main(int argc, char** argv) {

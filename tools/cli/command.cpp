@@ -1,0 +1,73 @@
+#include "cli/command.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "text/wording.hpp"
+
+namespace zarn_exchange::tool {
+
+const CommandSpec* ToolSpec::command_named(std::string_view name) const noexcept {
+    const auto found =
+        std::find_if(commands.begin(), commands.end(),
+                     [name](const CommandSpec& command) { return command.name == name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+std::vector<std::string_view> ToolSpec::command_names() const {
+    std::vector<std::string_view> names;
+    names.reserve(commands.size());
+    for (const CommandSpec& command : commands) {
+        names.push_back(command.name);
+    }
+    return names;
+}
+
+std::optional<std::string_view> Invocation::value(std::string_view name) const noexcept {
+    for (auto given = options.rbegin(); given != options.rend(); ++given) {
+        if (given->option->name == name) {
+            return given->value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Invocation::flag(std::string_view name) const noexcept {
+    for (auto given = options.rbegin(); given != options.rend(); ++given) {
+        if (given->option->name == name) {
+            return given->value != "false";
+        }
+    }
+    return false;
+}
+
+std::string option_form(const OptionSpec& option) {
+    std::string form;
+    if (!option.short_name.empty()) {
+        form += option.short_name;
+        form += ", ";
+    }
+    form += option.name;
+    if (option.takes_value()) {
+        form += ' ';
+        form += option.value_name;
+    }
+    return form;
+}
+
+OptionSpec choice_option(std::string_view name, std::string_view value_name,
+                         std::string_view description, std::vector<std::string> choices,
+                         std::string_view default_choice) {
+    std::string text = std::string(description) + ": " + join_words(choices, "or") + " (default " +
+                       std::string(default_choice) + ")";
+    return OptionSpec{.name = name,
+                      .value_name = value_name,
+                      .description = std::move(text),
+                      .choices = std::move(choices)};
+}
+
+OptionSpec help_option() {
+    return OptionSpec{.name = "--help", .short_name = "-h", .description = "Show this help"};
+}
+
+}  // namespace zarn_exchange::tool

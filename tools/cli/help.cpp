@@ -1,0 +1,379 @@
+#include "cli/help.hpp"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/exit_status.hpp"
+#include "text/escape.hpp"
+#include "text/wording.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+constexpr std::size_t WIDTH = 79;
+constexpr std::size_t MAX_FORM_COLUMN = 24;
+
+// `text` wrapped at word boundaries: the first line after `first` (already
+// written by the caller, `first` columns wide), the others indented by
+// `indent`.
+std::string wrap(std::string_view text, std::size_t first, std::size_t indent) {
+    std::string out;
+    std::size_t column = first;
+    bool line_empty = true;
+    std::string glued;  // the blanks of a run after the first, kept with the next word
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        std::string word = glued + std::string(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (word.empty() || word.find_first_not_of(' ') == std::string::npos) {
+            glued = line_empty ? "" : glued + ' ';
+            continue;
+        }
+        glued.clear();
+        if (!line_empty && column + 1 + word.size() > WIDTH) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_empty = false;
+    }
+    return out;
+}
+
+std::string positional_form(const ArgumentSpec& argument) {
+    std::string name(argument.name);
+    if (argument.repeated) {
+        name += "...";
+    }
+    return argument.required ? name : "[" + name + "]";
+}
+
+// Every word of the usage after the program and command name.
+std::vector<std::string> usage_words(const ToolSpec& tool, const CommandSpec* command) {
+    std::vector<std::string> words;
+    if (command == nullptr) {
+        for (const OptionSpec& option : tool.options) {
+            if (option.takes_value()) {
+                words.push_back("[" + option_form(option) + "]");
+            }
+        }
+        words.emplace_back("COMMAND");
+        words.emplace_back("[ARGUMENTS]");
+        return words;
+    }
+    for (const ArgumentSpec& argument : command->arguments) {
+        words.push_back(positional_form(argument));
+    }
+    for (const OptionSpec& option : command->options) {
+        if (option.name != "--help") {
+            words.push_back("[" + option_form(option) + "]");
+        }
+    }
+    return words;
+}
+
+std::string program_and_command(const ToolSpec& tool, const CommandSpec* command) {
+    std::string text(tool.program);
+    if (command != nullptr) {
+        text += ' ';
+        text += command->name;
+    }
+    return text;
+}
+
+// "NAME   description" lines, the descriptions in one column.
+struct Item {
+    std::string form;
+    std::string description;
+};
+
+std::string item_list(std::string_view title, const std::vector<Item>& items) {
+    if (items.empty()) {
+        return {};
+    }
+    std::size_t column = 0;
+    for (const Item& item : items) {
+        if (2 + item.form.size() + 2 <= MAX_FORM_COLUMN) {
+            column = std::max(column, 2 + item.form.size() + 2);
+        }
+    }
+    std::string text = std::string(title) + ":\n";
+    for (const Item& item : items) {
+        std::string entry = "  " + item.form;
+        if (entry.size() + 2 > column) {
+            entry += '\n';
+            entry.append(column, ' ');
+        } else {
+            entry.append(column - entry.size(), ' ');
+        }
+        text += entry + wrap(item.description, column, column) + '\n';
+    }
+    return text;
+}
+
+std::vector<Item> option_items(const std::vector<OptionSpec>& options) {
+    std::vector<Item> items;
+    for (const OptionSpec& option : options) {
+        items.push_back({option_form(option), option.description});
+    }
+    return items;
+}
+
+bool gives(const CommandSpec* command, int status) {
+    return command == nullptr ||
+           std::find(command->exit_statuses.begin(), command->exit_statuses.end(), status) !=
+               command->exit_statuses.end();
+}
+
+// The exit statuses, each meaning wrapped under itself.
+std::string exit_statuses(const CommandSpec* command) {
+    std::string text = "Exit status:";
+    for (const ExitStatus& status : EXIT_STATUSES) {
+        if (!gives(command, status.status)) {
+            continue;
+        }
+        std::string code = "  " + std::to_string(status.status);
+        code.resize(7, ' ');
+        text += "\n" + code + wrap(status.meaning, code.size(), code.size());
+    }
+    return text;
+}
+
+std::string roff_option(const OptionSpec& option) {
+    std::string out;
+    const auto add_name = [&out](std::string_view name) {
+        out += out.empty() ? "" : ", ";
+        out += "\\fB" + roff_escaped(name) + "\\fR";
+    };
+    if (!option.short_name.empty()) {
+        add_name(option.short_name);
+    }
+    add_name(option.name);
+    if (option.takes_value()) {
+        out += " \\fI" + roff_escaped(option.value_name) + "\\fR";
+    }
+    return out;
+}
+
+std::string roff_items(const std::vector<ArgumentSpec>& arguments,
+                       const std::vector<OptionSpec>& options) {
+    std::string out;
+    for (const ArgumentSpec& argument : arguments) {
+        out += ".TP\n\\fI" + roff_escaped(argument.name) + "\\fR\n" +
+               roff_escaped(argument.description) + "\n";
+    }
+    for (const OptionSpec& option : options) {
+        out += ".TP\n" + roff_option(option) + "\n" + roff_escaped(option.description) + "\n";
+    }
+    return out;
+}
+
+std::string roff_examples(const ToolSpec& tool, const CommandSpec& command) {
+    if (command.examples.empty()) {
+        return {};
+    }
+    std::string out = ".PP\nExamples:\n.PP\n.RS\n.nf\n";
+    for (const std::string& example : command.examples) {
+        out += roff_escaped(std::string(tool.program) + " " + example) + "\n";
+    }
+    return out + ".fi\n.RE\n";
+}
+
+// A bash word list, quoted for the script.
+std::string bash_words(const std::vector<std::string>& words) {
+    return "'" + join(words, " ") + "'";
+}
+
+std::vector<std::string> long_names(const std::vector<OptionSpec>& options) {
+    std::vector<std::string> names;
+    for (const OptionSpec& option : options) {
+        names.emplace_back(option.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string usage_of(const ToolSpec& tool, const CommandSpec* command, bool wrapped) {
+    const std::string start = program_and_command(tool, command);
+    std::string text = start;
+    std::size_t column = std::string_view("Usage: ").size() + start.size();
+    const std::size_t indent = std::min<std::size_t>(column + 1, 30);
+    for (const std::string& word : usage_words(tool, command)) {
+        if (wrapped && column + 1 + word.size() > WIDTH) {
+            text += '\n';
+            text.append(indent, ' ');
+            column = indent;
+        } else {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text;
+}
+
+std::string help_text(const ToolSpec& tool, const CommandSpec* command) {
+    std::string text = "Usage: " + usage_of(tool, command) + "\n\n";
+    text += wrap(command != nullptr ? command->summary : tool.description, 0, 0) + "\n\n";
+    if (command == nullptr) {
+        std::vector<Item> commands;
+        commands.reserve(tool.commands.size());
+        for (const CommandSpec& entry : tool.commands) {
+            commands.push_back({std::string(entry.name), entry.summary});
+        }
+        text += item_list("Commands", commands) + '\n';
+    } else {
+        std::vector<Item> arguments;
+        for (const ArgumentSpec& argument : command->arguments) {
+            arguments.push_back({std::string(argument.name), argument.description});
+        }
+        if (!arguments.empty()) {
+            text += item_list("Arguments", arguments) + '\n';
+        }
+    }
+    text +=
+        item_list("Options", option_items(command != nullptr ? command->options : tool.options)) +
+        '\n';
+    for (const std::string& note : command != nullptr ? command->notes : tool.notes) {
+        text += wrap(note, 0, 0) + "\n\n";
+    }
+    if (command != nullptr && !command->examples.empty()) {
+        text += "Examples:\n";
+        for (const std::string& example : command->examples) {
+            text += "  " + std::string(tool.program) + " " + example + '\n';
+        }
+        text += '\n';
+    }
+    return text + exit_statuses(command) + '\n';
+}
+
+std::string man_page(const ToolSpec& tool, std::string_view version) {
+    std::string out = ".\\\" The help texts of zarn-exchange, as a man page; made by the build.\n";
+    out += ".TH ZARN\\-EXCHANGE 1 \"\" \"" + roff_escaped(version) + "\" \"User Commands\"\n";
+    out +=
+        ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
+        "processor\n";
+    out += ".SH SYNOPSIS\n.nf\n" + roff_escaped(usage_of(tool, nullptr, false)) + "\n";
+    for (const CommandSpec& command : tool.commands) {
+        out += roff_escaped(usage_of(tool, &command, false)) + "\n";
+    }
+    out += ".fi\n.SH DESCRIPTION\n" + roff_escaped(tool.description) + "\n";
+    for (const std::string& note : tool.notes) {
+        out += ".PP\n" + roff_escaped(note) + "\n";
+    }
+    out += ".SH OPTIONS\n" + roff_items({}, tool.options);
+    out += ".SH COMMANDS\n";
+    for (const CommandSpec& command : tool.commands) {
+        out += ".SS " + std::string(command.name) + "\n.nf\n" +
+               roff_escaped(usage_of(tool, &command, false)) + "\n.fi\n.PP\n" +
+               roff_escaped(command.summary) + "\n" +
+               roff_items(command.arguments, command.options);
+        for (const std::string& note : command.notes) {
+            out += ".PP\n" + roff_escaped(note) + "\n";
+        }
+        out += roff_examples(tool, command);
+    }
+    out += ".SH \"EXIT STATUS\"\n";
+    for (const ExitStatus& status : EXIT_STATUSES) {
+        out += ".TP\n" + std::to_string(status.status) + "\n" + roff_escaped(status.meaning) + "\n";
+    }
+    return out;
+}
+
+std::string bash_completion(const ToolSpec& tool) {
+    std::vector<std::string> commands;
+    for (const std::string_view name : tool.command_names()) {
+        commands.emplace_back(name);
+    }
+    // The values of an option, by command and option: a fixed set, files,
+    // or anything (no completion).
+    std::string values;
+    std::set<std::string> value_options;
+    const auto add_values = [&](const std::string& command,
+                                const std::vector<OptionSpec>& options) {
+        for (const OptionSpec& option : options) {
+            if (!option.takes_value()) {
+                continue;
+            }
+            const std::string name(option.name);
+            value_options.insert(name);
+            std::string completion;
+            if (!option.choices.empty()) {
+                completion =
+                    "COMPREPLY=($(compgen -W " + bash_words(option.choices) + " -- \"$cur\"))";
+            } else if (option.completion == Completion::Files) {
+                completion = "COMPREPLY=($(compgen -f -- \"$cur\"))";
+            } else {
+                completion = "COMPREPLY=()";
+            }
+            values += "        " + command + "," + name + ") " + completion + "; return ;;\n";
+        }
+    };
+    add_values("*", tool.options);
+    std::string options =
+        "        '') options=" + bash_words(long_names(tool.options)) + "; arguments=commands ;;\n";
+    for (const CommandSpec& command : tool.commands) {
+        const std::string name(command.name);
+        add_values(name, command.options);
+        std::string arguments = "none";
+        for (const ArgumentSpec& argument : command.arguments) {
+            if (argument.completion == Completion::Files) {
+                arguments = "files";
+            } else if (argument.completion == Completion::Commands) {
+                arguments = "commands";
+            }
+        }
+        options += "        " + name + ") options=" + bash_words(long_names(command.options)) +
+                   "; arguments=" + arguments + " ;;\n";
+    }
+    const std::string value_pattern =
+        join(std::vector<std::string>(value_options.begin(), value_options.end()), "|");
+    const std::string command_pattern = join(commands, "|");
+
+    return "# bash completion for zarn-exchange; made by the build from the tool's help texts.\n"
+           "_zarn_exchange() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+           "    local command='' i\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        case ${COMP_WORDS[i]} in\n"
+           "        " +
+           command_pattern +
+           ") command=${COMP_WORDS[i]}; break ;;\n"
+           "        " +
+           value_pattern +
+           ") ((i++)) ;;\n"
+           "        esac\n"
+           "    done\n"
+           "    case \"$command,$prev\" in\n" +
+           values +
+           "    esac\n"
+           "    local options arguments\n"
+           "    case \"$command\" in\n" +
+           options +
+           "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+           "    elif [[ $arguments == commands ]]; then\n"
+           "        COMPREPLY=($(compgen -W " +
+           bash_words(commands) +
+           " -- \"$cur\"))\n"
+           "    elif [[ $arguments == files ]]; then\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "    fi\n"
+           "}\n"
+           "complete -F _zarn_exchange zarn-exchange\n";
+}
+
+}  // namespace zarn_exchange::tool

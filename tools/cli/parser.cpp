@@ -1,0 +1,262 @@
+#include "cli/parser.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "cli/help.hpp"
+#include "text/escape.hpp"
+#include "text/suggest.hpp"
+#include "text/wording.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
+
+const OptionSpec* find_option(const std::vector<OptionSpec>& options, std::string_view name) {
+    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionSpec& o) {
+        return o.name == name || (!o.short_name.empty() && o.short_name == name);
+    });
+    return found == options.end() ? nullptr : &*found;
+}
+
+std::vector<std::string_view> long_names_without_dashes(const std::vector<OptionSpec>& options) {
+    std::vector<std::string_view> names;
+    for (const OptionSpec& option : options) {
+        names.push_back(option.name.substr(2));
+    }
+    return names;
+}
+
+bool is_option_like(std::string_view argument) {
+    // "-" is standard input, and "-5" a (refused) number: both are arguments.
+    return argument.size() > 1 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
+}
+
+bool in_any_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+class Parser {
+public:
+    Parser(const ToolSpec& tool, std::span<const std::string_view> arguments)
+        : tool_(tool), arguments_(arguments) {
+        invocation_.tool = &tool;
+    }
+
+    std::expected<Invocation, std::string> parse() {
+        for (const std::string_view argument : arguments_) {
+            if (argument == "--") {
+                break;
+            }
+            if (argument == "++") {
+                return std::unexpected("\"++\" is not an argument of any command\nRun '" +
+                                       std::string(tool_.program) +
+                                       " --help' for the arguments each takes.");
+            }
+        }
+        bool options_ended = false;
+        std::optional<std::string> argument_problem;
+        for (std::size_t i = 0; i < arguments_.size(); ++i) {
+            const std::string_view argument = arguments_[i];
+            if (!options_ended && argument == "--") {
+                options_ended = true;
+                continue;
+            }
+            if (!options_ended && is_option_like(argument)) {
+                if (auto problem = option(i)) {
+                    return std::unexpected(std::move(*problem));
+                }
+                continue;
+            }
+            if (!argument_problem) {
+                argument_problem = positional(argument);
+            }
+        }
+        if (argument_problem) {
+            return std::unexpected(std::move(*argument_problem));
+        }
+        if (invocation_.help || invocation_.version) {
+            return std::move(invocation_);
+        }
+        const CommandSpec* command = invocation_.command;
+        if (command == nullptr) {
+            return std::unexpected("no command given: the commands are " +
+                                   join_words(tool_.command_names(), "and") + "\nRun '" +
+                                   std::string(tool_.program) + " --help' for what each does.");
+        }
+        std::string missing;
+        for (std::size_t i = invocation_.arguments.size(); i < command->arguments.size(); ++i) {
+            if (command->arguments[i].required) {
+                missing += missing.empty() ? "" : " ";
+                missing += command->arguments[i].name;
+            }
+        }
+        if (!missing.empty()) {
+            return std::unexpected(command_prefix() + "missing " + missing + usage_hint());
+        }
+        return std::move(invocation_);
+    }
+
+private:
+    [[nodiscard]] std::string command_prefix() const {
+        return invocation_.command != nullptr ? std::string(invocation_.command->name) + ": "
+                                              : std::string();
+    }
+
+    // " plan", after "help" in the hints of a command's message.
+    [[nodiscard]] std::string command_suffix() const {
+        std::string suffix;
+        if (invocation_.command != nullptr) {
+            suffix += ' ';
+            suffix += invocation_.command->name;
+        }
+        return suffix;
+    }
+
+    [[nodiscard]] std::string usage_hint() const {
+        return "\nUsage: " + usage_of(tool_, invocation_.command) + "\nRun '" +
+               std::string(tool_.program) + " help" + command_suffix() + "' for more.";
+    }
+
+    // The command, then its arguments.
+    std::optional<std::string> positional(std::string_view argument) {
+        const CommandSpec* command = invocation_.command;
+        if (command == nullptr) {
+            invocation_.command = tool_.command_named(argument);
+            if (invocation_.command == nullptr) {
+                return single_quoted(argument) + " is not a command" +
+                       did_you_mean(argument, tool_.command_names()) + "\nThe commands are " +
+                       join_words(tool_.command_names(), "and") + "; run '" +
+                       std::string(tool_.program) + " --help' for what each does.";
+            }
+            return std::nullopt;
+        }
+        const std::size_t given = invocation_.arguments.size();
+        const auto& expected = command->arguments;
+        const bool takes_more = !expected.empty() &&
+                                (given < expected.size() || expected.back().repeated);
+        if (!takes_more) {
+            return command_prefix() + "unexpected argument " + single_quoted(argument) +
+                   usage_hint();
+        }
+        const ArgumentSpec& spec = expected[std::min(given, expected.size() - 1)];
+        if (spec.completion == Completion::Commands && tool_.command_named(argument) == nullptr) {
+            return command_prefix() + single_quoted(argument) + " is not a command" +
+                   did_you_mean(argument, tool_.command_names());
+        }
+        invocation_.arguments.push_back(argument);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> option(std::size_t& at) {
+        const std::string_view argument = arguments_[at];
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=')
+                                                              : std::string_view::npos;
+        const std::string_view name = argument.substr(0, equals);
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        }
+        const OptionSpec* option = invocation_.command != nullptr
+                                       ? find_option(invocation_.command->options, name)
+                                       : nullptr;
+        if (option == nullptr) {
+            option = find_option(tool_.options, name);
+        }
+        if (option == nullptr) {
+            return unknown_option(name);
+        }
+        if (option->name == "--help") {
+            invocation_.help = true;
+        } else if (option->name == "--version") {
+            invocation_.version = true;
+        }
+        if (!option->takes_value()) {
+            if (value && !(*value == "true" || *value == "false")) {
+                return command_prefix() + std::string(name) + " takes no value, but was given " +
+                       single_quoted(*value) + ": give " + std::string(name) + " alone";
+            }
+            invocation_.options.push_back({option, value});
+            return std::nullopt;
+        }
+        if (!value) {
+            if (at + 1 == arguments_.size()) {
+                return command_prefix() + std::string(name) +
+                       " needs a value: " + option_form(*option) + accepted(*option);
+            }
+            value = arguments_[++at];
+        }
+        if (!option->choices.empty()) {
+            const auto& choices = option->choices;
+            const bool known =
+                std::any_of(choices.begin(), choices.end(), [&](const std::string& c) {
+                    return option->any_case ? in_any_case(c, *value) : c == *value;
+                });
+            if (!known) {
+                return command_prefix() + std::string(name) + ": " + single_quoted(*value) +
+                       " is not one of its values" +
+                       did_you_mean(*value, {choices.begin(), choices.end()}) + accepted(*option);
+            }
+        }
+        invocation_.options.push_back({option, value});
+        return std::nullopt;
+    }
+
+    // "\nIt takes text or json.", for an option with a fixed set of values.
+    [[nodiscard]] static std::string accepted(const OptionSpec& option) {
+        if (option.choices.empty()) {
+            return {};
+        }
+        return "\nIt takes " + join_words(option.choices, "or") + '.';
+    }
+
+    [[nodiscard]] std::string unknown_option(std::string_view name) const {
+        const CommandSpec* command = invocation_.command;
+        if (command == nullptr) {
+            // An option of some command, given before it.
+            std::vector<std::string_view> owners;
+            const OptionSpec* owned = nullptr;
+            for (const CommandSpec& candidate : tool_.commands) {
+                if (const OptionSpec* found = find_option(candidate.options, name)) {
+                    owners.push_back(candidate.name);
+                    owned = found;
+                }
+            }
+            if (owned != nullptr) {
+                return single_quoted(name) + " is an option of " + join_words(owners, "and") +
+                       ": give it after the command, as in '" + std::string(tool_.program) + " " +
+                       std::string(owners.front()) + " ... " + option_form(*owned) + "'";
+            }
+        }
+        std::vector<std::string_view> known = long_names_without_dashes(tool_.options);
+        if (command != nullptr) {
+            const auto own = long_names_without_dashes(command->options);
+            known.insert(known.end(), own.begin(), own.end());
+        }
+        const std::size_t dashes = std::min(name.find_first_not_of('-'), name.size());
+        return command_prefix() + "unknown option " + single_quoted(name) +
+               did_you_mean(name.substr(dashes), known, '\'', "--") + "\nRun '" +
+               std::string(tool_.program) + " help" + command_suffix() + "' for the options" +
+               (command != nullptr ? " it takes." : ".");
+    }
+
+    const ToolSpec& tool_;
+    std::span<const std::string_view> arguments_;
+    Invocation invocation_;
+};
+
+}  // namespace
+
+std::expected<Invocation, std::string>
+parse_command_line(const ToolSpec& tool, std::span<const std::string_view> arguments) {
+    return Parser(tool, arguments).parse();
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,123 @@
+#include "cli/run.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/help.hpp"
+#include "cli/parser.hpp"
+#include "io/exit_status.hpp"
+#include "io/log_sink.hpp"
+#include "io/output.hpp"
+#include "text/escape.hpp"
+#include "text/wording.hpp"
+
+#ifndef ZARN_EXCHANGE_VERSION
+#error "the build defines ZARN_EXCHANGE_VERSION"
+#endif
+
+namespace zarn_exchange::tool {
+
+// Written by the build on every run, so that a new commit shows at once.
+extern const char* const GIT_COMMIT;
+
+namespace {
+
+namespace zx = zarn_exchange;
+
+// "off, error, warn, info, debug, trace".
+std::string level_list() { return join(level_choices(), ", "); }
+
+// Installs the stderr sink asked for with --log or ZARN_LOG for as long as
+// `log_sink` lives. A bad --log is an error; a bad ZARN_LOG only a warning,
+// so that a stray setting does not stop every command.
+bool install_log_sink(const Invocation& invocation,
+                      std::optional<zx::diagnostics::ScopedSink>& log_sink) {
+    const std::optional<std::string_view> given = invocation.value("--log");
+    std::string text(given.value_or(""));
+    if (!given) {
+        const char* from_environment = std::getenv("ZARN_LOG");
+        if (from_environment == nullptr || *from_environment == '\0') {
+            return true;
+        }
+        text = from_environment;
+        if (!parse_level(text)) {
+            report("warning: ZARN_LOG: " + quoted(text) + " is not a level (" + level_list() +
+                   "); no diagnostics are shown");
+            return true;
+        }
+    }
+    const auto level = parse_level(text);
+    if (!level) {
+        report("--log: " + quoted(text) + " is not a level (" + level_list() + ")");
+        return false;
+    }
+    if (*level != zx::diagnostics::Level::Off) {
+        log_sink.emplace(std::make_shared<StderrSink>(*level));
+    }
+    return true;
+}
+
+int write_text(const std::string& text) {
+    Output out(STDOUT_FILENO);
+    out.write(text);
+    return out.finish(EXIT_OK);
+}
+
+int run(const ToolSpec& tool, int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto invocation = parse_command_line(tool, arguments);
+    if (!invocation) {
+        report(invocation.error());
+        return EXIT_BAD_INPUT;
+    }
+    if (invocation->help) {
+        return write_text(help_text(tool, invocation->command));
+    }
+    if (invocation->version) {
+        return write_text(version_line() + "\n");
+    }
+    std::optional<zx::diagnostics::ScopedSink> log_sink;
+    if (!install_log_sink(*invocation, log_sink)) {
+        return EXIT_BAD_INPUT;
+    }
+    return invocation->command->run(*invocation);
+}
+
+}  // namespace
+
+int run_command_line(const ToolSpec& tool, int argc, char** argv) {
+    try {
+        return run(tool, argc, argv);
+    } catch (const std::exception& error) {
+        report(std::string("internal failure: ") + error.what());
+        return EXIT_INTERNAL;
+    }
+}
+
+std::string version_line() {
+    std::string line = "zarn-exchange " ZARN_EXCHANGE_VERSION;
+    if (*GIT_COMMIT != '\0') {
+        line += std::string(" (git ") + GIT_COMMIT + ")";
+    }
+    return line;
+}
+
+OptionSpec log_option() {
+    OptionSpec option{.name = "--log",
+                      .value_name = "LEVEL",
+                      .description =
+                          "Print the library's diagnostic events at LEVEL and above on "
+                          "standard error: " +
+                          join(level_choices(), ", ") + " (default off)",
+                      .choices = level_choices(),
+                      .any_case = true};
+    return option;
+}
+
+}  // namespace zarn_exchange::tool

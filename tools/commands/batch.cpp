@@ -1,0 +1,165 @@
+// batch [FILE...]: every request of each file, streamed, one answer a line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/common.hpp"
+#include "read/batch_reader.hpp"
+#include "render/plan.hpp"
+#include "text/escape.hpp"
+#include "text/wording.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+// The count of refused requests and the first of them, for the line that
+// ends a batch.
+struct Refusals {
+    std::uint64_t requests = 0;
+    std::uint64_t refused = 0;
+    std::string first;  // "FILE:LINE: S->R error=..."
+};
+
+std::string malformed_message(const InputFile& file, const MalformedLine& malformed) {
+    return "batch: " + file.name() + ':' + malformed.problem + "\n  line " +
+           std::to_string(malformed.line) + ": " + malformed.text;
+}
+
+int run_batch(const Invocation& invocation) {
+    std::vector<std::string_view> inputs = invocation.arguments;
+    if (inputs.empty()) {
+        inputs.emplace_back("-");
+    }
+    const bool keep_going = invocation.flag("--keep-going");
+    if (invocation.value("--topology") == "-" &&
+        std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+        report(
+            "batch: standard input cannot hold both the topology (--topology -) and the "
+            "requests: give the requests as FILE, or the topology as a file");
+        return EXIT_BAD_INPUT;
+    }
+    const auto topology = load_topology("batch", invocation);
+    if (!topology) {
+        return topology.error();
+    }
+
+    Output out(STDOUT_FILENO);
+    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
+                      static_cast<std::size_t>(OutputFormat::Json);
+    Refusals refusals;
+    std::uint64_t malformed_lines = 0;
+    for (const std::string_view input : inputs) {
+        auto file = InputFile::open(input);
+        if (!file) {
+            if (!keep_going) {
+                return stop_at_bad_input(out, "batch: " + file.error());
+            }
+            ++malformed_lines;
+            if (out.flush()) {
+                report("batch: " + file.error());
+            }
+            continue;
+        }
+        hint_at_terminal(*file,
+                         "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
+        // Each object names its file when it can be told.
+        const std::string file_json = inputs.size() > 1 ? json_string(file->given_name()) : "";
+        const auto plan_one = [&](const Request& request, std::uint64_t line) {
+            const Answer answer = answer_request(*topology, request, json);
+            ++refusals.requests;
+            if (!answer.plan) {
+                if (refusals.refused++ == 0) {
+                    refusals.first = file->name() + ':' + std::to_string(line) + ": " +
+                                     std::to_string(request.sender_logical) + "->" +
+                                     std::to_string(request.receiver_logical) +
+                                     " error=" + to_string(answer.plan.error());
+                }
+            }
+            if (json) {
+                write_plan_json(out, answer, {.file = file_json, .line = line});
+            } else {
+                write_plan_line(out, answer);
+            }
+            return !out.failed();
+        };
+        const auto report_malformed = [&](const MalformedLine& malformed) {
+            if (!keep_going) {
+                return false;
+            }
+            ++malformed_lines;
+            if (!out.flush()) {
+                return false;
+            }
+            report(malformed_message(*file, malformed));
+            return true;
+        };
+        BatchReader reader(plan_one, report_malformed);
+        if (const auto failed = stream_input(
+                "batch", *file, out,
+                [&reader](std::string_view piece) { return reader.feed(piece); },
+                [&reader] { reader.finish(); })) {
+            return *failed;
+        }
+        if (out.failed()) {
+            return out.finish(EXIT_OK);
+        }
+        if (const auto& malformed = reader.malformed()) {
+            return stop_at_bad_input(out, malformed_message(*file, *malformed));
+        }
+    }
+    if (!out.flush()) {
+        return out.finish(EXIT_OK);
+    }
+    if (refusals.refused != 0) {
+        report("batch: the planner refused " + std::to_string(refusals.refused) + " of " +
+               plural(refusals.requests, "request", "requests") + "; the first: " + refusals.first);
+    }
+    if (malformed_lines != 0) {
+        report("batch: skipped " +
+               plural(malformed_lines, "malformed line or file", "malformed lines or files"));
+        return out.finish(EXIT_BAD_INPUT);
+    }
+    return out.finish(refusals.refused != 0 ? EXIT_REFUSED : EXIT_OK);
+}
+
+}  // namespace
+
+CommandSpec batch_command() {
+    return {
+        .name = "batch",
+        .summary =
+            "Plan every request of each FILE in turn (or of standard input): one answer "
+            "per request line.",
+        .arguments = {{.name = "FILE",
+                       .description = "Files of requests 'SENDER RECEIVER COUNT', one per line "
+                                      "('-': standard input, also when no FILE is given)",
+                       .required = false,
+                       .repeated = true,
+                       .completion = Completion::Files}},
+        .options = {help_option(),
+                    format_option(TEXT_OR_JSON),
+                    {.name = "--keep-going",
+                     .description = "Report a malformed line on standard error and go on with "
+                                    "the next; the status is then 2"},
+                    topology_option()},
+        .notes =
+            {"Blank lines are skipped, and '#' starts a comment, on a line of its own or after "
+             "the three numbers. A byte-order mark at the start of a file is skipped.",
+             "Each request gives one line, in input order: the plan line, or 'S->R "
+             "error=<error>' for a request the planner refuses. JSON objects carry the "
+             "request's \"line\" in its file, and its \"file\" when more than one is read (bytes "
+             "of the name that are not UTF-8 become U+FFFD). After a refusal the batch goes "
+             "on; at the end one line on standard error says how many requests were refused, "
+             "and the status is 1. A malformed line stops the batch with status 2, after every "
+             "answer before it has been written."},
+        .examples = {"batch requests.txt", "batch a.txt b.txt --format json",
+                     "printf '0 1 53\\n5 5 53\\n' | zarn-exchange batch"},
+        .exit_statuses = PLANNER_STATUSES,
+        .run = run_batch,
+    };
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,95 @@
+#include "commands/common.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "read/topology_reader.hpp"
+#include "text/escape.hpp"
+
+namespace zarn_exchange::tool {
+
+std::expected<Topology, std::string> load_topology_file(std::string_view path) {
+    auto file = InputFile::open(path);
+    if (!file) {
+        return std::unexpected("topology: " + file.error());
+    }
+    TopologyReader reader(file->name());
+    for (;;) {
+        const auto piece = file->read();
+        if (!piece) {
+            return std::unexpected("topology: " + piece.error());
+        }
+        if (piece->empty() || !reader.feed(*piece)) {
+            break;
+        }
+    }
+    auto table = reader.finish();
+    if (!table) {
+        return std::unexpected("topology: " + table.error());
+    }
+    auto topology = checked_topology(file->name(), std::move(*table));
+    if (!topology) {
+        return std::unexpected("topology: " + topology.error());
+    }
+    return topology;
+}
+
+OptionSpec format_option(std::vector<std::string> formats) {
+    const std::string first = formats.front();
+    return choice_option("--format", "FORMAT", "The output format", std::move(formats), first);
+}
+
+std::size_t chosen_format(const Invocation& invocation, const std::vector<std::string>& formats) {
+    const auto given = invocation.value("--format");
+    const auto found = std::find(formats.begin(), formats.end(), given.value_or(formats.front()));
+    return found == formats.end() ? 0 : static_cast<std::size_t>(found - formats.begin());
+}
+
+OptionSpec topology_option() {
+    return OptionSpec{
+        .name = "--topology",
+        .value_name = "FILE",
+        .description =
+            "Read the topology from FILE ('-': standard input) instead of using the K410 "
+            "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
+            "separated by white space, '#' starting a comment. Each must be within the "
+            "exchange's reach (0 to " +
+            std::to_string(EXCHANGE_TILES - 1) + ") and given once",
+        .completion = Completion::Files};
+}
+
+std::expected<Topology, int> load_topology(std::string_view command, const Invocation& invocation) {
+    const std::string_view path = invocation.value("--topology").value_or("");
+    if (path.empty()) {
+        return Topology::k410();
+    }
+    auto topology = load_topology_file(path);
+    if (!topology) {
+        report(std::string(command) + ": " + topology.error());
+        return std::unexpected(EXIT_BAD_INPUT);
+    }
+    return std::move(*topology);
+}
+
+std::string topology_label(const Invocation& invocation) {
+    const std::string_view path = invocation.value("--topology").value_or("");
+    if (path.empty()) {
+        return "K410";
+    }
+    return path == "-" ? "standard input's" : printable_name(path);
+}
+
+int stop_at_bad_input(Output& out, const std::string& message) {
+    if (out.flush()) {
+        report(message);
+    }
+    return out.finish(EXIT_BAD_INPUT);
+}
+
+void hint_at_terminal(const InputFile& file, std::string_view hint) {
+    if (file.is_terminal()) {
+        report(std::string(hint) + " (end with Ctrl-D; --help for more)");
+    }
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,116 @@
+// What the commands share: their options of one kind (--format,
+// --topology), the statuses they can give, and the reading of their
+// arguments and inputs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.hpp"
+#include "io/exit_status.hpp"
+#include "io/input_file.hpp"
+#include "io/output.hpp"
+#include "read/numbers.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange::tool {
+
+// What every command can give, and what those that plan give besides.
+inline const std::vector<int> COMMON_STATUSES{EXIT_OK, EXIT_BAD_INPUT, EXIT_WRITE_FAILED,
+                                              EXIT_INTERNAL, EXIT_BROKEN_PIPE};
+inline const std::vector<int> PLANNER_STATUSES{EXIT_OK,           EXIT_REFUSED,  EXIT_BAD_INPUT,
+                                               EXIT_WRITE_FAILED, EXIT_INTERNAL, EXIT_BROKEN_PIPE};
+
+// --format, with the forms a command writes; the first is the default.
+[[nodiscard]] OptionSpec format_option(std::vector<std::string> formats);
+
+// The format asked for with --format: its index among `formats`.
+[[nodiscard]] std::size_t chosen_format(const Invocation& invocation,
+                                        const std::vector<std::string>& formats);
+
+// The forms the commands write, as --format names them and in the order of
+// their enumerations: plan, batch and where write text or JSON, map also SVG
+// and CSV.
+inline const std::vector<std::string> TEXT_OR_JSON{"text", "json"};
+enum class OutputFormat : std::uint8_t { Text, Json };
+inline const std::vector<std::string> MAP_FORMATS{"text", "svg", "json", "csv"};
+enum class MapFormat : std::uint8_t { Text, Svg, Json, Csv };
+
+// --topology FILE: a table of the user's own instead of the K410 layout.
+[[nodiscard]] OptionSpec topology_option();
+
+// The topology of the file at `path` ("-" is standard input), or why it
+// cannot be read: "topology: pair.txt:1:3: ...".
+[[nodiscard]] std::expected<Topology, std::string> load_topology_file(std::string_view path);
+
+// The topology --topology names (else K410), or the status after saying
+// why it cannot be read: "plan: topology: pair.txt:1:3: ...".
+[[nodiscard]] std::expected<Topology, int> load_topology(std::string_view command,
+                                                         const Invocation& invocation);
+
+// The name messages and map titles give to the topology in use: "K410",
+// "standard input's", or the file as printable_name() shows it.
+[[nodiscard]] std::string topology_label(const Invocation& invocation);
+
+// A decimal argument: its name in messages, its text, and its greatest value.
+struct DecimalArgument {
+    std::string_view name;
+    std::string_view text;
+    std::uint64_t maximum;
+};
+
+// The values of decimal arguments, or the status after reporting the first
+// one that is not a number within its maximum.
+template <std::size_t N>
+std::expected<std::array<std::uint64_t, N>, int>
+decimal_arguments(std::string_view command, const std::array<DecimalArgument, N>& arguments) {
+    std::array<std::uint64_t, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto value = parse_decimal(arguments[i].text, arguments[i].maximum);
+        if (!value) {
+            report(std::string(command) + ": " +
+                   describe_number_problem(arguments[i].name, arguments[i].text, false,
+                                           value.error(), arguments[i].maximum));
+            return std::unexpected(EXIT_BAD_INPUT);
+        }
+        values[i] = *value;
+    }
+    return values;
+}
+
+// Ends a run at bad input: what was written so far goes out first, then the
+// message. A failed write takes precedence: it is what the status reports.
+int stop_at_bad_input(Output& out, const std::string& message);
+
+// Hands the input to `feed` piece by piece until it returns false, or to
+// `finish` at the end. Output is flushed after each piece, so the answers to
+// a slow producer's input go out as it comes. Returns the status when the
+// input could not be read.
+template <typename Feed, typename Finish>
+std::optional<int> stream_input(std::string_view command, InputFile& file, Output& out, Feed feed,
+                                Finish finish) {
+    for (bool reading = true; reading;) {
+        const auto piece = file.read();
+        if (!piece) {
+            return stop_at_bad_input(out, std::string(command) + ": " + piece.error());
+        }
+        if (piece->empty()) {
+            finish();
+            reading = false;
+        } else {
+            reading = feed(*piece);
+        }
+        out.flush();
+    }
+    return std::nullopt;
+}
+
+// Someone at a terminal, with the command waiting for them, is told so.
+void hint_at_terminal(const InputFile& file, std::string_view hint);
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,69 @@
+// encode [LINE...]: instruction words from their mnemonic form.
+#include <cstdint>
+#include <vector>
+
+#include "commands/words.hpp"
+#include "read/word_reader.hpp"
+#include "render/words.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+// What encode writes: each word in hexadecimal, or kept until every
+// argument has been checked.
+class EncodedWords {
+public:
+    explicit EncodedWords(OutputBuffer* out) : out_(out) {}
+    bool word(std::uint32_t word) {
+        if (out_ == nullptr) {
+            words_.push_back(word);
+            return true;
+        }
+        write_hex_word(*out_, word);
+        return !out_->failed();
+    }
+    void write_kept(OutputBuffer& out) const {
+        for (const std::uint32_t word : words_) {
+            write_hex_word(out, word);
+        }
+    }
+
+private:
+    OutputBuffer* out_;  // null: keep
+    std::vector<std::uint32_t> words_;
+};
+
+int run_encode(const Invocation& invocation) {
+    return read_words<MnemonicReader, EncodedWords>(
+        "encode", invocation.arguments,
+        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
+}
+
+}  // namespace
+
+CommandSpec encode_command() {
+    return {
+        .name = "encode",
+        .summary =
+            "Encode instruction words from their mnemonic form, as decode writes it: one "
+            "word per line.",
+        .arguments = {{.name = "LINE",
+                       .description = "A word as 'MNEMONIC FIELD=VALUE...', or a whole line of "
+                                      "decode's output; with none, lines are read from standard "
+                                      "input",
+                       .required = false,
+                       .repeated = true}},
+        .options = {help_option()},
+        .notes = {"Every field of the mnemonic is given once, in any order, as a decimal number "
+                  "that fits the field. When the line starts with the word in hexadecimal, as "
+                  "decode's lines do, it must be the word the mnemonic gives; a data word is "
+                  "given by that hexadecimal alone. '#' starts a comment.",
+                  mnemonics_note()},
+        .examples = {"encode \"delay cycles=189\"",
+                     "decode 41800003 40a000bd | zarn-exchange encode"},
+        .exit_statuses = COMMON_STATUSES,
+        .run = run_encode,
+    };
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,36 @@
+// help [COMMAND]: the help of the tool or of one command.
+#include <unistd.h>
+
+#include "cli/help.hpp"
+#include "commands/common.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+int run_help(const Invocation& invocation) {
+    const ToolSpec& tool = *invocation.tool;
+    const CommandSpec* topic =
+        invocation.arguments.empty() ? nullptr : tool.command_named(invocation.arguments[0]);
+    Output out(STDOUT_FILENO);
+    out.write(help_text(tool, topic));
+    return out.finish(EXIT_OK);
+}
+
+}  // namespace
+
+CommandSpec help_command() {
+    return {
+        .name = "help",
+        .summary = "Show the help of the tool or of COMMAND.",
+        .arguments = {{.name = "COMMAND",
+                       .description = "The command to show the help of",
+                       .required = false,
+                       .completion = Completion::Commands}},
+        .options = {help_option()},
+        .examples = {"help plan"},
+        .exit_statuses = COMMON_STATUSES,
+        .run = run_help,
+    };
+}
+
+}  // namespace zarn_exchange::tool

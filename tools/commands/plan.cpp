@@ -1,0 +1,91 @@
+// plan SENDER RECEIVER COUNT: one transfer, as a line, an explanation or JSON.
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "commands/common.hpp"
+#include "render/explanation.hpp"
+#include "render/plan.hpp"
+#include "render/refusal.hpp"
+#include "zarn_exchange/words.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+int run_plan(const Invocation& invocation) {
+    const auto values = decimal_arguments(
+        "plan", std::array{DecimalArgument{"SENDER", invocation.arguments[0], MAX_TILE_ARGUMENT},
+                           DecimalArgument{"RECEIVER", invocation.arguments[1], MAX_TILE_ARGUMENT},
+                           DecimalArgument{"COUNT", invocation.arguments[2], MAX_COUNT_ARGUMENT}});
+    if (!values) {
+        return values.error();
+    }
+    const auto topology = load_topology("plan", invocation);
+    if (!topology) {
+        return topology.error();
+    }
+    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
+                      static_cast<std::size_t>(OutputFormat::Json);
+    const bool explain = invocation.flag("--explain");
+    Output out(STDOUT_FILENO);
+    const PlanExplanation transfer = topology->explain(static_cast<std::uint16_t>((*values)[0]),
+                                                       static_cast<std::uint16_t>((*values)[1]),
+                                                       static_cast<std::uint32_t>((*values)[2]));
+    const int status = transfer.plan ? EXIT_OK : EXIT_REFUSED;
+    if (json) {
+        if (explain) {
+            write_explained_json(out, transfer);
+        } else {
+            write_plan_json(out, answer_of(transfer));
+        }
+        return out.finish(status);
+    }
+    // A refusal is a message on standard error, after its explanation.
+    if (transfer.plan || explain) {
+        write_plan_line(out, answer_of(transfer));
+    }
+    if (explain) {
+        write_explanation(out, transfer);
+    }
+    if (!transfer.plan && out.flush()) {
+        report(refusal_message(transfer));
+    }
+    return out.finish(status);
+}
+
+}  // namespace
+
+CommandSpec plan_command() {
+    return {
+        .name = "plan",
+        .summary =
+            "Plan one transfer of COUNT words from logical tile SENDER to logical tile "
+            "RECEIVER and print both rows of instruction words.",
+        .arguments = {{.name = "SENDER",
+                       .description = "The sending logical tile (0 to " +
+                                      std::to_string(MAX_TILE_ARGUMENT) + ")"},
+                      {.name = "RECEIVER",
+                       .description = "The receiving logical tile (0 to " +
+                                      std::to_string(MAX_TILE_ARGUMENT) + ")"},
+                      {.name = "COUNT",
+                       .description = "The number of words to send (the planner accepts " +
+                                      std::to_string(MIN_COUNT) + " to " +
+                                      std::to_string(MAX_COUNT) + ")"}},
+        .options = {help_option(),
+                    format_option(TEXT_OR_JSON),
+                    {.name = "--explain",
+                     .description = "Also show both tiles, the route, the timing, and both rows "
+                                    "decoded with where each word comes from"},
+                    topology_option()},
+        .notes = {"A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] "
+                  "receiver=[...]', nine words each. A request the planner refuses prints "
+                  "nothing on standard output (the JSON form gives an object with "
+                  "\"error\") and says why on standard error, with status 1."},
+        .examples = {"plan 0 1 53", "plan 90 136 1 --explain", "plan 0 1 53 --format json"},
+        .exit_statuses = PLANNER_STATUSES,
+        .run = run_plan,
+    };
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,55 @@
+// What decode and encode share: reading their words or lines from the
+// arguments, all checked before anything is written, or else from standard
+// input as it comes; and the list of mnemonics their help gives.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/common.hpp"
+
+namespace zarn_exchange::tool {
+
+// Reads with `Reader<Lines>` (a WordReader or MnemonicReader) into `Lines`,
+// which writes each item to the output it is made with, or keeps it (made
+// with none) until write_kept().
+template <template <typename> typename Reader, typename Lines>
+int read_words(std::string_view command, const std::vector<std::string_view>& arguments,
+               std::string_view terminal_hint) {
+    Output out(STDOUT_FILENO);
+    if (!arguments.empty()) {
+        Lines kept(nullptr);
+        Reader<Lines> reader("argument", true, kept);
+        for (const std::string_view argument : arguments) {
+            if (!reader.feed_argument(argument)) {
+                report(std::string(command) + ": " + reader.problem());
+                return EXIT_BAD_INPUT;
+            }
+        }
+        kept.write_kept(out);
+        return out.finish(EXIT_OK);
+    }
+
+    auto file = InputFile::open("-");
+    hint_at_terminal(*file, terminal_hint);
+    Lines lines(&out);
+    Reader<Lines> reader(file->name(), false, lines);
+    if (const auto failed = stream_input(
+            command, *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+            [&reader] { reader.finish(); })) {
+        return *failed;
+    }
+    if (!reader.problem().empty()) {
+        return stop_at_bad_input(out, std::string(command) + ": " + reader.problem());
+    }
+    return out.finish(EXIT_OK);
+}
+
+// Each format as decode writes it and encode reads it, from the format
+// descriptions themselves: "delay cycles=N", "opening (41800003)".
+[[nodiscard]] std::string mnemonics_note();
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,33 @@
+// The way back from decode's text form to the word: "delay cycles=189" is
+// 40a000bd. Mnemonics, field names, the shown offsets (a send's words are
+// count + 1) and the field widths all come from the word layouts.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "read/tokenizer.hpp"
+
+namespace zarn_exchange::tool {
+
+// A token of a line, kept beyond the tokenizer's call.
+struct LineToken {
+    std::string text;
+    bool cut = false;
+    std::uint64_t column = 0;
+};
+
+struct EncodeProblem {
+    std::uint64_t column = 0;  // of the token at fault; 0 for the line as a whole
+    std::string message;       // `delay has no field "cyles"; did you mean "cycles"?`
+};
+
+// The word of one line's tokens: "[HEX] MNEMONIC FIELD=VALUE...". A leading
+// hexadecimal word, as decode writes it, must be the word the rest gives; a
+// data word is given by it alone ("HEX data"). No token: no word.
+[[nodiscard]] std::expected<std::uint32_t, EncodeProblem>
+encode_line(const std::vector<LineToken>& tokens);
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,33 @@
+#include "read/numbers.hpp"
+
+#include "text/escape.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+// `WHAT "text"`, or `"text..."` when the token was longer than what is kept.
+std::string named_quoted(std::string_view what, std::string_view text, bool cut) {
+    return what.empty() ? quoted(text, '"', cut) : std::string(what) + ' ' + quoted(text, '"', cut);
+}
+
+}  // namespace
+
+std::string describe_number_problem(std::string_view what, std::string_view text, bool cut,
+                                    NumberProblem problem, std::uint64_t maximum) {
+    std::string message = named_quoted(what, text, cut);
+    switch (problem) {
+    case NumberProblem::NotDecimal:
+        message += " is not a decimal number from 0 to " + std::to_string(maximum);
+        break;
+    case NumberProblem::TooLarge: message += " is above " + std::to_string(maximum); break;
+    case NumberProblem::TooLong: message += " is too long for a number"; break;
+    case NumberProblem::NotHexWord: return describe_hex_word_problem(text, cut);
+    }
+    return message;
+}
+
+std::string describe_hex_word_problem(std::string_view text, bool cut) {
+    return quoted(text, '"', cut) + " is not a hexadecimal word (1 to 8 hex digits, 0x optional)";
+}
+
+}  // namespace zarn_exchange::tool

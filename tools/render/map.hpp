@@ -1,0 +1,127 @@
+// A metric of the transfers from (or to) one tile, for every tile of a
+// topology, laid out as the physical tiles sit: the model, built from the
+// library's explanation of each transfer, and its renderers: a text grid, an
+// SVG picture, and JSON and CSV with one record per logical tile.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/output_buffer.hpp"
+#include "zarn_exchange/error.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange::tool {
+
+enum class MapMetric { SenderDelay, MuxTime, Direction, Displacement, Logical, Physical };
+
+inline constexpr std::array<MapMetric, 6> MAP_METRICS{
+    MapMetric::SenderDelay,  MapMetric::MuxTime, MapMetric::Direction,
+    MapMetric::Displacement, MapMetric::Logical, MapMetric::Physical};
+
+// As --metric names it: "sender-delay".
+[[nodiscard]] std::string_view metric_name(MapMetric metric) noexcept;
+// As titles say it: "sender delay".
+[[nodiscard]] std::string_view metric_title(MapMetric metric) noexcept;
+// As JSON and CSV name it: "sender_delay".
+[[nodiscard]] std::string_view metric_key(MapMetric metric) noexcept;
+// The metric is a value of each transfer, not of the tile alone.
+[[nodiscard]] constexpr bool needs_transfer(MapMetric metric) noexcept {
+    return metric != MapMetric::Logical && metric != MapMetric::Physical;
+}
+// The metric takes one of two values (direction: 1 or 2).
+[[nodiscard]] constexpr bool is_two_valued(MapMetric metric) noexcept {
+    return metric == MapMetric::Direction;
+}
+
+// The grid: every physical tile the exchange reaches, row by row.
+inline constexpr std::size_t MAP_ROWS = EXCHANGE_TILES / TILES_PER_ROW;
+inline constexpr std::size_t MAP_CELLS = EXCHANGE_TILES;
+
+// One logical tile of the topology.
+struct MapTile {
+    std::uint16_t logical = 0;
+    std::uint16_t physical = 0;
+    std::optional<ExchangeError> refusal;  // the planner's answer when it refuses
+    std::int32_t value = 0;
+};
+
+struct MapCell {
+    std::optional<std::size_t> tile;  // into TileMap::tiles: the lowest logical tile here
+    std::uint16_t sharing = 0;        // how many logical tiles the topology puts here
+};
+
+// Rows or positions first to last, both included.
+struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    [[nodiscard]] constexpr bool holds(std::uint32_t at) const noexcept {
+        return first <= at && at <= last;
+    }
+    [[nodiscard]] constexpr std::uint32_t size() const noexcept { return last - first + 1; }
+};
+
+// The transfer a map is of, when its metric needs one.
+struct MapOrigin {
+    bool from = true;  // transfers from the origin, else to it
+    std::uint16_t logical = 0;
+    std::uint16_t physical = 0;
+    std::uint32_t count = 0;
+};
+
+struct TileMap {
+    MapMetric metric = MapMetric::SenderDelay;
+    std::optional<MapOrigin> origin;
+    std::string topology_label;
+    std::vector<MapTile> tiles;  // one per logical tile, in logical order
+    std::array<MapCell, MAP_CELLS> cells{};
+    std::size_t outside = 0;     // logical tiles beyond the exchange's reach, not drawn
+    Span rows;                   // the rows drawn: those the topology uses, unless chosen
+    Span positions{0, TILES_PER_ROW - 1};
+    std::optional<std::int32_t> minimum;  // over the drawn cells with a value
+    std::optional<std::int32_t> maximum;
+
+    [[nodiscard]] const MapTile* tile_at(std::size_t cell) const noexcept {
+        return cells[cell].tile ? &tiles[*cells[cell].tile] : nullptr;
+    }
+    [[nodiscard]] bool drawn(std::size_t cell) const noexcept {
+        return rows.holds(tile_row(static_cast<std::uint32_t>(cell))) &&
+               positions.holds(tile_position(static_cast<std::uint32_t>(cell)));
+    }
+};
+
+// Plans the transfer between the origin and every logical tile of the
+// topology; a metric of the tile alone (logical, physical) needs no origin.
+// Fails with the planner's error when no cell could have a value: a count
+// outside 1..4148, or an origin outside the topology.
+[[nodiscard]] std::expected<TileMap, ExchangeError> build_map(const Topology& topology,
+                                                              MapMetric metric,
+                                                              std::optional<MapOrigin> origin,
+                                                              std::string topology_label);
+
+// Draws only `rows` and `positions` of the map (both within the grid), and
+// sets the range of values to what is drawn.
+void choose_window(TileMap& map, std::optional<Span> rows, std::optional<Span> positions);
+
+// What the renderers show: the title, whether a tile has a value, and the
+// notes below a map, each opening with the renderer's mark for the cells it
+// speaks of.
+[[nodiscard]] std::string map_title(const TileMap& map);
+[[nodiscard]] bool shows_value(const TileMap& map, const MapTile& tile) noexcept;
+[[nodiscard]] std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_mark,
+                                                 std::string_view empty_mark);
+// "direction 1: positive displacement", for the values of a two-valued metric.
+[[nodiscard]] std::string value_meaning(MapMetric metric, std::int32_t value);
+
+void write_map_text(OutputBuffer& out, const TileMap& map);
+void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels);
+void write_map_json(OutputBuffer& out, const TileMap& map);
+void write_map_csv(OutputBuffer& out, const TileMap& map);
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,219 @@
+// The map as an SVG picture: one cell per tile with its logical number (and,
+// with labels, its value), coloured on a scale with a legend, and a hover
+// text per cell. A two-valued metric gets two colours and a legend of both.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "render/map.hpp"
+#include "text/escape.hpp"
+#include "zarn_exchange/route.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+// A perceptually even scale from dark blue-violet through green to yellow.
+constexpr std::array<std::array<int, 3>, 9> SCALE{{
+    {68, 1, 84},
+    {71, 44, 122},
+    {59, 81, 139},
+    {44, 113, 142},
+    {33, 144, 141},
+    {39, 173, 129},
+    {92, 200, 99},
+    {170, 220, 50},
+    {253, 231, 37},
+}};
+
+std::string colour_at(double t) {
+    t = std::clamp(t, 0.0, 1.0) * static_cast<double>(SCALE.size() - 1);
+    const auto low = std::min(static_cast<std::size_t>(t), SCALE.size() - 2);
+    const double mix = t - static_cast<double>(low);
+    char text[8];
+    int channels[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        channels[i] = static_cast<int>(std::lround(static_cast<double>(SCALE[low][i]) * (1 - mix) +
+                                                   static_cast<double>(SCALE[low + 1][i]) * mix));
+    }
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
+    return text;
+}
+
+double position_on_scale(const TileMap& map, std::int32_t value) {
+    if (!map.minimum || *map.maximum == *map.minimum) {
+        return 0.5;
+    }
+    return static_cast<double>(value - *map.minimum) /
+           static_cast<double>(*map.maximum - *map.minimum);
+}
+
+std::string colour_of(const TileMap& map, std::int32_t value) {
+    if (is_two_valued(map.metric)) {  // the two ends of the scale, never a mix
+        return colour_at(value == static_cast<std::int32_t>(DIRECTION_POSITIVE) ? 0.0 : 1.0);
+    }
+    return colour_at(position_on_scale(map, value));
+}
+
+bool dark(const TileMap& map, std::int32_t value) {
+    if (is_two_valued(map.metric)) {
+        return value == static_cast<std::int32_t>(DIRECTION_POSITIVE);
+    }
+    return position_on_scale(map, value) < 0.55;
+}
+
+}  // namespace
+
+void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
+    constexpr int CELL_WIDTH = 30;
+    const int cell_height = labels ? 28 : 22;
+    constexpr int LEFT = 64;
+    constexpr int TOP = 78;
+    const int columns = static_cast<int>(map.positions.size());
+    const int rows = static_cast<int>(map.rows.size());
+    const int grid_width = CELL_WIDTH * columns;
+    const int grid_height = cell_height * rows;
+    const std::vector<std::string> notes = map_notes(map, "grey, crossed: ", "white: ");
+    const int legend_top = TOP + grid_height + 24;
+    const int legend_height = is_two_valued(map.metric) ? 44 : 24;
+    const int width = std::max(LEFT + grid_width + 24, 640);
+    const int height = legend_top + legend_height + 16 + 18 * static_cast<int>(notes.size());
+    const auto number = [](auto value) { return std::to_string(value); };
+
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
+           number(height) + "\" viewBox=\"0 0 " + number(width) + ' ' + number(height) +
+           "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
+    svg += "<title>" + xml_escaped(map_title(map)) + "</title>\n";
+    svg +=
+        "<style>.tile text { font-size: 9px; text-anchor: middle; pointer-events: none; } "
+        ".tile text.value { font-size: 8px; } "
+        ".tile:hover rect { stroke: #000; stroke-width: 2; } "
+        ".heading { font-size: 9px; fill: #555; }</style>\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+    svg += "<text x=\"" + number(LEFT) + "\" y=\"28\" font-size=\"18\">" +
+           xml_escaped(map_title(map)) + "</text>\n";
+    svg += "<text x=\"" + number(LEFT) + "\" y=\"50\" font-size=\"12\" fill=\"#555\">" +
+           "physical rows " + number(map.rows.first) + " to " + number(map.rows.last) +
+           ", positions " + number(map.positions.first) + " to " + number(map.positions.last) +
+           "; each cell shows its logical tile" + (labels ? " and its value" : "") +
+           ", its colour the " + xml_escaped(metric_title(map.metric)) +
+           (labels ? "" : "; hover a cell for its value") + "</text>\n";
+    out.write(svg);
+
+    for (std::uint32_t position = map.positions.first; position <= map.positions.last; ++position) {
+        const int x = LEFT + static_cast<int>(position - map.positions.first) * CELL_WIDTH;
+        out.write("<text class=\"heading\" x=\"" + number(x + CELL_WIDTH / 2) + "\" y=\"" +
+                  number(TOP - 6) + "\" text-anchor=\"middle\">" + number(position) + "</text>\n");
+    }
+    for (std::uint32_t row = map.rows.first; row <= map.rows.last; ++row) {
+        const int y = TOP + static_cast<int>(row - map.rows.first) * cell_height;
+        out.write("<text class=\"heading\" x=\"" + number(LEFT - 8) + "\" y=\"" +
+                  number(y + cell_height / 2 + 3) + "\" text-anchor=\"end\">row " + number(row) +
+                  "</text>\n");
+    }
+
+    for (std::size_t i = 0; i < MAP_CELLS; ++i) {
+        if (!map.drawn(i)) {
+            continue;
+        }
+        const auto physical = static_cast<std::uint32_t>(i);
+        const int x =
+            LEFT + static_cast<int>(tile_position(physical) - map.positions.first) * CELL_WIDTH;
+        const int y = TOP + static_cast<int>(tile_row(physical) - map.rows.first) * cell_height;
+        const std::string rect_at = "x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" +
+                                    number(CELL_WIDTH - 1) + "\" height=\"" +
+                                    number(cell_height - 1) + "\"";
+        const MapTile* tile = map.tile_at(i);
+        if (tile == nullptr) {
+            out.write("<g class=\"empty\"><title>physical " + number(physical) +
+                      ": no logical tile</title><rect " + rect_at +
+                      " fill=\"#fff\" stroke=\"#ddd\"/></g>\n");
+            continue;
+        }
+        const bool is_origin = map.origin && tile->logical == map.origin->logical;
+        const bool valued = shows_value(map, *tile);
+        std::string hover =
+            "logical " + number(tile->logical) + ", physical " + number(physical) + ": ";
+        std::string fill = "#d9d9d9";
+        std::string ink = "#000";
+        if (valued) {
+            hover += value_meaning(map.metric, tile->value);
+            fill = colour_of(map, tile->value);
+            ink = dark(map, tile->value) ? "#fff" : "#000";
+        } else {
+            hover += "the planner refuses: " + to_string(*tile->refusal);
+        }
+        if (is_origin) {
+            hover += map.origin->from ? " (the sending tile)" : " (the receiving tile)";
+        }
+        if (map.cells[i].sharing > 1) {
+            hover += " (" + number(map.cells[i].sharing) + " logical tiles here)";
+        }
+        std::string element = "<g class=\"tile\"><title>" + xml_escaped(hover) + "</title><rect " +
+                              rect_at + " fill=\"" + fill + "\"" +
+                              (is_origin ? " stroke=\"#e6194b\" stroke-width=\"3\"" : "") + "/>";
+        if (!valued) {
+            element += "<path d=\"M" + number(x + 2) + ' ' + number(y + 2) + "L" +
+                       number(x + CELL_WIDTH - 3) + ' ' + number(y + cell_height - 3) + "M" +
+                       number(x + CELL_WIDTH - 3) + ' ' + number(y + 2) + "L" + number(x + 2) +
+                       ' ' + number(y + cell_height - 3) + "\" stroke=\"#888\"/>";
+        }
+        element += "<text x=\"" + number(x + CELL_WIDTH / 2) + "\" y=\"" + number(y + 12) +
+                   "\" fill=\"" + ink + "\">" + number(tile->logical) + "</text>";
+        if (labels && valued) {
+            element += "<text class=\"value\" x=\"" + number(x + CELL_WIDTH / 2) + "\" y=\"" +
+                       number(y + 23) + "\" fill=\"" + ink + "\">" + number(tile->value) +
+                       "</text>";
+        }
+        out.write(element + "</g>\n");
+    }
+
+    // The legend: the colour scale with its end values, or the two colours
+    // of a two-valued metric with their meanings; then the notes.
+    std::string legend;
+    if (is_two_valued(map.metric)) {
+        int y = legend_top;
+        for (const std::uint32_t value : {DIRECTION_POSITIVE, DIRECTION_NEGATIVE}) {
+            const auto shown = static_cast<std::int32_t>(value);
+            legend += "<g class=\"legend\"><rect x=\"" + number(LEFT) + "\" y=\"" + number(y) +
+                      "\" width=\"16\" height=\"16\" fill=\"" + colour_of(map, shown) +
+                      "\"/><text x=\"" + number(LEFT + 24) + "\" y=\"" + number(y + 12) +
+                      "\" font-size=\"12\">" + xml_escaped(value_meaning(map.metric, shown)) +
+                      "</text></g>\n";
+            y += 22;
+        }
+    } else if (map.minimum) {
+        constexpr int BAR_WIDTH = 320;
+        legend += "<defs><linearGradient id=\"scale\">";
+        for (std::size_t stop = 0; stop < SCALE.size(); ++stop) {
+            const double t = static_cast<double>(stop) / static_cast<double>(SCALE.size() - 1);
+            legend +=
+                "<stop offset=\"" + std::to_string(t) + "\" stop-color=\"" + colour_at(t) + "\"/>";
+        }
+        legend += "</linearGradient></defs>\n";
+        legend += "<g class=\"legend\"><text x=\"" + number(LEFT) + "\" y=\"" +
+                  number(legend_top + 12) + "\" font-size=\"12\">" +
+                  xml_escaped(metric_title(map.metric)) + "</text>";
+        legend += "<text x=\"" + number(LEFT + 110) + "\" y=\"" + number(legend_top + 12) +
+                  "\" font-size=\"12\" text-anchor=\"end\">" + std::to_string(*map.minimum) +
+                  "</text>";
+        legend += "<rect x=\"" + number(LEFT + 116) + "\" y=\"" + number(legend_top) +
+                  "\" width=\"" + number(BAR_WIDTH) + "\" height=\"16\" fill=\"url(#scale)\"/>";
+        legend += "<text x=\"" + number(LEFT + 122 + BAR_WIDTH) + "\" y=\"" +
+                  number(legend_top + 12) + "\" font-size=\"12\">" + std::to_string(*map.maximum) +
+                  "</text></g>\n";
+    }
+    int note_y = legend_top + legend_height + 16;
+    for (const std::string& note : notes) {
+        legend += "<text x=\"" + number(LEFT) + "\" y=\"" + number(note_y) +
+                  "\" font-size=\"12\">" + xml_escaped(note) + "</text>\n";
+        note_y += 18;
+    }
+    legend += "</svg>\n";
+    out.write(legend);
+}
+
+}  // namespace zarn_exchange::tool

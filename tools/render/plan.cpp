@@ -1,0 +1,63 @@
+#include "render/plan.hpp"
+
+#include <string>
+
+#include "zarn_exchange/format.hpp"
+
+namespace zarn_exchange::tool {
+
+Answer answer_of(const PlanExplanation& transfer) noexcept {
+    Answer answer{.request = {transfer.sender_logical, transfer.receiver_logical, transfer.count},
+                  .plan = transfer.plan};
+    if (transfer.plan) {
+        answer.sender_physical = transfer.sender->physical;
+        answer.receiver_physical = transfer.receiver->physical;
+        answer.timing = *transfer.timing;
+    }
+    return answer;
+}
+
+void write_plan_line(OutputBuffer& out, const Answer& answer) {
+    const Request& request = answer.request;
+    if (answer.plan) {
+        out.commit(append_transfer_line(
+            out.reserve<MAX_TRANSFER_LINE_LENGTH>(), request.sender_logical, answer.sender_physical,
+            request.receiver_logical, answer.receiver_physical, *answer.plan));
+        return;
+    }
+    out.write(std::to_string(request.sender_logical) + "->" +
+              std::to_string(request.receiver_logical) +
+              " error=" + to_string(answer.plan.error()) + "\n");
+}
+
+void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSource& source) {
+    const JsonStart start = source.file.empty() ? JsonStart::AtValue
+                                                : JsonStart::InObjectWithMembers;
+    if (!source.file.empty()) {
+        out.write("{\"file\":");
+        out.write(source.file);
+    }
+    if (answer.plan) {  // batch writes these by the million: in place, where the buffer is
+        CharCursor cursor{out.reserve<MAX_PLAN_JSON_LENGTH>()};
+        JsonWriter json(cursor, start);
+        if (start == JsonStart::AtValue) {
+            json.open_object();
+        }
+        write_answer_members(json, answer, source.line);
+        json.close_object();
+        cursor.push_back('\n');
+        out.commit(cursor.at);
+        return;
+    }
+    std::string text;
+    JsonWriter json(text, start);
+    if (start == JsonStart::AtValue) {
+        json.open_object();
+    }
+    write_answer_members(json, answer, source.line);
+    json.close_object();
+    text += '\n';
+    out.write(text);
+}
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,27 @@
+#include "render/words.hpp"
+
+#include <string>
+
+#include "zarn_exchange/decode.hpp"
+#include "zarn_exchange/format.hpp"
+
+namespace zarn_exchange::tool {
+
+void write_decoded_word(OutputBuffer& out, std::uint32_t word) noexcept {
+    const auto line = format_decoded_word(decode_word(word));
+    char* end = append_text(out.reserve<MAX_DECODED_WORD_LENGTH + 1>(), line.view());
+    *end++ = '\n';
+    out.commit(end);
+}
+
+void write_hex_word(OutputBuffer& out, std::uint32_t word) noexcept {
+    char* end = append_word(out.reserve<WORD_TEXT_LENGTH + 1>(), word);
+    *end++ = '\n';
+    out.commit(end);
+}
+
+void write_row_heading(OutputBuffer& out, std::string_view heading) {
+    out.write("# " + std::string(heading) + "\n");
+}
+
+}  // namespace zarn_exchange::tool

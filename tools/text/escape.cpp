@@ -1,0 +1,146 @@
+#include "text/escape.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "text/utf8.hpp"
+
+namespace zarn_exchange::tool {
+namespace {
+
+constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
+
+// One byte as printable() shows it.
+void append_printable(std::string& out, char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+        out += "\\t";
+    } else if (c == '\r') {
+        out += "\\r";
+    } else if (c == '\0') {
+        out += "\\0";
+    } else if (c == '\\') {
+        out += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+        out += "\\x";
+        out += HEX_DIGITS[byte >> 4];
+        out += HEX_DIGITS[byte & 0xF];
+    } else {
+        out += c;
+    }
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        append_printable(out, c);
+    }
+    return out;
+}
+
+std::string printable_name(std::string_view text) {
+    // C1 controls (U+0080 to U+009F) are read as commands by some terminals.
+    static constexpr std::uint32_t FIRST_SHOWN_CODE_POINT = 0xA0;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Sequence sequence = utf8_sequence_at(text, at);
+        if (sequence.length > 1 && sequence.code_point >= FIRST_SHOWN_CODE_POINT) {
+            out += text.substr(at, sequence.length);
+            at += sequence.length;
+        } else {
+            append_printable(out, text[at++]);
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text, char mark, bool cut) {
+    std::string out(1, mark);
+    out += printable(text);
+    if (cut) {
+        out += "...";
+    }
+    out += mark;
+    return out;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence_at(text, at).length;
+            out += length == 0 ? std::string_view("\\ufffd") : text.substr(at, length);
+            at += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += HEX_DIGITS[byte >> 4];
+                out += HEX_DIGITS[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+        ++at;
+    }
+    out += '"';
+    return out;
+}
+
+std::string xml_escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') ? '?' : c;
+        }
+    }
+    return out;
+}
+
+std::string roff_escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out.front() == '.' || out.front() == '\'')) {
+        out.insert(0, "\\&");
+    }
+    return out;
+}
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string field = "\"";
+    for (const char c : text) {
+        field += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return field + '"';
+}
+
+}  // namespace zarn_exchange::tool

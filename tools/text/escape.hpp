@@ -1,0 +1,43 @@
+// Every way the tool escapes text, each written once: for its messages on a
+// terminal, and for the formats it writes (JSON, XML, roff, CSV). Input is
+// bytes: any of it may come in that is not UTF-8, or that a terminal would
+// read as a command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn_exchange::tool {
+
+// Input text as a message shows it: bytes outside printable ASCII as \t, \r,
+// \0 or \xNN, and a backslash doubled.
+[[nodiscard]] std::string printable(std::string_view text);
+
+// A name (a file's, as given) as a message shows it: printable() but for
+// well-formed UTF-8 letters from U+00A0 on, kept as they are, so that
+// "données.txt" reads as written while no byte reaches a terminal as a
+// command (U+0080 to U+009F, which some terminals obey, are escaped).
+[[nodiscard]] std::string printable_name(std::string_view text);
+
+// printable(text) between two `mark`s, with "..." before the closing one
+// when the text was cut: "abc", 'plan', "1234...".
+[[nodiscard]] std::string quoted(std::string_view text, char mark = '"', bool cut = false);
+
+// `text` as a JSON string, quotes included; bytes that are not well-formed
+// UTF-8 become U+FFFD, as strict readers require.
+[[nodiscard]] std::string json_string(std::string_view text);
+
+// `text` for XML content or an attribute value: the five markup characters
+// as entities, and control characters other than tab (which XML 1.0 does not
+// allow) as '?'.
+[[nodiscard]] std::string xml_escaped(std::string_view text);
+
+// `text` for roff: a backslash as \e, a minus as \-, and \& before a leading
+// dot or apostrophe, which would start a request.
+[[nodiscard]] std::string roff_escaped(std::string_view text);
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line break (Schedule("sender delay") does).
+[[nodiscard]] std::string csv_field(std::string_view text);
+
+}  // namespace zarn_exchange::tool

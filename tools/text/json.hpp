@@ -1,0 +1,179 @@
+// The tool's one JSON writer. It writes into a std::string, or in place at a
+// CharCursor where the caller has made room for a whole object of known
+// greatest length (batch's plan objects, by the million): the same members,
+// the same commas, with no copy and no allocation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "text/escape.hpp"
+#include "zarn_exchange/format.hpp"
+
+namespace zarn_exchange::tool {
+
+// Text written where the caller has made room for it.
+struct CharCursor {
+    char* at;
+    constexpr void push_back(char c) noexcept { *at++ = c; }
+    constexpr void append(std::string_view text) noexcept { at = append_text(at, text); }
+};
+
+// Appends what `write(char* out) -> char* end` writes, at most MaxLength
+// bytes: in place at a cursor, through a small buffer into a string.
+template <std::size_t MaxLength, typename Text, typename Write>
+constexpr void append_written(Text& text, Write&& write) {
+    if constexpr (std::is_same_v<Text, CharCursor>) {
+        text.at = write(text.at);
+    } else {
+        std::array<char, MaxLength> buffer{};
+        const char* const end = write(buffer.data());
+        text.append(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+    }
+}
+
+// The decimal digits of any 64-bit number; 32-bit ones the fast way.
+constexpr char* append_decimal64(char* out, std::uint64_t value) noexcept {
+    constexpr std::uint64_t BILLION = 1'000'000'000;
+    if (value <= std::numeric_limits<std::uint32_t>::max()) {
+        return append_decimal(out, static_cast<std::uint32_t>(value));
+    }
+    out = append_decimal64(out, value / BILLION);
+    auto low = static_cast<std::uint32_t>(value % BILLION);
+    for (char* digit = out + 9; digit != out;) {
+        *--digit = static_cast<char>('0' + low % 10);
+        low /= 10;
+    }
+    return out + 9;
+}
+
+inline constexpr std::size_t MAX_DECIMAL64_LENGTH = 20;  // "-9223372036854775808"
+
+// Where a JsonWriter starts: at a value, or inside an object whose members
+// so far were written by other means (batch's "file" member).
+enum class JsonStart : std::uint8_t { AtValue, InObjectWithMembers };
+
+template <typename Text>
+class JsonWriter {
+public:
+    constexpr explicit JsonWriter(Text& text, JsonStart start = JsonStart::AtValue) noexcept
+        : text_(text),
+          depth_(start == JsonStart::AtValue ? 0 : 1),
+          nonempty_(start == JsonStart::AtValue ? 0U : 2U) {}
+
+    constexpr JsonWriter& open_object() { return open('{'); }
+    constexpr JsonWriter& close_object() { return close('}'); }
+    constexpr JsonWriter& open_array() { return open('['); }
+    constexpr JsonWriter& close_array() { return close(']'); }
+
+    // Inside an object: the key of the next member, whose value follows.
+    constexpr JsonWriter& key(std::string_view name) {
+        separate();
+        text_.push_back('"');
+        text_.append(name);
+        text_.append("\":");
+        after_key_ = true;
+        return *this;
+    }
+
+    template <typename Integer>
+        requires std::is_integral_v<Integer>
+    constexpr JsonWriter& number(Integer value) {
+        value_start();
+        append_written<MAX_DECIMAL64_LENGTH>(text_, [value](char* out) {
+            if constexpr (std::is_signed_v<Integer>) {
+                if (value < 0) {
+                    *out++ = '-';
+                    return append_decimal64(out,
+                                            std::uint64_t{0} - static_cast<std::uint64_t>(value));
+                }
+            }
+            return append_decimal64(out, static_cast<std::uint64_t>(value));
+        });
+        return *this;
+    }
+
+    // An instruction word: "40a0008b".
+    constexpr JsonWriter& word(std::uint32_t value) {
+        value_start();
+        text_.push_back('"');
+        append_written<WORD_TEXT_LENGTH>(text_,
+                                         [value](char* out) { return append_word(out, value); });
+        text_.push_back('"');
+        return *this;
+    }
+
+    constexpr JsonWriter& words(std::span<const std::uint32_t> values) {
+        open_array();
+        for (const std::uint32_t value : values) {
+            word(value);
+        }
+        return close_array();
+    }
+
+    // Escaped; writes an unknown length, so not at a cursor.
+    JsonWriter& string(std::string_view value) {
+        value_start();
+        text_.append(json_string(value));
+        return *this;
+    }
+
+    constexpr JsonWriter& null() {
+        value_start();
+        text_.append("null");
+        return *this;
+    }
+
+    // A member: its key and its value.
+    template <typename Value>
+    constexpr JsonWriter& member(std::string_view name, const Value& value) {
+        key(name);
+        if constexpr (std::is_integral_v<Value>) {
+            return number(value);
+        } else {
+            return string(value);
+        }
+    }
+
+private:
+    constexpr JsonWriter& open(char bracket) {
+        value_start();
+        text_.push_back(bracket);
+        ++depth_;
+        nonempty_ &= ~(1U << depth_);
+        return *this;
+    }
+    constexpr JsonWriter& close(char bracket) {
+        --depth_;
+        text_.push_back(bracket);
+        return *this;
+    }
+    // A comma before every item of an object or array but the first.
+    constexpr void separate() {
+        const std::uint32_t bit = 1U << depth_;
+        if ((nonempty_ & bit) != 0) {
+            text_.push_back(',');
+        }
+        nonempty_ |= bit;
+    }
+    constexpr void value_start() {
+        if (after_key_) {
+            after_key_ = false;
+        } else if (depth_ != 0) {
+            separate();
+        }
+    }
+
+    Text& text_;
+    std::uint32_t depth_;
+    std::uint32_t nonempty_;  // bit d: the object or array at depth d has an item
+    bool after_key_ = false;
+};
+
+}  // namespace zarn_exchange::tool

@@ -1,0 +1,77 @@
+// The name a user most likely meant when they typed one the tool does not
+// know, as git and the LLVM tools suggest it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/escape.hpp"
+
+namespace zarn_exchange::tool {
+
+// Edits (insert, delete, replace, or swap two neighbours) from `a` to `b`:
+// "explian" is one edit from "explain".
+[[nodiscard]] constexpr std::size_t edit_distance(std::string_view a, std::string_view b) {
+    // Three rows of the table are enough: the swap looks two rows back.
+    std::vector<std::size_t> before(b.size() + 1);
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        previous[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replace = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, replace});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                current[j] = std::min(current[j], before[j - 2] + 1);
+            }
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+// The known name closest to `typed`, when one is close enough to be a typo
+// of it (at most a third of its letters off, and at least one) or starts
+// with it; none when two are equally close.
+[[nodiscard]] constexpr std::optional<std::string_view>
+nearest_name(std::string_view typed, const std::vector<std::string_view>& known) {
+    const std::size_t allowed = std::max<std::size_t>(1, typed.size() / 3);
+    std::optional<std::string_view> best;
+    std::size_t best_distance = allowed + 1;
+    bool tied = false;
+    for (const std::string_view name : known) {
+        const std::size_t distance =
+            typed.size() >= 2 && name.starts_with(typed) ? 1 : edit_distance(typed, name);
+        if (distance < best_distance) {
+            best = name;
+            best_distance = distance;
+            tied = false;
+        } else if (distance == best_distance && best && *best != name) {
+            tied = true;
+        }
+    }
+    return tied ? std::nullopt : best;
+}
+
+// "; did you mean 'plan'?" after a message about `typed`, when one of `known`
+// is close to it; else nothing. The name goes between two `mark`s, after
+// `prefix` ("--" for an option typed without its dashes).
+[[nodiscard]] inline std::string did_you_mean(std::string_view typed,
+                                              const std::vector<std::string_view>& known,
+                                              char mark = '\'', std::string_view prefix = {}) {
+    const auto nearest = nearest_name(typed, known);
+    if (!nearest) {
+        return {};
+    }
+    return "; did you mean " + quoted(std::string(prefix) + std::string(*nearest), mark) + "?";
+}
+
+}  // namespace zarn_exchange::tool

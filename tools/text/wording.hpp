@@ -1,0 +1,53 @@
+// How the tool's messages and help texts word numbers and lists of names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn_exchange::tool {
+
+// "a", "a or b", "a, b or c" (with `conjunction` "or").
+template <typename Text>
+[[nodiscard]] std::string join_words(const std::vector<Text>& words, std::string_view conjunction) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i + 1 == words.size() && i != 0) {
+            text += ' ';
+            text += conjunction;
+            text += ' ';
+        } else if (i != 0) {
+            text += ", ";
+        }
+        text += words[i];
+    }
+    return text;
+}
+
+// "a, b, c" (with `separator` ", ").
+template <typename Text>
+[[nodiscard]] std::string join(const std::vector<Text>& words, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0) {
+            text += separator;
+        }
+        text += words[i];
+    }
+    return text;
+}
+
+// "1 word", "53 words".
+[[nodiscard]] inline std::string plural(std::uint64_t count, std::string_view one,
+                                        std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+// "0 to 2047".
+[[nodiscard]] inline std::string range_text(std::int64_t low, std::int64_t high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+}  // namespace zarn_exchange::tool
