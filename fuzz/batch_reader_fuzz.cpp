@@ -18,11 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_reader.hpp"
-#include "commands.hpp"
 #include "harness.hpp"
+#include "io/exit_status.hpp"
 #include "pieces.hpp"
-#include "tokenizer.hpp"
+#include "read/batch_reader.hpp"
+#include "read/tokenizer.hpp"
+#include "text/escape.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/topology.hpp"
 
@@ -36,13 +37,13 @@ constexpr std::string_view BLANKS = " \t\r\v\f";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct Outcome {
-    std::vector<tool::Request> requests;
+    std::vector<zx::Request> requests;
     std::optional<tool::MalformedLine> malformed;
 };
 
 Outcome read(std::string_view text, std::size_t piece) {
     Outcome outcome;
-    tool::BatchReader reader([&outcome](const tool::Request& request) {
+    tool::BatchReader reader([&outcome](const zx::Request& request) {
         outcome.requests.push_back(request);
         return true;
     });
@@ -55,7 +56,7 @@ Outcome read(std::string_view text, std::size_t piece) {
 
 // The text read one line at a time, without the tokenizer.
 struct Expected {
-    std::vector<tool::Request> requests;
+    std::vector<zx::Request> requests;
     std::vector<std::uint64_t> lines;  // of each request
     std::uint64_t bad_line = 0;  // 0: none
     std::string_view bad_text;
@@ -114,25 +115,29 @@ void require_json_row(const nlohmann::json& row, const zx::Row& words, std::stri
 
 // One output line against the planner's answer for `request`, read from
 // line `input_line`; the first refusal's summary goes to `first_refusal`.
-void check_answer(std::string_view line, const tool::Request& request, std::uint64_t input_line,
+void check_answer(std::string_view line, const zx::Request& request, std::uint64_t input_line,
                   bool json, std::string& first_refusal, std::uint64_t& refused) {
     static const zx::Topology k410 = zx::Topology::k410();
-    const auto plan = k410.point_to_point(request.sender, request.receiver, request.count);
+    const auto plan =
+        k410.point_to_point(request.sender_logical, request.receiver_logical, request.count);
     if (!plan && refused++ == 0) {
         first_refusal = "<stdin>:" + std::to_string(input_line) + ": " +
-                        std::to_string(request.sender) + "->" + std::to_string(request.receiver) +
+                        std::to_string(request.sender_logical) + "->" +
+                        std::to_string(request.receiver_logical) +
                         " error=" + zx::to_string(plan.error());
     }
     if (!json) {
         std::string expected;
         if (plan) {
-            expected = std::string(zx::format_transfer_line(
-                                       request.sender, zx::k410_logical_to_physical(request.sender),
-                                       request.receiver,
-                                       zx::k410_logical_to_physical(request.receiver), *plan)
-                                       .view());
+            expected = std::string(
+                zx::format_transfer_line(
+                    request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
+                    request.receiver_logical,
+                    zx::k410_logical_to_physical(request.receiver_logical), *plan)
+                    .view());
         } else {
-            expected = std::to_string(request.sender) + "->" + std::to_string(request.receiver) +
+            expected = std::to_string(request.sender_logical) + "->" +
+                       std::to_string(request.receiver_logical) +
                        " error=" + zx::to_string(plan.error()) + "\n";
         }
         require(line == expected, "batch line equals the planner's answer",
@@ -143,18 +148,18 @@ void check_answer(std::string_view line, const tool::Request& request, std::uint
     require(object.is_object(), "batch JSON line is an object", [&] { return std::string(line); });
     require(object.value("line", std::uint64_t{0}) == input_line, "JSON line names its input line",
             [&] { return std::string(line); });
-    require(object.value("sender_logical", -1) == request.sender &&
-                object.value("receiver_logical", -1) == request.receiver &&
+    require(object.value("sender_logical", -1) == request.sender_logical &&
+                object.value("receiver_logical", -1) == request.receiver_logical &&
                 object.value("count", std::int64_t{-1}) == std::int64_t{request.count},
             "JSON line names its request", [&] { return std::string(line); });
     if (plan) {
         require(!object.contains("error"), "planned request has no error",
                 [&] { return std::string(line); });
-        require(
-            object.value("sender_physical", -1) == zx::k410_logical_to_physical(request.sender) &&
-                object.value("receiver_physical", -1) ==
-                    zx::k410_logical_to_physical(request.receiver),
-            "JSON physical tiles", [&] { return std::string(line); });
+        require(object.value("sender_physical", -1) ==
+                        zx::k410_logical_to_physical(request.sender_logical) &&
+                    object.value("receiver_physical", -1) ==
+                        zx::k410_logical_to_physical(request.receiver_logical),
+                "JSON physical tiles", [&] { return std::string(line); });
         require_json_row(object["sender"], plan->sender, line);
         require_json_row(object["receiver"], plan->receiver, line);
     } else {
@@ -215,9 +220,9 @@ void check_input(std::string_view data) {
                 [&] { return std::string(describe(whole) + "\nexpected " + shown_line); });
     }
 
-    tool::BatchOptions options;
-    options.format = json ? tool::OutputFormat::Json : tool::OutputFormat::Text;
-    const Captured run = capture(input, [&options] { return tool::run_batch(options); });
+    const Captured run = capture(input, [json] {
+        return json ? run_tool({"batch", "--format", "json"}) : run_tool({"batch"});
+    });
     const auto lines = split_lines(run.out);
     require(lines.size() == expected.requests.size() && (run.out.empty() || run.out.back() == '\n'),
             "one output line per request", [&] { return std::string(run.out); });

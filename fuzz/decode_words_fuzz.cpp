@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.hpp"
 #include "harness.hpp"
+#include "io/exit_status.hpp"
 #include "pieces.hpp"
-#include "tokenizer.hpp"
-#include "word_reader.hpp"
+#include "read/tokenizer.hpp"
+#include "read/word_reader.hpp"
+#include "text/escape.hpp"
 #include "zarn_exchange/decode.hpp"
 
 namespace zarn_fuzz {
@@ -248,7 +249,7 @@ void check_stream(std::string_view input, std::size_t piece) {
         }
     }
 
-    const Captured run = capture(input, [] { return tool::run_decode(tool::DecodeOptions{}); });
+    const Captured run = capture(input, [] { return run_tool({"decode"}); });
     const std::string lines = decoded_lines(expected.items);
     require(run.out == lines, "decode prints each word's line",
             [&] { return shown(run.out) + "\nexpected " + shown(lines); });
@@ -267,7 +268,9 @@ void check_stream(std::string_view input, std::size_t piece) {
 }
 
 void check_arguments(std::string_view text) {
-    tool::DecodeOptions options;
+    // After "--", so that none is read as an option.
+    std::vector<std::string> arguments{"decode", "--"};
+    std::size_t given = 0;
     Expected expected;
     bool reading = true;
     for (std::size_t at = 0; at <= text.size();) {
@@ -276,21 +279,22 @@ void check_arguments(std::string_view text) {
             end = text.size();
         }
         const std::string_view argument = text.substr(at, end - at);
-        options.words.emplace_back(argument);
+        arguments.emplace_back(argument);
+        ++given;
         const std::size_t items_before = expected.items.size();
-        if (reading && !expect(argument, options.words.size(), expected)) {
+        if (reading && !expect(argument, given, expected)) {
             reading = false;
             // Within an argument, a line feed does not start another argument.
-            expected.bad->line = options.words.size();
+            expected.bad->line = given;
         } else if (reading && expected.items.size() == items_before) {
             reading = false;
             expected.empty_argument = true;
-            expected.bad = BadToken{options.words.size(), 0, argument};
+            expected.bad = BadToken{given, 0, argument};
         }
         at = end + 1;
     }
 
-    const Captured run = capture({}, [&options] { return tool::run_decode(options); });
+    const Captured run = capture({}, [&arguments] { return run_tool(arguments); });
     if (expected.bad) {
         const std::string start =
             "zarn-exchange: decode: argument " + std::to_string(expected.bad->line) +

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/registry.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
@@ -149,6 +153,17 @@ void collect(Captured& captured) {
 }
 
 }  // namespace detail
+
+int run_tool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> owned{"zarn-exchange"};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return zarn_exchange::tool::run_tool(static_cast<int>(owned.size()), argv.data());
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;

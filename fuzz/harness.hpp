@@ -64,6 +64,10 @@ Captured capture(std::string_view input, Run&& run) {
     return captured;
 }
 
+// Runs zarn-exchange in process with these arguments after its name, and
+// gives its status.
+int run_tool(const std::vector<std::string>& arguments);
+
 // `text` cut at each line feed; a last line without one still counts.
 std::vector<std::string_view> split_lines(std::string_view text);
 

@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.hpp"
+#include "commands/registry.hpp"
 #include "harness.hpp"
-#include "log_sink.hpp"
-#include "output.hpp"
-#include "tokenizer.hpp"
+#include "io/exit_status.hpp"
+#include "io/log_sink.hpp"
+#include "text/escape.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/topology.hpp"

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.hpp"
+#include "commands/common.hpp"
 #include "harness.hpp"
 #include "pieces.hpp"
-#include "tokenizer.hpp"
-#include "topology_file.hpp"
+#include "read/tokenizer.hpp"
+#include "read/topology_reader.hpp"
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
 

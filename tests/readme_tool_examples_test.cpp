@@ -2,6 +2,7 @@
 // picture under docs/ is what the tool draws today.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "exit_status.hpp"
+#include "commands/registry.hpp"
+#include "io/exit_status.hpp"
 #include "process.hpp"
 
 namespace zarn_exchange {
@@ -84,18 +86,19 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
     }
     std::vector<std::string> expected;
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
-        std::string commands;
-        for (const auto& [command, name] :
-             {std::pair{tool::Command::Plan, "plan"}, std::pair{tool::Command::Batch, "batch"},
-              std::pair{tool::Command::Decode, "decode"},
-              std::pair{tool::Command::Encode, "encode"}, std::pair{tool::Command::Where, "where"},
-              std::pair{tool::Command::Map, "map"}}) {
-            if (status.given_by(command)) {
-                commands += (commands.empty() ? "" : ", ") + std::string(name);
+        std::vector<std::string_view> givers;
+        bool all = true;
+        for (const tool::CommandSpec& command : tool::tool_spec().commands) {
+            const bool gives = std::find(command.exit_statuses.begin(), command.exit_statuses.end(),
+                                         status.status) != command.exit_statuses.end();
+            if (gives && command.name != "help") {
+                givers.push_back(command.name);
             }
+            all = all && gives;
         }
-        if (status.commands == tool::EVERY_COMMAND) {
-            commands = "all";
+        std::string commands = all ? "all" : "";
+        for (std::size_t i = 0; !all && i < givers.size(); ++i) {
+            commands += (i == 0 ? "" : ", ") + std::string(givers[i]);
         }
         expected.push_back("| " + std::to_string(status.status) + " | " +
                            std::string(status.meaning) + " | " + commands + " |");

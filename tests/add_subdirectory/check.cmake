@@ -19,7 +19,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}" --target help
 if(NOT targets MATCHES "(^|\n)zarn_exchange: ")
     message(FATAL_ERROR "the outside project has no target zarn_exchange:\n${targets}")
 endif()
-foreach(target IN ITEMS mixed_timing zarn-exchange zarn_exchange_tool zarn_exchange_tests)
+foreach(target IN ITEMS mixed_timing zarn-exchange zarn_exchange_commands zarn_exchange_tests)
     if(targets MATCHES "(^|\n)${target}: ")
         message(FATAL_ERROR "the outside project builds the library's ${target}")
     endif()

@@ -244,7 +244,7 @@ def run(command, stdin, env, cwd):
     return done.returncode, done.stdout, done.stderr
 
 
-COMMIT = re.compile(rb"\(git [0-9a-f]+\)")
+COMMIT = re.compile(rb"\(git [0-9a-f]+((\\)?-modified)?\)")
 
 
 def kept(data):
@@ -311,7 +311,7 @@ print(json.dumps(out, indent=1, sort_keys=True))
 
 
 def record(build):
-    build = Path(build)
+    build = Path(build).resolve()
     tool = str(build / "tools" / "zarn-exchange")
     entries = []
     with tempfile.TemporaryDirectory() as scratch:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tile_map.hpp"
-#include "tool_process.hpp"
+#include "render/map.hpp"
+#include "tool.hpp"
 
 namespace zarn_exchange {
 namespace {
@@ -87,8 +87,8 @@ TEST(MapSvg, DrawsNothingPastTheGridAndTheLowestOfTilesSharingAPosition) {
     const Topology direct({5, 2047, 2048, 5, 64});
     const auto map = tool::build_map(direct, tool::MapMetric::Logical, std::nullopt, "direct");
     ASSERT_TRUE(map);
-    const std::string text =
-        testing::written_by([&map](tool::Output& out) { tool::write_map_svg(out, *map, true); });
+    const std::string text = testing::written_by(
+        [&map](tool::OutputBuffer& out) { tool::write_map_svg(out, *map, true); });
     pugi::xml_document svg;
     ASSERT_TRUE(svg.load_string(text.c_str()));
     std::vector<std::string> titles;

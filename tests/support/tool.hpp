@@ -1,9 +1,8 @@
-// What the process tests of the zarn-exchange tool share: running the tool,
-// scratch input files, the line the tool must print for a request, and what
-// one of its renderers writes when called in process.
+// What the tests of the zarn-exchange tool share: running the tool, scratch
+// input files, the line the tool must print for a request, and what one of
+// its renderers writes when called in process.
 #pragma once
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "output.hpp"
 #include "process.hpp"
+#include "text/output_buffer.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange::testing {
@@ -70,31 +69,38 @@ inline std::string line_of(const Topology& topology, std::uint16_t sender, std::
     return line.substr(0, line.size() - 1);
 }
 
-// What `write` (given a tool::Output) writes, read back from a file in memory.
+// The plan line as the report prints it, written out independently of the
+// library's formatter: rows given as their words before the zero fill.
+inline std::string plan_line(int sender, int sender_physical, int receiver, int receiver_physical,
+                             std::vector<std::uint32_t> sender_row,
+                             std::vector<std::uint32_t> receiver_row) {
+    const auto row = [](std::vector<std::uint32_t> words) {
+        words.resize(9, 0);
+        std::string text = "[";
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            char word[16];
+            std::snprintf(word, sizeof word, "%s%08x", i == 0 ? "" : ", ", words[i]);
+            text += word;
+        }
+        return text + "]";
+    };
+    return std::to_string(sender) + "(" + std::to_string(sender_physical) + ")->" +
+           std::to_string(receiver) + "(" + std::to_string(receiver_physical) +
+           ") sender=" + row(std::move(sender_row)) + " receiver=" + row(std::move(receiver_row));
+}
+
+// The receiver row of every plan of 53 words to a tile in row 0.
+inline const std::vector<std::uint32_t> RECEIVER_53 = {
+    0x00000001, 0x41800003, 0x641C0000, 0x61980000, 0x64000640, 0x40A00038, 0x43A00000};
+
+
+// What `write` (given a tool::OutputBuffer) writes.
 template <typename Write>
 std::string written_by(Write write) {
-    const int fd = ::memfd_create("written_by", MFD_CLOEXEC);
-    if (fd < 0) {
-        ADD_FAILURE() << "no file in memory";
-        return {};
-    }
-    {
-        tool::Output out(fd);
-        write(out);
-        EXPECT_TRUE(out.flush());
-    }
-    std::string text;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        at += got;
-    }
-    ::close(fd);
-    return text;
+    tool::StringOutput out;
+    write(out);
+    EXPECT_FALSE(out.failed());
+    return out.text();
 }
 
 }  // namespace zarn_exchange::testing

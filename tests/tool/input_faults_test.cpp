@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tool_process.hpp"
+#include "tool.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "batch_reader.hpp"
-#include "numbers.hpp"
 #include "pieces.hpp"
-#include "topology_file.hpp"
+#include "read/batch_reader.hpp"
+#include "read/numbers.hpp"
+#include "read/topology_reader.hpp"
 
 namespace zarn_exchange::tool {
 namespace {

@@ -1,0 +1,279 @@
+// The command line of zarn-exchange: bad arguments and options with their
+// messages, the help of every command, and --log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "commands/registry.hpp"
+#include "io/exit_status.hpp"
+#include "tool.hpp"
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+using testing::line_of;
+using testing::lines_of;
+using testing::plan_line;
+using testing::ProcessOptions;
+using testing::RECEIVER_53;
+using testing::ScratchFile;
+using testing::Stdout;
+using testing::tool;
+using Json = nlohmann::json;
+
+struct BadArguments {
+    std::vector<std::string> arguments;
+    std::string message;  // a part of what stderr must say
+    friend std::ostream& operator<<(std::ostream& out, const BadArguments& c) {
+        return out << c.message;
+    }
+};
+
+class ToolBadArguments : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(ToolBadArguments, NameTheArgumentWithStatus2AndPrintNothing) {
+    const auto result = tool(GetParam().arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("zarn-exchange: ")) << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ToolBadArguments,
+    ::testing::Values(
+        BadArguments{{"plan", "x", "1", "53"},
+                     "plan: SENDER \"x\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "0", "-1", "53"},
+                     "plan: RECEIVER \"-1\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "65536", "1", "53"}, "plan: SENDER \"65536\" is above 65535"},
+        BadArguments{{"plan", "0", "1", "4294967296"},
+                     "plan: COUNT \"4294967296\" is above 4294967295"},
+        BadArguments{{"plan", "0", "1", "5.0"}, "plan: COUNT \"5.0\" is not a decimal number"},
+        BadArguments{{"plan", "0", "1", " 53"},
+                     "plan: COUNT \" 53\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", "53 "},
+                     "plan: COUNT \"53 \" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "+0", "1", "53"},
+                     "plan: SENDER \"+0\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"plan", "0", "1", ""},
+                     "plan: COUNT \"\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"plan", "0", "1", std::string(41, '9')},
+                     "plan: COUNT \"" + std::string(41, '9') + "\" is above 4294967295"},
+        BadArguments{{"plan", "0", "1\t", "53"},
+                     "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
+        BadArguments{{"map", "--from", "0", "--count", "-0"},
+                     "map: --count \"-0\" is not a decimal number"},
+        BadArguments{{"plan", "0", "1"},
+                     "plan: missing COUNT\nUsage: zarn-exchange plan SENDER RECEIVER COUNT"},
+        BadArguments{{"plan", "0", "1", "53", "4"}, "plan: unexpected argument '4'"},
+        BadArguments{{"plan", "0", "1", "53", "--bogus"}, "plan: unknown option '--bogus'\n"},
+        BadArguments{{"plan", "0", "1", "53", "--explian"},
+                     "plan: unknown option '--explian'; did you mean '--explain'?"},
+        // An unknown option is named first, not the arguments it shifts.
+        BadArguments{{"plan", "--fromat", "json", "0", "1", "53"},
+                     "plan: unknown option '--fromat'; did you mean '--format'?"},
+        BadArguments{{"--bogus"}, "unknown option '--bogus'"},
+        BadArguments{
+            {"--format", "json", "plan", "0", "1", "53"},
+            "'--format' is an option of plan, batch, where and map: give it after the command"},
+        BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
+                     "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
+        BadArguments{{"plan", "0", "1", "53", "--format", "jsno"},
+                     "'jsno' is not one of its values; did you mean 'json'?"},
+        BadArguments{{"plan", "0", "1", "53", "--format"},
+                     "plan: --format needs a value: --format FORMAT"},
+        BadArguments{{"plan", "0", "1", "53", "--explain=banana"},
+                     "plan: --explain takes no value, but was given 'banana'"},
+        BadArguments{{"plan", "0", "1", "53", "--topology", "/nonexistent/machine"},
+                     "plan: topology: cannot open /nonexistent/machine: No such file or directory"},
+        BadArguments{
+            {},
+            "no command given: the commands are plan, batch, decode, encode, where, map and help"},
+        BadArguments{{"route", "0", "1"}, "'route' is not a command"},
+        BadArguments{{"pln", "0", "1", "53"}, "'pln' is not a command; did you mean 'plan'?"},
+        BadArguments{{"help", "mpa"}, "help: 'mpa' is not a command; did you mean 'map'?"},
+        BadArguments{
+            {"--log", "loud", "plan", "0", "1", "53"},
+            "--log: 'loud' is not one of its values\nIt takes off, error, warn, info, debug or trace."},
+        BadArguments{
+            {"map"},
+            "map: give --from LOGICAL or --to LOGICAL: the sender delay is a value of a transfer"},
+        BadArguments{{"map", "--from", "1", "--to", "2"},
+                     "map: give one of --from LOGICAL and --to LOGICAL, not both"},
+        BadArguments{{"map", "--from", "1", "--metric", "speed"},
+                     "map: --metric: 'speed' is not one of its values"},
+        BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
+                     "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
+        BadArguments{{"map", "--metric", "logical", "--positions", "64"},
+                     "map: --positions \"64\" is not A..B"},
+        BadArguments{{"where", "65536"}, "where: PHYSICAL \"65536\" is above 65535"},
+        BadArguments{{"where"}, "where: missing PHYSICAL"},
+        BadArguments{{"decode", ""}, "decode: argument 1 is empty: it holds no word"},
+        BadArguments{{"decode", "41800003", "# nothing"},
+                     "decode: argument 2 (\"# nothing\"): it holds no word"},
+        BadArguments{{"encode", ""}, "encode: argument 1 is empty: it holds no word"},
+        BadArguments{{"map", "--to", "1", "--count", "-3"},
+                     "map: --count \"-3\" is not a decimal number"},
+        BadArguments{
+            {"decode", "41800003", "0xg"},
+            "decode: argument 2: \"0xg\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
+        // Line feeds inside an argument (as "$(cat file)" gives) do not move the count on.
+        BadArguments{{"decode", "41800003\nzz", "5"}, "decode: argument 1: \"zz\""},
+        BadArguments{{"decode", "1\n2\n", "3", "zz"}, "decode: argument 3: \"zz\""},
+        // The parser's own end-of-command mark dropped the arguments after it.
+        BadArguments{{"plan", "++", "0", "1", "53"}, "\"++\" is not an argument"},
+        BadArguments{{"plan", "0", "1", "53", "++"}, "\"++\" is not an argument"},
+        // Named first, whatever else is wrong before it.
+        BadArguments{{"plan", "0", "1", "53", "", "++"}, "\"++\" is not an argument"},
+        // A file named like a command is still a file.
+        BadArguments{{"batch", "plan"}, "batch: cannot open plan: No such file or directory"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// The line of a status in a help text: "  1    the planner refused ...".
+std::string status_line(const tool::ExitStatus& status) {
+    std::string line = "\n  " + std::to_string(status.status);
+    line.resize(8, ' ');  // the line feed, then seven columns
+    line += status.meaning;
+    line += '\n';
+    return line;
+}
+
+// Help text with each line wrapped under a status's meaning joined back.
+std::string unwrapped(const std::string& text) {
+    constexpr std::string_view CONTINUATION = "\n       ";
+    std::string joined;
+    std::size_t from = 0;
+    for (std::size_t at = 0; (at = text.find(CONTINUATION, from)) != std::string::npos;) {
+        joined.append(text, from, at - from);
+        joined += ' ';
+        from = at + CONTINUATION.size();
+    }
+    joined.append(text, from);
+    return joined;
+}
+
+TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
+    const auto main_help = tool({"--help"});
+    EXPECT_EQ(main_help.exit_status, 0);
+    for (const char* expected :
+         {"plan", "batch", "decode", "map", "\nExit status:\n", "ZARN_LOG"}) {
+        EXPECT_NE(main_help.out.find(expected), std::string::npos) << expected;
+    }
+    for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
+        EXPECT_NE(unwrapped(main_help.out).find(status_line(status)), std::string::npos)
+            << status.status;
+    }
+    for (const tool::CommandSpec& command : tool::tool_spec().commands) {
+        const std::string name(command.name);
+        const auto help = tool({name, "--help"});
+        EXPECT_EQ(tool({"help", name}).out, help.out) << name;
+        EXPECT_EQ(help.exit_status, 0) << name;
+        EXPECT_NE(help.out.find("Usage: zarn-exchange " + name), std::string::npos);
+        EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos) << name;
+        for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
+            const bool given = std::find(command.exit_statuses.begin(), command.exit_statuses.end(),
+                                         status.status) != command.exit_statuses.end();
+            EXPECT_EQ(unwrapped(help.out).find(status_line(status)) != std::string::npos, given)
+                << name << " and status " << status.status;
+        }
+    }
+    // decode never asks the planner.
+    const tool::CommandSpec* decode = tool::tool_spec().command_named("decode");
+    ASSERT_NE(decode, nullptr);
+    EXPECT_EQ(
+        std::count(decode->exit_statuses.begin(), decode->exit_statuses.end(), tool::EXIT_REFUSED),
+        0);
+    const auto version = tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_TRUE(version.out.starts_with("zarn-exchange " + std::string(ZARN_EXCHANGE_VERSION_TEXT)))
+        << version.out;
+}
+
+TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
+    const std::string event =
+        "DEBUG zarn_exchange: assembled point-to-point exchange sender_logical=0 "
+        "receiver_logical=1 count=53\n";
+    const auto from_option = tool({"--log", "debug", "plan", "0", "1", "53"});
+    EXPECT_EQ(from_option.exit_status, 0);
+    EXPECT_EQ(from_option.err, event);
+    const auto option_after_command = tool({"plan", "0", "1", "53", "--log", "DEBUG"});
+    EXPECT_EQ(option_after_command.err, event);
+    const auto from_environment =
+        tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=debug"));
+    EXPECT_EQ(from_environment.err, event);
+    const auto option_wins = tool({"--log", "info", "plan", "0", "1", "53"},
+                                  ProcessOptions().with_environment("ZARN_LOG=debug"));
+    EXPECT_EQ(option_wins.err, "");
+    const auto bad_environment =
+        tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=verbose"));
+    // A stray setting warns and stops nothing.
+    EXPECT_EQ(bad_environment.exit_status, 0);
+    EXPECT_EQ(
+        bad_environment.err,
+        "zarn-exchange: warning: ZARN_LOG: \"verbose\" is not a level (off, error, warn, info, "
+        "debug, trace); no diagnostics are shown\n");
+    // A refused plan offers no event.
+    const auto refused = tool({"--log", "trace", "plan", "0", "0", "53"});
+    EXPECT_EQ(refused.err,
+              "zarn-exchange: cannot plan 0->0 (53 words): sender and receiver are the same "
+              "logical tile: DuplicateTile\n");
+}
+
+// Run in the caller's process, the tool leaves the diagnostic sink as it
+// found it: a caller's own sink is back, and events stop reaching stderr.
+TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
+    class KeepingSink : public diagnostics::Sink {
+    public:
+        [[nodiscard]] diagnostics::Level max_level() const noexcept override {
+            return diagnostics::Level::Info;
+        }
+        void record(const diagnostics::Event& /*event*/) noexcept override {}
+    };
+    const auto own = std::make_shared<KeepingSink>();
+    const diagnostics::ScopedSink installed(own);
+    std::vector<std::string> arguments{"zarn-exchange", "--log", "debug", "plan", "0", "1", "53"};
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // Standard output and error on /dev/null for the run.
+    const int saved_out = ::dup(STDOUT_FILENO);
+    const int saved_err = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    const int status = tool::run_tool(static_cast<int>(arguments.size()), argv.data());
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    for (const int fd : {saved_out, saved_err, null}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(diagnostics::installed_sink(), own);
+    EXPECT_EQ(diagnostics::max_level(), diagnostics::Level::Info);
+}
+
+}  // namespace
+}  // namespace zarn_exchange

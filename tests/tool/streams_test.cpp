@@ -1,0 +1,187 @@
+// What zarn-exchange does with its standard input and output: answers that
+// go out while the input is still open, and output that cannot be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "tool.hpp"
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+using testing::line_of;
+using testing::lines_of;
+using testing::plan_line;
+using testing::ProcessOptions;
+using testing::RECEIVER_53;
+using testing::ScratchFile;
+using testing::Stdout;
+using testing::tool;
+using Json = nlohmann::json;
+
+// ---- answers while the input is still open ----
+
+// A program that drives the tool as a co-process writes a request, waits for
+// its answer, and only then writes the next: each answer must come out as
+// soon as its line is read, not when the input ends.
+struct CoProcessCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;             // written one at a time
+    std::vector<std::size_t> answers_per_line;  // lines of output each one gives
+    int status;
+    friend std::ostream& operator<<(std::ostream& out, const CoProcessCase& c) {
+        return out << c.name;
+    }
+};
+
+class ToolCoProcess : public ::testing::TestWithParam<CoProcessCase> {};
+
+TEST_P(ToolCoProcess, AnswersEachLineBeforeTheNextIsWritten) {
+    const CoProcessCase& run = GetParam();
+    // The answers expected, in order: those of the whole input given at once.
+    std::string whole_input;
+    for (const std::string& line : run.lines) {
+        whole_input += line;
+    }
+    const ScratchFile input(whole_input);
+    const auto whole = tool(run.arguments, ProcessOptions().with_stdin(input.path()));
+    const auto answers = lines_of(whole.out);
+    std::size_t answered = 0;
+    for (const std::size_t count : run.answers_per_line) {
+        answered += count;
+    }
+    ASSERT_EQ(answers.size(), answered) << whole.out;
+
+    // Far longer than an answer takes; the wait only ends a test that would
+    // otherwise wait for ever.
+    constexpr std::chrono::seconds ANSWER_WAIT{10};
+    testing::CoProcess child(testing::TOOL, run.arguments);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        child.send(run.lines[i]);
+        for (std::size_t k = 0; k < run.answers_per_line[i]; ++k) {
+            const auto answer = child.read_line(ANSWER_WAIT);
+            ASSERT_TRUE(answer) << "no answer to line " << i + 1 << " while the input was open";
+            EXPECT_EQ(*answer, answers[next++]);
+        }
+    }
+    const auto end = child.finish();
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.exit_status, run.status);
+    EXPECT_EQ(end.err, whole.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneLineAtATime, ToolCoProcess,
+    ::testing::Values(
+        CoProcessCase{
+            "batch_text", {"batch"}, {"0 1 53\n", "9 9 53\n", "780 0 65\n"}, {1, 1, 1}, 1},
+        CoProcessCase{
+            "batch_json", {"batch", "--format", "json"}, {"0 1 53\n", "780 0 65\n"}, {1, 1}, 0},
+        CoProcessCase{"decode_words",
+                      {"decode"},
+                      {"41800003\n", "40a0008b 7e800001\n", "43a00000\n"},
+                      {1, 2, 1},
+                      0},
+        CoProcessCase{"decode_plan_line",
+                      {"decode"},
+                      {"0(0)->1(2) sender=[41800003, 40a0008b, 7e800001, 43a00000, 00000000, "
+                       "00000000, 00000000, 00000000, 00000000] receiver=[00000001, 41800003, "
+                       "641c0000, 61980000, 64000640, 40a00038, 43a00000, 00000000, 00000000]\n",
+                       "41800003\n"},
+                      {20, 1},
+                      0},
+        CoProcessCase{"encode", {"encode"}, {"delay cycles=189\n", "opening\n"}, {1, 1}, 0}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+// ---- output that cannot be written ----
+
+struct OutputCase {
+    std::vector<std::string> arguments;
+    std::string input = "0 1 53\n";  // standard input
+    friend std::ostream& operator<<(std::ostream& out, const OutputCase& c) {
+        for (const auto& argument : c.arguments) {
+            out << argument << ' ';
+        }
+        return out;
+    }
+};
+
+class ToolWriteFailure : public ::testing::TestWithParam<OutputCase> {
+protected:
+    static testing::ProcessResult run(Stdout mode) {
+        const ScratchFile input(GetParam().input);
+        return tool(GetParam().arguments,
+                    ProcessOptions().with_stdout(mode).with_stdin(input.path()));
+    }
+};
+
+// Also when the run would have ended with 1 or 2: the failed write is what
+// the status reports.
+TEST_P(ToolWriteFailure, AFullDeviceGivesStatus3AndTheSystemsText) {
+    const auto result = run(Stdout::DevFull);
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_EQ(result.err, "zarn-exchange: cannot write output: No space left on device\n");
+}
+
+TEST_P(ToolWriteFailure, AReaderThatWentAwayEndsItQuietlyWithStatus141) {
+    const auto result = run(Stdout::BrokenPipe);
+    EXPECT_EQ(result.exit_status, 141);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+// Output with nowhere to go is a failure to say, not a success: descriptor 1
+// is held (so that no file opened later becomes standard output), but every
+// write to it fails.
+TEST_P(ToolWriteFailure, StartedWithStdoutClosedGivesStatus3AndSaysSo) {
+    const auto read = run(Stdout::Captured);
+    ASSERT_FALSE(read.out.empty());
+    const auto closed = run(Stdout::Closed);
+    EXPECT_EQ(closed.exit_status, 3);
+    EXPECT_EQ(closed.err, "zarn-exchange: cannot write output: standard output is closed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, ToolWriteFailure,
+    ::testing::Values(OutputCase{{"plan", "0", "1", "53"}},
+                      OutputCase{{"plan", "5", "5", "53", "--format", "json"}},
+                      OutputCase{{"batch"}}, OutputCase{{"decode", "41800003"}},
+                      OutputCase{{"decode"}}, OutputCase{{"map", "--from", "0"}},
+                      OutputCase{{"map", "--from", "0", "--format", "svg"}}, OutputCase{{"--help"}},
+                      OutputCase{{"plan", "90", "136", "1", "--explain"}},
+                      OutputCase{{"plan", "0", "1", "53", "--format", "json"}},
+                      OutputCase{{"plan", "0", "1", "53", "--format", "json", "--explain"}},
+                      OutputCase{{"batch", "--format", "json"}},
+                      OutputCase{{"batch"}, "0 1 53\n5 5 53\n"},  // status 1 if written
+                      OutputCase{{"batch", "--format", "json"}, "5 5 53\n"},  // status 1 if written
+                      OutputCase{{"batch"}, "0 1 53\n0 1 x\n"},  // status 2 if written
+                      OutputCase{{"decode"}, "41800003 zz\n"},  // status 2 if written
+                      OutputCase{{"map", "--to", "5", "--metric", "logical"}},
+                      OutputCase{{"--version"}}, OutputCase{{"batch", "--help"}},
+                      OutputCase{{"encode", "delay cycles=189"}}, OutputCase{{"where", "0", "1"}},
+                      OutputCase{{"map", "--from", "0", "--format", "json"}},
+                      OutputCase{{"help", "map"}}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+}  // namespace
+}  // namespace zarn_exchange

@@ -1,0 +1,81 @@
+// zarn-exchange where: the logical tile on each physical tile.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "tool.hpp"
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+using testing::line_of;
+using testing::lines_of;
+using testing::plan_line;
+using testing::ProcessOptions;
+using testing::RECEIVER_53;
+using testing::ScratchFile;
+using testing::Stdout;
+using testing::tool;
+using Json = nlohmann::json;
+
+// ---- where ----
+
+TEST(Where, GivesTheLogicalTileOfEveryPhysicalTileTheTopologyPlaces) {
+    const Topology k410 = Topology::k410();
+    std::vector<std::string> arguments{"where", "--format", "json"};
+    for (std::uint32_t physical = 0; physical < EXCHANGE_TILES; ++physical) {
+        arguments.push_back(std::to_string(physical));
+    }
+    const auto result = tool(arguments);
+    EXPECT_EQ(result.exit_status, 1);  // K410 leaves tiles of the exchange empty
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), EXCHANGE_TILES);
+    std::size_t unplaced = 0;
+    for (std::uint16_t physical = 0; physical < EXCHANGE_TILES; ++physical) {
+        const Json object = Json::parse(lines[physical]);
+        EXPECT_EQ(object["physical"], physical);
+        EXPECT_EQ(object["row"], physical / 64);
+        EXPECT_EQ(object["position"], physical % 64);
+        if (const auto logical = k410.logical(physical)) {
+            ASSERT_EQ(object["logical"], *logical) << "physical " << physical;
+        } else {
+            ASSERT_TRUE(object["logical"].is_null()) << "physical " << physical;
+            ++unplaced;
+        }
+    }
+    EXPECT_EQ(unplaced, EXCHANGE_TILES - K410_TILES);
+    EXPECT_EQ(lines_of(result.err).size(), unplaced);  // one message for each
+}
+
+TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
+    const ScratchFile file("7 3\n");
+    const auto result = tool({"where", "3", "5", "4000", "--topology", file.path()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "physical 3: logical 1, row 0, position 3\n");
+    EXPECT_EQ(result.err, "zarn-exchange: where: physical tile 5 holds no logical tile of the " +
+                              file.path() +
+                              " topology\nzarn-exchange: where: physical tile 4000 "
+                              "is beyond the exchange's reach (physical tiles 0 to 2047), so no "
+                              "logical tile is placed on it\n");
+}
+
+}  // namespace
+}  // namespace zarn_exchange

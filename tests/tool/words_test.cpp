@@ -1,0 +1,202 @@
+// zarn-exchange decode and encode: words from arguments and standard input,
+// the tool's own output read back, and round trips through both.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "tool.hpp"
+#include "zarn_exchange/zarn_exchange.hpp"
+
+namespace zarn_exchange {
+namespace {
+
+using testing::line_of;
+using testing::lines_of;
+using testing::plan_line;
+using testing::ProcessOptions;
+using testing::RECEIVER_53;
+using testing::ScratchFile;
+using testing::Stdout;
+using testing::tool;
+using Json = nlohmann::json;
+
+// ---- decode ----
+
+TEST(Decode, WordsFromArgumentsAndFromStandardInput) {
+    const std::string expected =
+        "41800003  opening\n"
+        "40a0008b  delay cycles=139\n"
+        "7e800001  send words=53 direction=1 base_word=0\n"
+        "43a00000  closing\n";
+    const auto from_arguments =
+        tool({"decode", "41800003", "0x40A0008B", "7e800001,", "0X43a00000"});
+    EXPECT_EQ(from_arguments.exit_status, 0) << from_arguments.err;
+    EXPECT_EQ(from_arguments.out, expected);
+
+    // A row copied from a plan line, as it stands.
+    const ScratchFile row("[41800003, 40a0008b, 7e800001, 43a00000]\n# the rest is zero\n");
+    const auto from_stdin = tool({"decode"}, ProcessOptions().with_stdin(row.path()));
+    EXPECT_EQ(from_stdin.exit_status, 0) << from_stdin.err;
+    EXPECT_EQ(from_stdin.out, expected);
+}
+
+TEST(Decode, ABadWordOnStandardInputStopsAfterTheWordsBeforeIt) {
+    const ScratchFile words("41800003\n43a00000 zz 1\n");
+    const auto result = tool({"decode"}, ProcessOptions().with_stdin(words.path()));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "41800003  opening\n43a00000  closing\n");
+    EXPECT_EQ(result.err,
+              "zarn-exchange: decode: <stdin>:2:10: \"zz\" is not a hexadecimal word (1 to 8 hex "
+              "digits, 0x optional)\n");
+}
+
+// ---- round trips: decode's output back through decode and encode ----
+
+// Words of every format, each operand at both ends of its range, and words
+// of no format.
+std::vector<std::uint32_t> words_of_every_format() {
+    std::vector<std::uint32_t> words{0x00000000, 0xFFFFFFFF, 0x12345678};
+    for (const WordLayout& layout : WORD_LAYOUTS) {
+        words.push_back(layout.fixed_bits);
+        words.push_back(layout.fixed_bits | layout.operand_mask());
+    }
+    return words;
+}
+
+TEST(RoundTrip, DecodeThenEncodeGivesBackEveryWord) {
+    std::vector<std::string> arguments{"decode"};
+    std::string expected;
+    for (const std::uint32_t word : words_of_every_format()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", word);
+        arguments.emplace_back(text);
+        expected += std::string(text) + "\n";
+    }
+    const auto decoded = tool(arguments);
+    ASSERT_EQ(decoded.exit_status, 0) << decoded.err;
+    const ScratchFile lines(decoded.out);
+    // Whole output lines on standard input, and each line as an argument.
+    const auto from_stdin = tool({"encode"}, ProcessOptions().with_stdin(lines.path()));
+    EXPECT_EQ(from_stdin.exit_status, 0) << from_stdin.err;
+    EXPECT_EQ(from_stdin.out, expected);
+    std::vector<std::string> encode_arguments{"encode"};
+    for (const std::string& line : lines_of(decoded.out)) {
+        encode_arguments.push_back(line.substr(10));  // the mnemonic alone, but for data
+        if (encode_arguments.back() == "data") {
+            encode_arguments.back() = line;
+        }
+    }
+    const auto from_arguments = tool(encode_arguments);
+    EXPECT_EQ(from_arguments.exit_status, 0) << from_arguments.err;
+    EXPECT_EQ(from_arguments.out, expected);
+}
+
+// The tool's own output read back as it stands: the text plan line, a
+// copied row, and the rows of the JSON form.
+TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
+    const Topology k410 = Topology::k410();
+    const Plan plan = *k410.point_to_point(780, 0, 1);
+    std::string rows;
+    for (const auto& [name, row] :
+         {std::pair{"sender", plan.sender}, std::pair{"receiver", plan.receiver}}) {
+        rows += "# " + std::string(name) + " row of 780(1440)->0(0)\n";
+        for (const std::uint32_t word : row) {
+            rows += std::string(format_decoded_word(decode_word(word)).view()) + "\n";
+        }
+    }
+    const ScratchFile line(line_of(k410, 780, 0, 1) + "\n");
+    const auto from_line = tool({"decode"}, ProcessOptions().with_stdin(line.path()));
+    EXPECT_EQ(from_line.exit_status, 0) << from_line.err;
+    EXPECT_EQ(from_line.out, rows);
+
+    const std::string copied =
+        line_of(k410, 780, 0, 1).substr(line_of(k410, 780, 0, 1).find("receiver="));
+    const auto from_copy = tool({"decode", copied});
+    EXPECT_EQ(from_copy.exit_status, 0) << from_copy.err;
+    const std::string receiver_rows = rows.substr(rows.find("# receiver"));
+    EXPECT_EQ(from_copy.out, "# receiver row" + receiver_rows.substr(receiver_rows.find('\n')));
+
+    const Json object = Json::parse(tool({"plan", "780", "0", "1", "--format", "json"}).out);
+    const auto from_json = tool({"decode", object["sender"].dump()});
+    EXPECT_EQ(from_json.exit_status, 0) << from_json.err;
+    EXPECT_EQ(from_json.out,
+              rows.substr(rows.find('\n') + 1, rows.find("# receiver") - rows.find('\n') - 1));
+
+    // And back to the words, headings and all.
+    const ScratchFile decoded(from_line.out);
+    const auto encoded = tool({"encode"}, ProcessOptions().with_stdin(decoded.path()));
+    EXPECT_EQ(encoded.exit_status, 0) << encoded.err;
+    std::string words;
+    for (const Row* row : {&plan.sender, &plan.receiver}) {
+        for (const std::uint32_t word : *row) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%08x\n", word);
+            words += text;
+        }
+    }
+    EXPECT_EQ(encoded.out, words);
+}
+
+struct BadMnemonic {
+    std::string line;
+    std::string message;  // after "zarn-exchange: encode: argument 1: "
+    friend std::ostream& operator<<(std::ostream& out, const BadMnemonic& c) {
+        return out << c.line;
+    }
+};
+
+class EncodeRefuses : public ::testing::TestWithParam<BadMnemonic> {};
+
+TEST_P(EncodeRefuses, NamingTheMnemonicOrFieldWithStatus2) {
+    const auto result = tool({"encode", GetParam().line});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "zarn-exchange: encode: argument 1: " + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, EncodeRefuses,
+    ::testing::Values(
+        BadMnemonic{
+            "delai cycles=1",
+            "\"delai\" is not a mnemonic; did you mean \"delay\"? (run 'zarn-exchange help encode' for the list)"},
+        BadMnemonic{"delay cyles=1",
+                    "delay has no field \"cyles\"; did you mean \"cycles\"? (its fields: cycles=)"},
+        BadMnemonic{"delay cycles=524288",
+                    "cycles=524288 does not fit: delay's cycles is 0 to 524287"},
+        BadMnemonic{"send words=0 direction=1 base_word=0",
+                    "words=0 does not fit: send's words is 1 to 64"},
+        BadMnemonic{"send_off words=4097 direction=1 base_word=0",
+                    "words=4097 does not fit: send_off's words is 1 to 4096"},
+        BadMnemonic{"delay_pic a=1 b=0", "delay_pic needs c= as well"},
+        BadMnemonic{"delay cycles=1 cycles=2", "cycles= is given twice"},
+        BadMnemonic{"delay cycles=x", "cycles=\"x\" is not a decimal number from 0 to 524287"},
+        BadMnemonic{"opening a=1", "opening has no fields, but was given \"a=1\""},
+        BadMnemonic{"data", "a data word is given by its hexadecimal: HEX data"},
+        BadMnemonic{"41800003  data", "41800003 is not data: it is a opening word"},
+        BadMnemonic{"40a000bc  delay cycles=189",
+                    "the word 40a000bc is not delay cycles=189, which is 40a000bd"},
+        BadMnemonic{
+            "40a000bd",
+            "the word 40a000bd needs its mnemonic after it (as decode writes it: 40a000bd  delay ...)"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+}  // namespace
+}  // namespace zarn_exchange
