@@ -120,7 +120,7 @@ lint-format: lint-deps
 # database), and the project's headers through the sources that include them.
 lint-tidy: clang-configure lint-deps
 	@$(RUN_CLANG_TIDY) -quiet -clang-tidy-binary $(CLANG_TIDY) -p build/clang \
-	  "^$(CURDIR)/(src|process|tools|examples|tests|fuzz)/" >&2
+	  "^$(CURDIR)/(src|process|tools|examples|tests(?!/layering/)|fuzz)/" >&2
 
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps

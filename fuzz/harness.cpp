@@ -158,6 +158,7 @@ int run_tool(const std::vector<std::string>& arguments) {
     std::vector<std::string> owned{"zarn-exchange"};
     owned.insert(owned.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(owned.size() + 1);
     for (std::string& argument : owned) {
         argv.push_back(argument.data());
     }

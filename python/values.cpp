@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -56,6 +57,13 @@ std::string fields_text(const char* name, std::initializer_list<std::pair<const 
         first = false;
     }
     return text + ")";
+}
+
+// A schedule's counts as its docstring says them: "Exactly 52 words.".
+std::string schedule_doc(zx::ReceiverSchedule schedule) {
+    std::string text = zx::schedule_counts(schedule) + ".";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 }  // namespace
@@ -170,9 +178,12 @@ void register_values(py::module_& m) {
         });
 
     py::enum_<zx::ReceiverSchedule>(m, "ReceiverSchedule", "The receiver schedule a count takes.")
-        .value("UpTo51", zx::ReceiverSchedule::UpTo51, "1 to 51 words.")
-        .value("Exactly52", zx::ReceiverSchedule::Exactly52, "Exactly 52 words.")
-        .value("From53", zx::ReceiverSchedule::From53, "53 words and more.");
+        .value("UpTo51", zx::ReceiverSchedule::UpTo51,
+               schedule_doc(zx::ReceiverSchedule::UpTo51).c_str())
+        .value("Exactly52", zx::ReceiverSchedule::Exactly52,
+               schedule_doc(zx::ReceiverSchedule::Exactly52).c_str())
+        .value("From53", zx::ReceiverSchedule::From53,
+               schedule_doc(zx::ReceiverSchedule::From53).c_str());
 
     py::enum_<zx::WordRole>(m, "WordRole", "What a word of a row is for.")
         .value("Unused", zx::WordRole::Unused, "Zero fill after the closing word.")

@@ -71,6 +71,17 @@ struct RoleWriter {
 
 }  // namespace
 
+std::string schedule_counts(ReceiverSchedule schedule) {
+    const ReceiverScheduleRule& rule = schedule_rule(schedule);
+    if (rule.min_count == rule.max_count) {
+        return "exactly " + std::to_string(rule.min_count) + " words";
+    }
+    if (rule.max_count == MAX_COUNT) {
+        return std::to_string(rule.min_count) + " words and more";
+    }
+    return std::to_string(rule.min_count) + " to " + std::to_string(rule.max_count) + " words";
+}
+
 std::string beyond_reach_text() {
     return "beyond the exchange's reach (physical tiles 0 to " +
            std::to_string(EXCHANGE_TILES - 1) + ")";

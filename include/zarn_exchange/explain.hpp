@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 
 #include "zarn_exchange/error.hpp"
 #include "zarn_exchange/plan.hpp"
@@ -29,6 +30,10 @@ struct PlacedTile {
                                               std::uint16_t physical) noexcept {
     return {logical, physical, tile_row(physical), tile_position(physical)};
 }
+
+// The counts a receiver schedule covers: "1 to 51 words", "exactly 52 words",
+// "53 words and more".
+[[nodiscard]] std::string schedule_counts(ReceiverSchedule schedule);
 
 struct PlanExplanation {
     // The request.

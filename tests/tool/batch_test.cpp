@@ -33,7 +33,6 @@ using testing::plan_line;
 using testing::ProcessOptions;
 using testing::RECEIVER_53;
 using testing::ScratchFile;
-using testing::Stdout;
 using testing::tool;
 using Json = nlohmann::json;
 

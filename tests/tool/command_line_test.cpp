@@ -29,15 +29,8 @@
 namespace zarn_exchange {
 namespace {
 
-using testing::line_of;
-using testing::lines_of;
-using testing::plan_line;
 using testing::ProcessOptions;
-using testing::RECEIVER_53;
-using testing::ScratchFile;
-using testing::Stdout;
 using testing::tool;
-using Json = nlohmann::json;
 
 struct BadArguments {
     std::vector<std::string> arguments;

@@ -30,10 +30,8 @@ namespace {
 using testing::line_of;
 using testing::lines_of;
 using testing::plan_line;
-using testing::ProcessOptions;
 using testing::RECEIVER_53;
 using testing::ScratchFile;
-using testing::Stdout;
 using testing::tool;
 using Json = nlohmann::json;
 

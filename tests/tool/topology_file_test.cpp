@@ -27,15 +27,8 @@
 namespace zarn_exchange {
 namespace {
 
-using testing::line_of;
-using testing::lines_of;
-using testing::plan_line;
-using testing::ProcessOptions;
-using testing::RECEIVER_53;
 using testing::ScratchFile;
-using testing::Stdout;
 using testing::tool;
-using Json = nlohmann::json;
 
 // A table the library refuses is bad input, named at the entry that breaks
 // its rules, for every command that takes one.

@@ -23,22 +23,21 @@ std::vector<std::string_view> ToolSpec::command_names() const {
     return names;
 }
 
+const GivenOption* Invocation::last_given(std::string_view name) const noexcept {
+    const auto found = std::find_if(options.rbegin(), options.rend(), [name](const GivenOption& g) {
+        return g.option->name == name;
+    });
+    return found == options.rend() ? nullptr : &*found;
+}
+
 std::optional<std::string_view> Invocation::value(std::string_view name) const noexcept {
-    for (auto given = options.rbegin(); given != options.rend(); ++given) {
-        if (given->option->name == name) {
-            return given->value;
-        }
-    }
-    return std::nullopt;
+    const GivenOption* given = last_given(name);
+    return given != nullptr ? given->value : std::nullopt;
 }
 
 bool Invocation::flag(std::string_view name) const noexcept {
-    for (auto given = options.rbegin(); given != options.rend(); ++given) {
-        if (given->option->name == name) {
-            return given->value != "false";
-        }
-    }
-    return false;
+    const GivenOption* given = last_given(name);
+    return given != nullptr && given->value != "false";
 }
 
 std::string option_form(const OptionSpec& option) {

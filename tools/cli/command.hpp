@@ -90,6 +90,9 @@ struct Invocation {
     // Whether flag `name` is on: as the last `name` given says (--flag,
     // --flag=true, --flag=false), off when none is.
     [[nodiscard]] bool flag(std::string_view name) const noexcept;
+
+private:
+    [[nodiscard]] const GivenOption* last_given(std::string_view name) const noexcept;
 };
 
 // The option's names and value as a user types them: "--format FORMAT",

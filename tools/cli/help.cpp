@@ -123,6 +123,7 @@ std::string item_list(std::string_view title, const std::vector<Item>& items) {
 
 std::vector<Item> option_items(const std::vector<OptionSpec>& options) {
     std::vector<Item> items;
+    items.reserve(options.size());
     for (const OptionSpec& option : options) {
         items.push_back({option_form(option), option.description});
     }
@@ -196,6 +197,7 @@ std::string bash_words(const std::vector<std::string>& words) {
 
 std::vector<std::string> long_names(const std::vector<OptionSpec>& options) {
     std::vector<std::string> names;
+    names.reserve(options.size());
     for (const OptionSpec& option : options) {
         names.emplace_back(option.name);
     }
@@ -236,6 +238,7 @@ std::string help_text(const ToolSpec& tool, const CommandSpec* command) {
         text += item_list("Commands", commands) + '\n';
     } else {
         std::vector<Item> arguments;
+        arguments.reserve(command->arguments.size());
         for (const ArgumentSpec& argument : command->arguments) {
             arguments.push_back({std::string(argument.name), argument.description});
         }

@@ -25,6 +25,7 @@ const OptionSpec* find_option(const std::vector<OptionSpec>& options, std::strin
 
 std::vector<std::string_view> long_names_without_dashes(const std::vector<OptionSpec>& options) {
     std::vector<std::string_view> names;
+    names.reserve(options.size());
     for (const OptionSpec& option : options) {
         names.push_back(option.name.substr(2));
     }

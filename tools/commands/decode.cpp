@@ -1,8 +1,6 @@
 // decode [WORD...]: the format and fields of instruction words.
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "commands/words.hpp"
 #include "read/word_reader.hpp"
@@ -11,40 +9,27 @@
 namespace zarn_exchange::tool {
 namespace {
 
-// What decode shows: each word decoded, and a heading before each row of a
-// plan line. Kept in order until every argument has been checked.
-class DecodedLines {
-public:
-    explicit DecodedLines(OutputBuffer* out) : out_(out) {}
-    bool word(std::uint32_t word) {
-        if (out_ == nullptr) {
-            items_.push_back({word, {}});
-            return true;
-        }
-        write_decoded_word(*out_, word);
-        return !out_->failed();
-    }
-    bool row(std::string_view heading) {
-        if (out_ == nullptr) {
-            items_.emplace_back(0, std::string(heading));
-            return true;
-        }
-        write_row_heading(*out_, heading);
-        return !out_->failed();
-    }
-    void write_kept(OutputBuffer& out) const {
-        for (const auto& [word, heading] : items_) {
-            if (heading.empty()) {
-                write_decoded_word(out, word);
-            } else {
-                write_row_heading(out, heading);
-            }
-        }
-    }
+// A decoded word, or (with a heading) the start of a row of a plan line.
+struct DecodedItem {
+    std::uint32_t word = 0;
+    std::string heading;
+};
 
-private:
-    OutputBuffer* out_;  // null: keep
-    std::vector<std::pair<std::uint32_t, std::string>> items_;
+void write_item(OutputBuffer& out, const DecodedItem& item) {
+    if (item.heading.empty()) {
+        write_decoded_word(out, item.word);
+    } else {
+        write_row_heading(out, item.heading);
+    }
+}
+
+// What decode shows: each word decoded, and a heading before each row of a
+// plan line.
+class DecodedLines : public ItemLines<DecodedItem> {
+public:
+    explicit DecodedLines(OutputBuffer* out) : ItemLines(out, write_item) {}
+    bool word(std::uint32_t word) { return add({word, {}}); }
+    bool row(std::string_view heading) { return add({0, std::string(heading)}); }
 };
 
 int run_decode(const Invocation& invocation) {

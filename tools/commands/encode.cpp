@@ -1,6 +1,5 @@
 // encode [LINE...]: instruction words from their mnemonic form.
 #include <cstdint>
-#include <vector>
 
 #include "commands/words.hpp"
 #include "read/word_reader.hpp"
@@ -9,28 +8,13 @@
 namespace zarn_exchange::tool {
 namespace {
 
-// What encode writes: each word in hexadecimal, or kept until every
-// argument has been checked.
-class EncodedWords {
-public:
-    explicit EncodedWords(OutputBuffer* out) : out_(out) {}
-    bool word(std::uint32_t word) {
-        if (out_ == nullptr) {
-            words_.push_back(word);
-            return true;
-        }
-        write_hex_word(*out_, word);
-        return !out_->failed();
-    }
-    void write_kept(OutputBuffer& out) const {
-        for (const std::uint32_t word : words_) {
-            write_hex_word(out, word);
-        }
-    }
+void write_item(OutputBuffer& out, const std::uint32_t& word) { write_hex_word(out, word); }
 
-private:
-    OutputBuffer* out_;  // null: keep
-    std::vector<std::uint32_t> words_;
+// What encode writes: each word in hexadecimal.
+class EncodedWords : public ItemLines<std::uint32_t> {
+public:
+    explicit EncodedWords(OutputBuffer* out) : ItemLines(out, write_item) {}
+    bool word(std::uint32_t word) { return add(word); }
 };
 
 int run_encode(const Invocation& invocation) {

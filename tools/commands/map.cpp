@@ -19,8 +19,9 @@ namespace {
 
 std::vector<std::string> metric_names() {
     std::vector<std::string> names;
-    for (const MapMetric metric : MAP_METRICS) {
-        names.emplace_back(metric_name(metric));
+    names.reserve(MAP_METRICS.size());
+    for (const MetricDescription& metric : MAP_METRICS) {
+        names.emplace_back(metric.name);
     }
     return names;
 }
@@ -28,9 +29,9 @@ std::vector<std::string> metric_names() {
 MapMetric chosen_metric(const Invocation& invocation) {
     const std::string_view name =
         invocation.value("--metric").value_or(metric_name(MapMetric::SenderDelay));
-    for (const MapMetric metric : MAP_METRICS) {
-        if (metric_name(metric) == name) {
-            return metric;
+    for (const MetricDescription& metric : MAP_METRICS) {
+        if (metric.name == name) {
+            return metric.metric;
         }
     }
     return MapMetric::SenderDelay;

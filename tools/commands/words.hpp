@@ -7,11 +7,42 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/common.hpp"
 
 namespace zarn_exchange::tool {
+
+// What decode and encode write, item by item: each goes out as it comes, or,
+// made with no output, is kept until every argument has been checked.
+template <typename Item>
+class ItemLines {
+public:
+    using WriteItem = void (*)(OutputBuffer& out, const Item& item);
+
+    ItemLines(OutputBuffer* out, WriteItem write) : out_(out), write_(write) {}
+
+    // False once the output has failed.
+    bool add(Item item) {
+        if (out_ == nullptr) {
+            kept_.push_back(std::move(item));
+            return true;
+        }
+        write_(*out_, item);
+        return !out_->failed();
+    }
+    void write_kept(OutputBuffer& out) const {
+        for (const Item& item : kept_) {
+            write_(out, item);
+        }
+    }
+
+private:
+    OutputBuffer* out_;  // null: keep
+    WriteItem write_;
+    std::vector<Item> kept_;
+};
 
 // Reads with `Reader<Lines>` (a WordReader or MnemonicReader) into `Lines`,
 // which writes each item to the output it is made with, or keeps it (made

@@ -26,19 +26,6 @@ bool refused_with(const PlanExplanation& transfer) {
     return !transfer.plan && transfer.plan.error().is<Variant>();
 }
 
-// The counts a schedule covers: "1 to 51 words", "exactly 52 words",
-// "53 words and more".
-std::string schedule_counts(ReceiverSchedule schedule) {
-    const ReceiverScheduleRule& rule = schedule_rule(schedule);
-    if (rule.min_count == rule.max_count) {
-        return "exactly " + std::to_string(rule.min_count) + " words";
-    }
-    if (rule.max_count == MAX_COUNT) {
-        return std::to_string(rule.min_count) + " words and more";
-    }
-    return range_text(rule.min_count, rule.max_count) + " words";
-}
-
 // "count - 1", "receiver phase + 51 - count", "1600": the terms that add
 // first, then those that subtract.
 std::string rule_text(const OperandRule& rule) {

@@ -57,36 +57,6 @@ void set_range(TileMap& map) {
 
 }  // namespace
 
-std::string_view metric_name(MapMetric metric) noexcept {
-    switch (metric) {
-    case MapMetric::SenderDelay: return "sender-delay";
-    case MapMetric::MuxTime: return "mux-time";
-    case MapMetric::Direction: return "direction";
-    case MapMetric::Displacement: return "displacement";
-    case MapMetric::Logical: return "logical";
-    case MapMetric::Physical: return "physical";
-    }
-    return "?";
-}
-
-std::string_view metric_title(MapMetric metric) noexcept {
-    switch (metric) {
-    case MapMetric::SenderDelay: return "sender delay";
-    case MapMetric::MuxTime: return "mux time";
-    case MapMetric::Logical: return "logical tile";
-    case MapMetric::Physical: return "physical tile";
-    default: return metric_name(metric);
-    }
-}
-
-std::string_view metric_key(MapMetric metric) noexcept {
-    switch (metric) {
-    case MapMetric::SenderDelay: return "sender_delay";
-    case MapMetric::MuxTime: return "mux_time";
-    default: return metric_name(metric);
-    }
-}
-
 std::string value_meaning(MapMetric metric, std::int32_t value) {
     if (metric == MapMetric::Direction) {
         return "direction " + std::to_string(value) +

@@ -19,25 +19,63 @@
 
 namespace zarn_exchange::tool {
 
-enum class MapMetric { SenderDelay, MuxTime, Direction, Displacement, Logical, Physical };
+enum class MapMetric : std::uint8_t {
+    SenderDelay,
+    MuxTime,
+    Direction,
+    Displacement,
+    Logical,
+    Physical
+};
 
-inline constexpr std::array<MapMetric, 6> MAP_METRICS{
-    MapMetric::SenderDelay,  MapMetric::MuxTime, MapMetric::Direction,
-    MapMetric::Displacement, MapMetric::Logical, MapMetric::Physical};
+// What a metric is called and what it is, one row per metric, in the order
+// of MapMetric: the option's values, the titles, the data's columns and the
+// renderers all read it.
+struct MetricDescription {
+    MapMetric metric;
+    std::string_view name;   // as --metric names it: "sender-delay"
+    std::string_view title;  // as titles say it: "sender delay"
+    std::string_view key;    // as JSON and CSV name it: "sender_delay"
+    bool of_transfer;        // a value of each transfer, not of the tile alone
+    bool two_valued;         // one of two values (direction: 1 or 2)
+};
 
-// As --metric names it: "sender-delay".
-[[nodiscard]] std::string_view metric_name(MapMetric metric) noexcept;
-// As titles say it: "sender delay".
-[[nodiscard]] std::string_view metric_title(MapMetric metric) noexcept;
-// As JSON and CSV name it: "sender_delay".
-[[nodiscard]] std::string_view metric_key(MapMetric metric) noexcept;
-// The metric is a value of each transfer, not of the tile alone.
-[[nodiscard]] constexpr bool needs_transfer(MapMetric metric) noexcept {
-    return metric != MapMetric::Logical && metric != MapMetric::Physical;
+inline constexpr std::array<MetricDescription, 6> MAP_METRICS{{
+    {MapMetric::SenderDelay, "sender-delay", "sender delay", "sender_delay", true, false},
+    {MapMetric::MuxTime, "mux-time", "mux time", "mux_time", true, false},
+    {MapMetric::Direction, "direction", "direction", "direction", true, true},
+    {MapMetric::Displacement, "displacement", "displacement", "displacement", true, false},
+    {MapMetric::Logical, "logical", "logical tile", "logical", false, false},
+    {MapMetric::Physical, "physical", "physical tile", "physical", false, false},
+}};
+
+[[nodiscard]] constexpr const MetricDescription& describe(MapMetric metric) noexcept {
+    return MAP_METRICS[static_cast<std::size_t>(metric)];
 }
-// The metric takes one of two values (direction: 1 or 2).
+
+static_assert([] {
+    for (std::size_t i = 0; i < MAP_METRICS.size(); ++i) {
+        if (static_cast<std::size_t>(MAP_METRICS[i].metric) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+[[nodiscard]] constexpr std::string_view metric_name(MapMetric metric) noexcept {
+    return describe(metric).name;
+}
+[[nodiscard]] constexpr std::string_view metric_title(MapMetric metric) noexcept {
+    return describe(metric).title;
+}
+[[nodiscard]] constexpr std::string_view metric_key(MapMetric metric) noexcept {
+    return describe(metric).key;
+}
+[[nodiscard]] constexpr bool needs_transfer(MapMetric metric) noexcept {
+    return describe(metric).of_transfer;
+}
 [[nodiscard]] constexpr bool is_two_valued(MapMetric metric) noexcept {
-    return metric == MapMetric::Direction;
+    return describe(metric).two_valued;
 }
 
 // The grid: every physical tile the exchange reaches, row by row.

@@ -1,0 +1,12 @@
+# The tool's layers link one way: building the probe, whose file in the
+# renderer's layer includes the command line above it, must fail for that
+# include and for nothing else.
+#   cmake -DBUILD_DIR=... -P check.cmake
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target zarn_exchange_layering_probe
+    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT failed)
+    message(FATAL_ERROR "a file of the renderer's layer included the command line:\n${output}")
+endif()
+if(NOT output MATCHES "cli/command.hpp: No such file" OR output MATCHES "render/plan.hpp: No such file")
+    message(FATAL_ERROR "the probe failed for another reason than the include against the layers:\n${output}")
+endif()
