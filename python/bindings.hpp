@@ -48,7 +48,7 @@ inline void value_or_raise(std::expected<void, ExchangeError> result) {
 }
 
 // How docstrings give a range of values: "1..4148".
-[[nodiscard]] inline std::string range_text(std::int64_t low, std::int64_t high) {
+[[nodiscard]] inline std::string doc_range(std::int64_t low, std::int64_t high) {
     return std::to_string(low) + ".." + std::to_string(high);
 }
 

@@ -3,8 +3,6 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -19,25 +17,6 @@ namespace zarn_exchange::python {
 namespace {
 
 namespace zx = zarn_exchange;
-
-// Requests are put together from the three columns a block at a time, small
-// enough to stay in the first-level cache while the planner reads them.
-constexpr std::size_t BLOCK = 1024;
-
-void plan_columns(const zx::Topology& topology, std::span<const std::uint16_t> senders,
-                  std::span<const std::uint16_t> receivers, std::span<const std::uint32_t> counts,
-                  std::span<zx::Plan> plans, std::span<std::int8_t> errors) noexcept {
-    std::array<zx::Request, BLOCK> block;
-    for (std::size_t first = 0; first < senders.size(); first += BLOCK) {
-        const std::size_t size = std::min(BLOCK, senders.size() - first);
-        for (std::size_t i = 0; i < size; ++i) {
-            block[i] = {senders[first + i], receivers[first + i], counts[first + i]};
-        }
-        // The spans are as long as the columns, so every block is planned.
-        (void)topology.plan_many(std::span(block.data(), size), plans.subspan(first, size),
-                                 errors.subspan(first, size));
-    }
-}
 
 py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle receivers,
                     py::handle counts, py::handle out) {
@@ -68,8 +47,10 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
         const py::gil_scoped_release unlocked;
         // A (N, 2, ROW_WORDS) array of uint32 holds N plans back to back.
         const std::span<zx::Plan> plan_span(reinterpret_cast<zx::Plan*>(plans.mutable_data()), n);
-        plan_columns(topology, sender_column.values(), receiver_column.values(),
-                     count_column.values(), plan_span, std::span(errors.mutable_data(), n));
+        // The columns and outputs have one length, checked above: all is planned.
+        (void)topology.plan_many(sender_column.values(), receiver_column.values(),
+                                 count_column.values(), plan_span,
+                                 std::span(errors.mutable_data(), n));
     }
     return py::make_tuple(plans, errors);
 }
@@ -83,8 +64,8 @@ void register_bulk(py::module_& m) {
         "counts).\n\n"
         "senders, receivers, counts: array-likes of one length N (numpy arrays of any integer\n"
         "type, or sequences of ints); every value is checked against its C++ type (tiles\n" +
-        range_text(0, std::numeric_limits<std::uint16_t>::max()) + ", counts " +
-        range_text(0, std::numeric_limits<std::uint32_t>::max()) +
+        doc_range(0, std::numeric_limits<std::uint16_t>::max()) + ", counts " +
+        doc_range(0, std::numeric_limits<std::uint32_t>::max()) +
         ") before anything is planned: OverflowError otherwise.\n"
         "plans: uint32 array of shape (N, 2, " +
         std::to_string(zx::ROW_WORDS) +

@@ -113,14 +113,14 @@ std::string wrapped(const std::vector<std::string>& words) {
 // The docstring of ExchangeError, its variants and payloads listed from the
 // library's list of them.
 std::string exchange_error_doc() {
-    std::vector<std::string> indices{"index: the variant's index as declared"};
+    std::vector<std::string> indices;
     // Variants grouped by the type of their payload, in the order met.
     std::vector<std::pair<std::string, std::string>> kinds;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         const auto add = [&]<std::size_t Index>(std::integral_constant<std::size_t, Index>) {
             using Payload = std::variant_alternative_t<Index, ExchangeError::Variant>;
             const std::string name(Payload::NAME);
-            std::string item = Index == 0 ? "(" : "";
+            std::string item = Index == 0 ? "index: the variant's index as declared (" : "";
             item += std::to_string(Index) + " " + name;
             item += Index + 1 == ExchangeError::VARIANT_COUNT ? ")." : ",";
             indices.push_back(std::move(item));
@@ -137,17 +137,13 @@ std::string exchange_error_doc() {
         };
         (add(std::integral_constant<std::size_t, I>{}), ...);
     }(std::make_index_sequence<ExchangeError::VARIANT_COUNT>{});
-    // "(0 Tile," goes with "declared".
-    indices[0] += " " + indices[1];
-    indices.erase(indices.begin() + 1);
-    std::vector<std::string> values{"value: its payload:"};
+    std::vector<std::string> values;
     for (const auto& [kind, names] : kinds) {
-        values.push_back(kind + " (" + names + "),");
+        std::string item = values.empty() ? "value: its payload: " : "";
+        item += kind + " (" + names + "),";
+        values.push_back(std::move(item));
     }
     values.emplace_back("or None.");
-    // "value: its payload:" goes with the first kind.
-    values[0] += " " + values[1];
-    values.erase(values.begin() + 1);
     return "Refusal of a request by the library: one of its " +
            number_word(ExchangeError::VARIANT_COUNT) + " variants.\n\n" + wrapped(indices) +
            "\nname: the variant's name, such as 'Count'.\n" + wrapped(values) +

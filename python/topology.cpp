@@ -34,7 +34,7 @@ void register_topology(py::module_& m) {
         .def(py::init([](py::handle table) { return zx::Topology(table_from(table)); }),
              py::arg("table"),
              ("A table given directly: entry i is the physical tile of logical tile i (" +
-              range_text(0, std::numeric_limits<std::uint16_t>::max()) +
+              doc_range(0, std::numeric_limits<std::uint16_t>::max()) +
               ").\nEntries are used as given, none is checked; Topology.from_table checks them.")
                  .c_str())
         .def_static(
@@ -82,10 +82,10 @@ void register_topology(py::module_& m) {
             py::arg("sender"), py::arg("receiver"), py::arg("count"),
             ("Plans a transfer of `count` words from logical tile `sender` to `receiver`.\n\n"
              "Raises ExchangeError for the first check that fails, in this order: Count (outside\n" +
-             range_text(zx::MIN_COUNT, zx::MAX_COUNT) +
+             doc_range(zx::MIN_COUNT, zx::MAX_COUNT) +
              "), DuplicateTile (the same tile), Tile (the sender, then the receiver, not\n"
              "in the topology), Schedule(\"sender delay\") (start delay outside " +
-             range_text(zx::MIN_SENDER_DELAY, zx::MAX_SENDER_DELAY) + ").")
+             doc_range(zx::MIN_SENDER_DELAY, zx::MAX_SENDER_DELAY) + ").")
                 .c_str())
         .def(
             "explain",

@@ -123,7 +123,7 @@ void register_values(py::module_& m) {
                            "The route of a pair of physical tiles and the delays it sets.")
         .def_readonly("displacement", &zx::Timing::displacement,
                       ("Signed displacement: never 0, " +
-                       range_text(zx::K410_MIN_DISPLACEMENT, zx::K410_MAX_DISPLACEMENT) +
+                       doc_range(zx::K410_MIN_DISPLACEMENT, zx::K410_MAX_DISPLACEMENT) +
                        " on the K410 layout.")
                           .c_str())
         .def_readonly("direction", &zx::Timing::direction,
@@ -131,7 +131,7 @@ void register_values(py::module_& m) {
                        " (positive) or " + std::to_string(zx::DIRECTION_NEGATIVE) + " (negative).")
                           .c_str())
         .def_readonly("mux_time", &zx::Timing::mux_time,
-                      ("Mux time: " + range_text(zx::K410_MIN_MUX_TIME, zx::K410_MAX_MUX_TIME) +
+                      ("Mux time: " + doc_range(zx::K410_MIN_MUX_TIME, zx::K410_MAX_MUX_TIME) +
                        " on the K410 layout.")
                           .c_str())
         .def_readonly("sender_delay", &zx::Timing::sender_delay,
@@ -155,7 +155,7 @@ void register_values(py::module_& m) {
         .def_readonly("row", &zx::PlacedTile::row, "The physical tile's row.")
         .def_readonly("position", &zx::PlacedTile::position,
                       ("The physical tile's position in its row (" +
-                       range_text(0, zx::TILES_PER_ROW - 1) + ").")
+                       doc_range(0, zx::TILES_PER_ROW - 1) + ").")
                           .c_str())
         .def(py::self == py::self)
         .def("__repr__", [](const zx::PlacedTile& t) {

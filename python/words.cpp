@@ -24,7 +24,7 @@ std::string operand_ranges(const zx::WordLayout& layout) {
     for (std::size_t i = 0; i < layout.operand_count; ++i) {
         text += i == 0 ? "" : ", ";
         text += layout.operands[i].name;
-        text += ' ' + range_text(0, layout.operands[i].max());
+        text += ' ' + doc_range(0, layout.operands[i].max());
     }
     return text;
 }
@@ -38,7 +38,7 @@ void register_words(py::module_& m) {
         [](Tile logical) { return zx::k410_logical_to_physical(logical.value); },
         py::arg("logical"),
         ("The physical tile of a logical tile on the K410 layout; defined for " +
-         range_text(0, std::numeric_limits<std::uint16_t>::max()) + ".")
+         doc_range(0, std::numeric_limits<std::uint16_t>::max()) + ".")
             .c_str());
     m.def(
         "validate_count", [](Word count) { value_or_raise(zx::validate_count(count.value)); },

@@ -37,12 +37,14 @@ void store_plan(Plan& to, const Plan& plan) noexcept {
     std::memcpy(&to, &plan, sizeof(Plan));
 }
 
-template <bool Streamed>
-void plan_into(const Topology& topology, std::span<const Request> requests, Plan* plans,
+// Plans request_at(i) for i below n; `request_at` reads a request where the
+// caller keeps it, so that no copy of the requests is made first.
+template <bool Streamed, typename RequestAt>
+void plan_into(const Topology& topology, std::size_t n, RequestAt request_at, Plan* plans,
                std::int8_t* errors) noexcept {
     static constexpr Plan ZEROS{};
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        const Request& request = requests[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const Request request = request_at(i);
         const auto plan = topology.point_to_point(request.sender_logical, request.receiver_logical,
                                                   request.count);
         if (plan) {
@@ -60,6 +62,16 @@ void plan_into(const Topology& topology, std::span<const Request> requests, Plan
 #endif
 }
 
+template <typename RequestAt>
+void plan_all(const Topology& topology, std::size_t n, RequestAt request_at, std::span<Plan> plans,
+              std::span<std::int8_t> errors) noexcept {
+    if (reinterpret_cast<std::uintptr_t>(plans.data()) % 8 == 0) {
+        plan_into<true>(topology, n, request_at, plans.data(), errors.data());
+    } else {
+        plan_into<false>(topology, n, request_at, plans.data(), errors.data());
+    }
+}
+
 }  // namespace
 
 static_assert(sizeof(Plan) == 2 * ROW_WORDS * sizeof(std::uint32_t) && sizeof(Plan) % 8 == 0,
@@ -70,11 +82,25 @@ bool Topology::plan_many(std::span<const Request> requests, std::span<Plan> plan
     if (plans.size() < requests.size() || errors.size() < requests.size()) {
         return false;
     }
-    if (reinterpret_cast<std::uintptr_t>(plans.data()) % 8 == 0) {
-        plan_into<true>(*this, requests, plans.data(), errors.data());
-    } else {
-        plan_into<false>(*this, requests, plans.data(), errors.data());
+    plan_all(
+        *this, requests.size(), [requests](std::size_t i) { return requests[i]; }, plans, errors);
+    return true;
+}
+
+bool Topology::plan_many(std::span<const std::uint16_t> senders,
+                         std::span<const std::uint16_t> receivers,
+                         std::span<const std::uint32_t> counts, std::span<Plan> plans,
+                         std::span<std::int8_t> errors) const noexcept {
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
+        return false;
     }
+    plan_all(
+        *this, n,
+        [senders, receivers, counts](std::size_t i) {
+            return Request{senders[i], receivers[i], counts[i]};
+        },
+        plans, errors);
     return true;
 }
 

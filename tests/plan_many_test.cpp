@@ -2,6 +2,7 @@
 // point_to_point answers it alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -29,16 +30,9 @@ std::vector<Request> mixed_requests(std::size_t n, std::uint16_t tiles) {
     return requests;
 }
 
-// Against point_to_point request by request, for storage whose plans are
-// 8-byte aligned (written past the caches on x86-64) and for storage that
-// is not: a plan where planned, zeros and the variant's index where refused.
+// A plan where planned, zeros and the variant's index where refused.
 void expect_each_as_alone(const Topology& topology, const std::vector<Request>& requests,
-                          std::size_t offset) {
-    std::vector<std::uint32_t> storage((requests.size() + 1) * 2 * ROW_WORDS + offset, 0xFFFFFFFF);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): plans lie in words
-    const std::span plans(reinterpret_cast<Plan*>(storage.data() + offset), requests.size());
-    std::vector<std::int8_t> errors(requests.size(), 99);
-    ASSERT_TRUE(topology.plan_many(requests, plans, errors));
+                          std::span<const Plan> plans, const std::vector<std::int8_t>& errors) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const Request& request = requests[i];
         const auto alone = topology.point_to_point(request.sender_logical, request.receiver_logical,
@@ -54,34 +48,71 @@ void expect_each_as_alone(const Topology& topology, const std::vector<Request>& 
             EXPECT_EQ(plans[i], Plan{});
         }
     }
-    // Nothing past the last plan was touched.
-    EXPECT_EQ(storage.back(), 0xFFFFFFFFU);
+}
+
+// The requests given as requests and as columns, into storage whose plans
+// are 8-byte aligned (written past the caches on x86-64) or are not.
+void plan_both_ways(const Topology& topology, const std::vector<Request>& requests,
+                    std::size_t offset) {
+    std::vector<std::uint32_t> storage((requests.size() + 1) * 2 * ROW_WORDS + offset);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): plans lie in words
+    const std::span plans(reinterpret_cast<Plan*>(storage.data() + offset), requests.size());
+    std::vector<std::int8_t> errors(requests.size());
+    const auto clear = [&] {
+        std::fill(storage.begin(), storage.end(), 0xFFFFFFFF);
+        std::fill(errors.begin(), errors.end(), 99);
+    };
+
+    clear();
+    ASSERT_TRUE(topology.plan_many(requests, plans, errors));
+    expect_each_as_alone(topology, requests, plans, errors);
+    EXPECT_EQ(storage.back(), 0xFFFFFFFFU) << "nothing past the last plan is written";
+
+    std::vector<std::uint16_t> senders;
+    std::vector<std::uint16_t> receivers;
+    std::vector<std::uint32_t> counts;
+    for (const Request& request : requests) {
+        senders.push_back(request.sender_logical);
+        receivers.push_back(request.receiver_logical);
+        counts.push_back(request.count);
+    }
+    clear();
+    ASSERT_TRUE(topology.plan_many(senders, receivers, counts, plans, errors));
+    expect_each_as_alone(topology, requests, plans, errors);
+    EXPECT_EQ(storage.back(), 0xFFFFFFFFU) << "nothing past the last plan is written";
 }
 
 TEST(PlanMany, GivesEachRequestWhatPointToPointGives) {
     const Topology k410 = Topology::k410();
     const auto requests = mixed_requests(20'000, K410_TILES);
-    expect_each_as_alone(k410, requests, 0);
-    expect_each_as_alone(k410, requests, 1);  // 4-byte aligned: stored plainly
-    expect_each_as_alone(Topology({1504, 0, 1440, 63}), mixed_requests(2'000, 4), 0);
+    plan_both_ways(k410, requests, 0);
+    plan_both_ways(k410, requests, 1);  // 4-byte aligned: stored plainly
+    plan_both_ways(Topology({1504, 0, 1440, 63}), mixed_requests(2'000, 4), 0);
 }
 
-TEST(PlanMany, PlansNothingWhenAnOutputIsShorterThanTheRequests) {
+TEST(PlanMany, PlansNothingWhenTheInputsOrOutputsDoNotFit) {
     const Topology k410 = Topology::k410();
     const std::vector<Request> requests{{0, 1, 53}, {1, 2, 53}, {2, 3, 53}};
     std::vector<Plan> plans(3);
     std::vector<std::int8_t> errors(3, 99);
     EXPECT_FALSE(k410.plan_many(requests, std::span(plans).first(2), errors));
     EXPECT_FALSE(k410.plan_many(requests, plans, std::span(errors).first(2)));
+    const std::vector<std::uint16_t> senders{0, 1, 2};
+    const std::vector<std::uint16_t> receivers{1, 2, 3};
+    const std::vector<std::uint32_t> counts{53, 53, 53};
+    EXPECT_FALSE(k410.plan_many(senders, std::span(receivers).first(2), counts, plans, errors));
+    EXPECT_FALSE(k410.plan_many(senders, receivers, std::span(counts).first(2), plans, errors));
+    EXPECT_FALSE(k410.plan_many(senders, receivers, counts, std::span(plans).first(2), errors));
     EXPECT_EQ(plans, std::vector<Plan>(3));
     EXPECT_EQ(errors, std::vector<std::int8_t>(3, 99));
-    // Longer outputs are fine: only the first requests.size() are written.
+
+    // Longer outputs are fine: only as many as there are requests are written.
     std::vector<Plan> more(4);
     std::vector<std::int8_t> more_errors(4, 99);
     EXPECT_TRUE(k410.plan_many(requests, more, more_errors));
     EXPECT_EQ(more[2], *k410.point_to_point(2, 3, 53));
     EXPECT_EQ(more_errors[3], 99);
-    EXPECT_TRUE(k410.plan_many({}, {}, {}));
+    EXPECT_TRUE(k410.plan_many(std::span<const Request>(), {}, {}));
 }
 
 }  // namespace

@@ -148,6 +148,15 @@ public:
     [[nodiscard]] bool plan_many(std::span<const Request> requests, std::span<Plan> plans,
                                  std::span<std::int8_t> errors) const noexcept;
 
+    // The same for requests given as three columns, as a numeric library's
+    // arrays hold them: request i is senders[i] to receivers[i], counts[i]
+    // words. Returns false, having planned nothing, when the columns differ
+    // in length or an output is shorter than they are.
+    [[nodiscard]] bool plan_many(std::span<const std::uint16_t> senders,
+                                 std::span<const std::uint16_t> receivers,
+                                 std::span<const std::uint32_t> counts, std::span<Plan> plans,
+                                 std::span<std::int8_t> errors) const noexcept;
+
     friend bool operator==(const Topology&, const Topology&) = default;
 
 private:

@@ -61,8 +61,8 @@ struct RequestSource {
 // request's source, the request, and then the physical tiles, the timing and
 // both rows as 8-digit hex strings for a plan, or "error" for a refusal.
 template <typename Text>
-constexpr void write_answer_members(JsonWriter<Text>& json, const Answer& answer,
-                                    std::uint64_t line = 0) {
+[[gnu::always_inline]] constexpr void
+write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t line = 0) {
     if (line != 0) {
         json.member("line", line);
     }

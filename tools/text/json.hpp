@@ -1,7 +1,10 @@
 // The tool's one JSON writer. It writes into a std::string, or in place at a
 // CharCursor where the caller has made room for a whole object of known
 // greatest length (batch's plan objects, by the million): the same members,
-// the same commas, with no copy and no allocation.
+// the same commas, with no copy and no allocation. Its functions are always
+// inlined, so that a writer and its cursor that are the caller's locals stay
+// in registers: a cursor left in memory would be read back after every byte
+// written, as a char may alias it.
 #pragma once
 
 #include <array>
@@ -21,14 +24,16 @@ namespace zarn_exchange::tool {
 // Text written where the caller has made room for it.
 struct CharCursor {
     char* at;
-    constexpr void push_back(char c) noexcept { *at++ = c; }
-    constexpr void append(std::string_view text) noexcept { at = append_text(at, text); }
+    [[gnu::always_inline]] constexpr void push_back(char c) noexcept { *at++ = c; }
+    [[gnu::always_inline]] constexpr void append(std::string_view text) noexcept {
+        at = append_text(at, text);
+    }
 };
 
 // Appends what `write(char* out) -> char* end` writes, at most MaxLength
 // bytes: in place at a cursor, through a small buffer into a string.
 template <std::size_t MaxLength, typename Text, typename Write>
-constexpr void append_written(Text& text, Write&& write) {
+[[gnu::always_inline]] constexpr void append_written(Text& text, Write&& write) {
     if constexpr (std::is_same_v<Text, CharCursor>) {
         text.at = write(text.at);
     } else {
@@ -62,18 +67,19 @@ enum class JsonStart : std::uint8_t { AtValue, InObjectWithMembers };
 template <typename Text>
 class JsonWriter {
 public:
-    constexpr explicit JsonWriter(Text& text, JsonStart start = JsonStart::AtValue) noexcept
+    [[gnu::always_inline]] constexpr explicit JsonWriter(
+        Text& text, JsonStart start = JsonStart::AtValue) noexcept
         : text_(text),
           depth_(start == JsonStart::AtValue ? 0 : 1),
           nonempty_(start == JsonStart::AtValue ? 0U : 2U) {}
 
-    constexpr JsonWriter& open_object() { return open('{'); }
-    constexpr JsonWriter& close_object() { return close('}'); }
-    constexpr JsonWriter& open_array() { return open('['); }
-    constexpr JsonWriter& close_array() { return close(']'); }
+    [[gnu::always_inline]] constexpr JsonWriter& open_object() { return open('{'); }
+    [[gnu::always_inline]] constexpr JsonWriter& close_object() { return close('}'); }
+    [[gnu::always_inline]] constexpr JsonWriter& open_array() { return open('['); }
+    [[gnu::always_inline]] constexpr JsonWriter& close_array() { return close(']'); }
 
     // Inside an object: the key of the next member, whose value follows.
-    constexpr JsonWriter& key(std::string_view name) {
+    [[gnu::always_inline]] constexpr JsonWriter& key(std::string_view name) {
         separate();
         text_.push_back('"');
         text_.append(name);
@@ -84,23 +90,30 @@ public:
 
     template <typename Integer>
         requires std::is_integral_v<Integer>
-    constexpr JsonWriter& number(Integer value) {
+    [[gnu::always_inline]] constexpr JsonWriter& number(Integer value) {
+        // Up to 32 bits, as nearly every number is, the 32-bit digits.
+        using Unsigned = std::conditional_t<sizeof(Integer) <= sizeof(std::uint32_t), std::uint32_t,
+                                            std::uint64_t>;
         value_start();
         append_written<MAX_DECIMAL64_LENGTH>(text_, [value](char* out) {
+            auto magnitude = static_cast<Unsigned>(value);
             if constexpr (std::is_signed_v<Integer>) {
                 if (value < 0) {
                     *out++ = '-';
-                    return append_decimal64(out,
-                                            std::uint64_t{0} - static_cast<std::uint64_t>(value));
+                    magnitude = Unsigned{0} - magnitude;
                 }
             }
-            return append_decimal64(out, static_cast<std::uint64_t>(value));
+            if constexpr (std::is_same_v<Unsigned, std::uint32_t>) {
+                return append_decimal(out, magnitude);
+            } else {
+                return append_decimal64(out, magnitude);
+            }
         });
         return *this;
     }
 
     // An instruction word: "40a0008b".
-    constexpr JsonWriter& word(std::uint32_t value) {
+    [[gnu::always_inline]] constexpr JsonWriter& word(std::uint32_t value) {
         value_start();
         text_.push_back('"');
         append_written<WORD_TEXT_LENGTH>(text_,
@@ -109,12 +122,18 @@ public:
         return *this;
     }
 
-    constexpr JsonWriter& words(std::span<const std::uint32_t> values) {
-        open_array();
-        for (const std::uint32_t value : values) {
-            word(value);
+    // An array of instruction words, its commas placed as it is written.
+    [[gnu::always_inline]] constexpr JsonWriter& words(std::span<const std::uint32_t> values) {
+        value_start();
+        text_.push_back('[');
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i != 0) {
+                text_.push_back(',');
+            }
+            append_word_string(values[i]);
         }
-        return close_array();
+        text_.push_back(']');
+        return *this;
     }
 
     // Escaped; writes an unknown length, so not at a cursor.
@@ -124,7 +143,7 @@ public:
         return *this;
     }
 
-    constexpr JsonWriter& null() {
+    [[gnu::always_inline]] constexpr JsonWriter& null() {
         value_start();
         text_.append("null");
         return *this;
@@ -132,7 +151,7 @@ public:
 
     // A member: its key and its value.
     template <typename Value>
-    constexpr JsonWriter& member(std::string_view name, const Value& value) {
+    [[gnu::always_inline]] constexpr JsonWriter& member(std::string_view name, const Value& value) {
         key(name);
         if constexpr (std::is_integral_v<Value>) {
             return number(value);
@@ -142,27 +161,33 @@ public:
     }
 
 private:
-    constexpr JsonWriter& open(char bracket) {
+    [[gnu::always_inline]] constexpr JsonWriter& open(char bracket) {
         value_start();
         text_.push_back(bracket);
         ++depth_;
         nonempty_ &= ~(1U << depth_);
         return *this;
     }
-    constexpr JsonWriter& close(char bracket) {
+    [[gnu::always_inline]] constexpr JsonWriter& close(char bracket) {
         --depth_;
         text_.push_back(bracket);
         return *this;
     }
+    [[gnu::always_inline]] constexpr void append_word_string(std::uint32_t value) {
+        text_.push_back('"');
+        append_written<WORD_TEXT_LENGTH>(text_,
+                                         [value](char* out) { return append_word(out, value); });
+        text_.push_back('"');
+    }
     // A comma before every item of an object or array but the first.
-    constexpr void separate() {
+    [[gnu::always_inline]] constexpr void separate() {
         const std::uint32_t bit = 1U << depth_;
         if ((nonempty_ & bit) != 0) {
             text_.push_back(',');
         }
         nonempty_ |= bit;
     }
-    constexpr void value_start() {
+    [[gnu::always_inline]] constexpr void value_start() {
         if (after_key_) {
             after_key_ = false;
         } else if (depth_ != 0) {
