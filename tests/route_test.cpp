@@ -115,7 +115,7 @@ TEST(RouteOverTheLayout, ValuesSpanTheirStatedRanges) {
     EXPECT_EQ(negative, 1083392U);
 
     std::vector<std::int32_t> expected_values;
-    for (std::int32_t value = -47; value <= 47; ++value) {
+    for (std::int32_t value = K410_MIN_DISPLACEMENT; value <= K410_MAX_DISPLACEMENT; ++value) {
         if (value % 3 != 0) {
             expected_values.push_back(value);
         }
@@ -127,10 +127,10 @@ TEST(RouteOverTheLayout, ValuesSpanTheirStatedRanges) {
     }
     EXPECT_EQ(seen_values, expected_values);
 
-    EXPECT_EQ(highest, 112);
+    EXPECT_EQ(highest, K410_MAX_MUX_TIME);
     EXPECT_EQ(at_highest,
               (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1440, 0}, {1442, 0}}));
-    EXPECT_EQ(lowest, -78);
+    EXPECT_EQ(lowest, K410_MIN_MUX_TIME);
     EXPECT_EQ(at_lowest.size(), 14U);
     EXPECT_NE(std::find(at_lowest.begin(), at_lowest.end(),
                         std::pair<std::uint32_t, std::uint32_t>{1, 1412}),
