@@ -7,6 +7,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target zarn_
 if(NOT failed)
     message(FATAL_ERROR "a file of the renderer's layer included the command line:\n${output}")
 endif()
-if(NOT output MATCHES "cli/command.hpp: No such file" OR output MATCHES "render/plan.hpp: No such file")
+# GCC says "cli/command.hpp: No such file", Clang "'cli/command.hpp' file not found".
+set(missing "'?( file not found|: No such file)")
+if(NOT output MATCHES "cli/command.hpp${missing}" OR output MATCHES "render/plan.hpp${missing}")
     message(FATAL_ERROR "the probe failed for another reason than the include against the layers:\n${output}")
 endif()
