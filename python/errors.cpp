@@ -47,22 +47,25 @@ py::object payload(const ExchangeError& error) {
 template <typename Class, typename Member>
 Member member_type(Member Class::*member);
 
-// A payload's Python type, as the stubs name it: None without fields, "int"
-// or "str" for one, a tuple of those for several.
+// The Python type of a payload's field, as the stubs name it: "int" or "str".
+template <typename Field>
+constexpr const char* field_type(const Field& field) {
+    using Value = decltype(member_type(field.member));
+    return std::is_same_v<Value, std::string_view> ? "str" : "int";
+}
+
+// A payload's Python type, as the stubs name it: None without fields, the
+// type of one, a tuple of the types of several.
 template <typename Payload>
 py::object payload_type() {
     return std::apply(
         [](const auto&... field) -> py::object {
-            const auto type_name = [](const auto& one) {
-                using Value = decltype(member_type(one.member));
-                return std::is_same_v<Value, std::string_view> ? "str" : "int";
-            };
             if constexpr (sizeof...(field) == 0) {
                 return py::none();
             } else if constexpr (sizeof...(field) == 1) {
-                return py::str(type_name(field)...);
+                return py::str(field_type(field)...);
             } else {
-                return py::make_tuple(type_name(field)...);
+                return py::make_tuple(field_type(field)...);
             }
         },
         Payload::FIELDS);
@@ -74,18 +77,17 @@ template <typename Payload>
 std::string payload_kind() {
     return std::apply(
         [](const auto&... field) {
+            std::string text;
             if constexpr (sizeof...(field) == 1) {
-                return [](const auto& only) {
-                    using Value = decltype(member_type(only.member));
-                    return std::string(std::is_same_v<Value, std::string_view> ? "a str"
-                                                                               : "an int");
-                }(field...);
+                const std::string type = (field_type(field), ...);
+                text = (type == "int" ? "an " : "a ") + type;
             } else {
-                std::string text = "a tuple (";
+                text = "a tuple (";
                 bool first = true;
                 ((text += first ? "" : ", ", text += field.name, first = false), ...);
-                return text + ")";
+                text += ")";
             }
+            return text;
         },
         Payload::FIELDS);
 }

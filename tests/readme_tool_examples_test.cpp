@@ -88,7 +88,7 @@ TEST(ReadmeToolExamples, TheExitStatusTableIsTheToolsOwn) {
     for (const tool::ExitStatus& status : tool::EXIT_STATUSES) {
         std::vector<std::string_view> givers;
         bool all = true;
-        for (const tool::CommandSpec& command : tool::tool_spec().commands) {
+        for (const tool::Command& command : tool::command_line().commands) {
             const bool gives = std::find(command.exit_statuses.begin(), command.exit_statuses.end(),
                                          status.status) != command.exit_statuses.end();
             if (gives && command.name != "help") {

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool written =
-        write_file(argv[1], tool::man_page(tool::tool_spec(), tool::version_line())) &&
-        write_file(argv[2], tool::bash_completion(tool::tool_spec()));
+        write_file(argv[1], tool::man_page(tool::command_line(), tool::version_line())) &&
+        write_file(argv[2], tool::bash_completion(tool::command_line()));
     return written ? 0 : 1;
 }

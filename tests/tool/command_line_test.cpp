@@ -175,7 +175,7 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         EXPECT_NE(unwrapped(main_help.out).find(status_line(status)), std::string::npos)
             << status.status;
     }
-    for (const tool::CommandSpec& command : tool::tool_spec().commands) {
+    for (const tool::Command& command : tool::command_line().commands) {
         const std::string name(command.name);
         const auto help = tool({name, "--help"});
         EXPECT_EQ(tool({"help", name}).out, help.out) << name;
@@ -190,7 +190,7 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         }
     }
     // decode never asks the planner.
-    const tool::CommandSpec* decode = tool::tool_spec().command_named("decode");
+    const tool::Command* decode = tool::command_line().command_named("decode");
     ASSERT_NE(decode, nullptr);
     EXPECT_EQ(
         std::count(decode->exit_statuses.begin(), decode->exit_statuses.end(), tool::EXIT_REFUSED),

@@ -7,17 +7,17 @@
 
 namespace zarn_exchange::tool {
 
-const CommandSpec* ToolSpec::command_named(std::string_view name) const noexcept {
+const Command* Tool::command_named(std::string_view name) const noexcept {
     const auto found =
         std::find_if(commands.begin(), commands.end(),
-                     [name](const CommandSpec& command) { return command.name == name; });
+                     [name](const Command& command) { return command.name == name; });
     return found == commands.end() ? nullptr : &*found;
 }
 
-std::vector<std::string_view> ToolSpec::command_names() const {
+std::vector<std::string_view> Tool::command_names() const {
     std::vector<std::string_view> names;
     names.reserve(commands.size());
-    for (const CommandSpec& command : commands) {
+    for (const Command& command : commands) {
         names.push_back(command.name);
     }
     return names;
@@ -40,7 +40,7 @@ bool Invocation::flag(std::string_view name) const noexcept {
     return given != nullptr && given->value != "false";
 }
 
-std::string option_form(const OptionSpec& option) {
+std::string option_form(const Option& option) {
     std::string form;
     if (!option.short_name.empty()) {
         form += option.short_name;
@@ -54,19 +54,19 @@ std::string option_form(const OptionSpec& option) {
     return form;
 }
 
-OptionSpec choice_option(std::string_view name, std::string_view value_name,
-                         std::string_view description, std::vector<std::string> choices,
-                         std::string_view default_choice) {
+Option choice_option(std::string_view name, std::string_view value_name,
+                     std::string_view description, std::vector<std::string> choices,
+                     std::string_view default_choice) {
     std::string text = std::string(description) + ": " + join_words(choices, "or") + " (default " +
                        std::string(default_choice) + ")";
-    return OptionSpec{.name = name,
-                      .value_name = value_name,
-                      .description = std::move(text),
-                      .choices = std::move(choices)};
+    return Option{.name = name,
+                  .value_name = value_name,
+                  .description = std::move(text),
+                  .choices = std::move(choices)};
 }
 
-OptionSpec help_option() {
-    return OptionSpec{.name = "--help", .short_name = "-h", .description = "Show this help"};
+Option help_option() {
+    return Option{.name = "--help", .short_name = "-h", .description = "Show this help"};
 }
 
 }  // namespace zarn_exchange::tool

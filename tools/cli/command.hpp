@@ -21,7 +21,7 @@ enum class Completion : std::uint8_t {
 };
 
 // A positional argument.
-struct ArgumentSpec {
+struct Argument {
     std::string_view name{};  // "SENDER", "FILE"
     std::string description{};
     bool required = true;
@@ -29,7 +29,7 @@ struct ArgumentSpec {
     Completion completion = Completion::None;
 };
 
-struct OptionSpec {
+struct Option {
     std::string_view name{};        // "--format"
     std::string_view short_name{};  // "-h", or empty
     std::string_view value_name{};  // "FORMAT"; empty for a flag, which takes no value
@@ -42,44 +42,44 @@ struct OptionSpec {
 };
 
 struct Invocation;
-struct ToolSpec;
+struct Tool;
 
 // Runs a command once its arguments are known to be well formed, and gives
 // the exit status.
 using RunCommand = int (*)(const Invocation& invocation);
 
-struct CommandSpec {
+struct Command {
     std::string_view name{};
     std::string summary{};
-    std::vector<ArgumentSpec> arguments{};
-    std::vector<OptionSpec> options{};    // -h and --help first, as every command takes them
+    std::vector<Argument> arguments{};
+    std::vector<Option> options{};    // -h and --help first, as every command takes them
     std::vector<std::string> notes{};     // paragraphs after the options
     std::vector<std::string> examples{};  // command lines, without the program's name
     std::vector<int> exit_statuses{};     // those it can give, from EXIT_STATUSES
     RunCommand run = nullptr;
 };
 
-struct ToolSpec {
+struct Tool {
     std::string_view program{};  // "zarn-exchange"
     std::string description{};
-    std::vector<OptionSpec> options{};  // taken before or after any command
+    std::vector<Option> options{};  // taken before or after any command
     std::vector<std::string> notes{};
-    std::vector<CommandSpec> commands{};  // in the order the help lists them
+    std::vector<Command> commands{};  // in the order the help lists them
 
-    [[nodiscard]] const CommandSpec* command_named(std::string_view name) const noexcept;
+    [[nodiscard]] const Command* command_named(std::string_view name) const noexcept;
     [[nodiscard]] std::vector<std::string_view> command_names() const;
 };
 
 // An option as given on the command line.
 struct GivenOption {
-    const OptionSpec* option = nullptr;
+    const Option* option = nullptr;
     std::optional<std::string_view> value;  // a flag's only with --flag=true or --flag=false
 };
 
 // What the command line asks for, once it is known to be well formed.
 struct Invocation {
-    const ToolSpec* tool = nullptr;
-    const CommandSpec* command = nullptr;  // none only with --help or --version
+    const Tool* tool = nullptr;
+    const Command* command = nullptr;  // none only with --help or --version
     bool help = false;
     bool version = false;
     std::vector<std::string_view> arguments;  // the positional arguments, in order
@@ -97,16 +97,15 @@ private:
 
 // The option's names and value as a user types them: "--format FORMAT",
 // "-h, --help".
-[[nodiscard]] std::string option_form(const OptionSpec& option);
+[[nodiscard]] std::string option_form(const Option& option);
 
 // An option for one of a fixed set of values; its description ends with
 // them and the default: "The output format: text or json (default text)".
-[[nodiscard]] OptionSpec choice_option(std::string_view name, std::string_view value_name,
-                                       std::string_view description,
-                                       std::vector<std::string> choices,
-                                       std::string_view default_choice);
+[[nodiscard]] Option choice_option(std::string_view name, std::string_view value_name,
+                                   std::string_view description, std::vector<std::string> choices,
+                                   std::string_view default_choice);
 
 // -h, --help: every command takes it, as the tool does.
-[[nodiscard]] OptionSpec help_option();
+[[nodiscard]] Option help_option();
 
 }  // namespace zarn_exchange::tool

@@ -50,7 +50,7 @@ std::string wrap(std::string_view text, std::size_t first, std::size_t indent) {
     return out;
 }
 
-std::string positional_form(const ArgumentSpec& argument) {
+std::string positional_form(const Argument& argument) {
     std::string name(argument.name);
     if (argument.repeated) {
         name += "...";
@@ -59,10 +59,10 @@ std::string positional_form(const ArgumentSpec& argument) {
 }
 
 // Every word of the usage after the program and command name.
-std::vector<std::string> usage_words(const ToolSpec& tool, const CommandSpec* command) {
+std::vector<std::string> usage_words(const Tool& tool, const Command* command) {
     std::vector<std::string> words;
     if (command == nullptr) {
-        for (const OptionSpec& option : tool.options) {
+        for (const Option& option : tool.options) {
             if (option.takes_value()) {
                 words.push_back("[" + option_form(option) + "]");
             }
@@ -71,10 +71,10 @@ std::vector<std::string> usage_words(const ToolSpec& tool, const CommandSpec* co
         words.emplace_back("[ARGUMENTS]");
         return words;
     }
-    for (const ArgumentSpec& argument : command->arguments) {
+    for (const Argument& argument : command->arguments) {
         words.push_back(positional_form(argument));
     }
-    for (const OptionSpec& option : command->options) {
+    for (const Option& option : command->options) {
         if (option.name != "--help") {
             words.push_back("[" + option_form(option) + "]");
         }
@@ -82,7 +82,7 @@ std::vector<std::string> usage_words(const ToolSpec& tool, const CommandSpec* co
     return words;
 }
 
-std::string program_and_command(const ToolSpec& tool, const CommandSpec* command) {
+std::string program_and_command(const Tool& tool, const Command* command) {
     std::string text(tool.program);
     if (command != nullptr) {
         text += ' ';
@@ -121,23 +121,23 @@ std::string item_list(std::string_view title, const std::vector<Item>& items) {
     return text;
 }
 
-std::vector<Item> option_items(const std::vector<OptionSpec>& options) {
+std::vector<Item> option_items(const std::vector<Option>& options) {
     std::vector<Item> items;
     items.reserve(options.size());
-    for (const OptionSpec& option : options) {
+    for (const Option& option : options) {
         items.push_back({option_form(option), option.description});
     }
     return items;
 }
 
-bool gives(const CommandSpec* command, int status) {
+bool gives(const Command* command, int status) {
     return command == nullptr ||
            std::find(command->exit_statuses.begin(), command->exit_statuses.end(), status) !=
                command->exit_statuses.end();
 }
 
 // The exit statuses, each meaning wrapped under itself.
-std::string exit_statuses(const CommandSpec* command) {
+std::string exit_statuses(const Command* command) {
     std::string text = "Exit status:";
     for (const ExitStatus& status : EXIT_STATUSES) {
         if (!gives(command, status.status)) {
@@ -150,7 +150,7 @@ std::string exit_statuses(const CommandSpec* command) {
     return text;
 }
 
-std::string roff_option(const OptionSpec& option) {
+std::string roff_option(const Option& option) {
     std::string out;
     const auto add_name = [&out](std::string_view name) {
         out += out.empty() ? "" : ", ";
@@ -166,20 +166,19 @@ std::string roff_option(const OptionSpec& option) {
     return out;
 }
 
-std::string roff_items(const std::vector<ArgumentSpec>& arguments,
-                       const std::vector<OptionSpec>& options) {
+std::string roff_items(const std::vector<Argument>& arguments, const std::vector<Option>& options) {
     std::string out;
-    for (const ArgumentSpec& argument : arguments) {
+    for (const Argument& argument : arguments) {
         out += ".TP\n\\fI" + roff_escaped(argument.name) + "\\fR\n" +
                roff_escaped(argument.description) + "\n";
     }
-    for (const OptionSpec& option : options) {
+    for (const Option& option : options) {
         out += ".TP\n" + roff_option(option) + "\n" + roff_escaped(option.description) + "\n";
     }
     return out;
 }
 
-std::string roff_examples(const ToolSpec& tool, const CommandSpec& command) {
+std::string roff_examples(const Tool& tool, const Command& command) {
     if (command.examples.empty()) {
         return {};
     }
@@ -195,10 +194,10 @@ std::string bash_words(const std::vector<std::string>& words) {
     return "'" + join(words, " ") + "'";
 }
 
-std::vector<std::string> long_names(const std::vector<OptionSpec>& options) {
+std::vector<std::string> long_names(const std::vector<Option>& options) {
     std::vector<std::string> names;
     names.reserve(options.size());
-    for (const OptionSpec& option : options) {
+    for (const Option& option : options) {
         names.emplace_back(option.name);
     }
     return names;
@@ -206,7 +205,7 @@ std::vector<std::string> long_names(const std::vector<OptionSpec>& options) {
 
 }  // namespace
 
-std::string usage_of(const ToolSpec& tool, const CommandSpec* command, bool wrapped) {
+std::string usage_of(const Tool& tool, const Command* command, bool wrapped) {
     const std::string start = program_and_command(tool, command);
     std::string text = start;
     std::size_t column = std::string_view("Usage: ").size() + start.size();
@@ -226,20 +225,20 @@ std::string usage_of(const ToolSpec& tool, const CommandSpec* command, bool wrap
     return text;
 }
 
-std::string help_text(const ToolSpec& tool, const CommandSpec* command) {
+std::string help_text(const Tool& tool, const Command* command) {
     std::string text = "Usage: " + usage_of(tool, command) + "\n\n";
     text += wrap(command != nullptr ? command->summary : tool.description, 0, 0) + "\n\n";
     if (command == nullptr) {
         std::vector<Item> commands;
         commands.reserve(tool.commands.size());
-        for (const CommandSpec& entry : tool.commands) {
+        for (const Command& entry : tool.commands) {
             commands.push_back({std::string(entry.name), entry.summary});
         }
         text += item_list("Commands", commands) + '\n';
     } else {
         std::vector<Item> arguments;
         arguments.reserve(command->arguments.size());
-        for (const ArgumentSpec& argument : command->arguments) {
+        for (const Argument& argument : command->arguments) {
             arguments.push_back({std::string(argument.name), argument.description});
         }
         if (!arguments.empty()) {
@@ -262,14 +261,14 @@ std::string help_text(const ToolSpec& tool, const CommandSpec* command) {
     return text + exit_statuses(command) + '\n';
 }
 
-std::string man_page(const ToolSpec& tool, std::string_view version) {
+std::string man_page(const Tool& tool, std::string_view version) {
     std::string out = ".\\\" The help texts of zarn-exchange, as a man page; made by the build.\n";
     out += ".TH ZARN\\-EXCHANGE 1 \"\" \"" + roff_escaped(version) + "\" \"User Commands\"\n";
     out +=
         ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
         "processor\n";
     out += ".SH SYNOPSIS\n.nf\n" + roff_escaped(usage_of(tool, nullptr, false)) + "\n";
-    for (const CommandSpec& command : tool.commands) {
+    for (const Command& command : tool.commands) {
         out += roff_escaped(usage_of(tool, &command, false)) + "\n";
     }
     out += ".fi\n.SH DESCRIPTION\n" + roff_escaped(tool.description) + "\n";
@@ -278,7 +277,7 @@ std::string man_page(const ToolSpec& tool, std::string_view version) {
     }
     out += ".SH OPTIONS\n" + roff_items({}, tool.options);
     out += ".SH COMMANDS\n";
-    for (const CommandSpec& command : tool.commands) {
+    for (const Command& command : tool.commands) {
         out += ".SS " + std::string(command.name) + "\n.nf\n" +
                roff_escaped(usage_of(tool, &command, false)) + "\n.fi\n.PP\n" +
                roff_escaped(command.summary) + "\n" +
@@ -295,7 +294,7 @@ std::string man_page(const ToolSpec& tool, std::string_view version) {
     return out;
 }
 
-std::string bash_completion(const ToolSpec& tool) {
+std::string bash_completion(const Tool& tool) {
     std::vector<std::string> commands;
     for (const std::string_view name : tool.command_names()) {
         commands.emplace_back(name);
@@ -304,9 +303,8 @@ std::string bash_completion(const ToolSpec& tool) {
     // or anything (no completion).
     std::string values;
     std::set<std::string> value_options;
-    const auto add_values = [&](const std::string& command,
-                                const std::vector<OptionSpec>& options) {
-        for (const OptionSpec& option : options) {
+    const auto add_values = [&](const std::string& command, const std::vector<Option>& options) {
+        for (const Option& option : options) {
             if (!option.takes_value()) {
                 continue;
             }
@@ -327,11 +325,11 @@ std::string bash_completion(const ToolSpec& tool) {
     add_values("*", tool.options);
     std::string options =
         "        '') options=" + bash_words(long_names(tool.options)) + "; arguments=commands ;;\n";
-    for (const CommandSpec& command : tool.commands) {
+    for (const Command& command : tool.commands) {
         const std::string name(command.name);
         add_values(name, command.options);
         std::string arguments = "none";
-        for (const ArgumentSpec& argument : command.arguments) {
+        for (const Argument& argument : command.arguments) {
             if (argument.completion == Completion::Files) {
                 arguments = "files";
             } else if (argument.completion == Completion::Commands) {

@@ -10,17 +10,16 @@ namespace zarn_exchange::tool {
 
 // "zarn-exchange plan SENDER RECEIVER COUNT [--format FORMAT] ...", wrapped
 // to the help's width after "Usage: ", or on one line.
-[[nodiscard]] std::string usage_of(const ToolSpec& tool, const CommandSpec* command,
-                                   bool wrapped = true);
+[[nodiscard]] std::string usage_of(const Tool& tool, const Command* command, bool wrapped = true);
 
 // The help of the tool (command == nullptr) or of one command.
-[[nodiscard]] std::string help_text(const ToolSpec& tool, const CommandSpec* command);
+[[nodiscard]] std::string help_text(const Tool& tool, const Command* command);
 
 // zarn-exchange(1), in roff; `version` goes into its title line.
-[[nodiscard]] std::string man_page(const ToolSpec& tool, std::string_view version);
+[[nodiscard]] std::string man_page(const Tool& tool, std::string_view version);
 
 // A bash completion script: commands, options, and the values of options
 // that take a fixed set, files where a file is asked for.
-[[nodiscard]] std::string bash_completion(const ToolSpec& tool);
+[[nodiscard]] std::string bash_completion(const Tool& tool);
 
 }  // namespace zarn_exchange::tool

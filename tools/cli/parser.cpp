@@ -16,17 +16,17 @@ namespace {
 
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
 
-const OptionSpec* find_option(const std::vector<OptionSpec>& options, std::string_view name) {
-    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionSpec& o) {
+const Option* find_option(const std::vector<Option>& options, std::string_view name) {
+    const auto found = std::find_if(options.begin(), options.end(), [name](const Option& o) {
         return o.name == name || (!o.short_name.empty() && o.short_name == name);
     });
     return found == options.end() ? nullptr : &*found;
 }
 
-std::vector<std::string_view> long_names_without_dashes(const std::vector<OptionSpec>& options) {
+std::vector<std::string_view> long_names_without_dashes(const std::vector<Option>& options) {
     std::vector<std::string_view> names;
     names.reserve(options.size());
-    for (const OptionSpec& option : options) {
+    for (const Option& option : options) {
         names.push_back(option.name.substr(2));
     }
     return names;
@@ -46,7 +46,7 @@ bool in_any_case(std::string_view a, std::string_view b) {
 
 class Parser {
 public:
-    Parser(const ToolSpec& tool, std::span<const std::string_view> arguments)
+    Parser(const Tool& tool, std::span<const std::string_view> arguments)
         : tool_(tool), arguments_(arguments) {
         invocation_.tool = &tool;
     }
@@ -86,7 +86,7 @@ public:
         if (invocation_.help || invocation_.version) {
             return std::move(invocation_);
         }
-        const CommandSpec* command = invocation_.command;
+        const Command* command = invocation_.command;
         if (command == nullptr) {
             return std::unexpected("no command given: the commands are " +
                                    join_words(tool_.command_names(), "and") + "\nRun '" +
@@ -128,7 +128,7 @@ private:
 
     // The command, then its arguments.
     std::optional<std::string> positional(std::string_view argument) {
-        const CommandSpec* command = invocation_.command;
+        const Command* command = invocation_.command;
         if (command == nullptr) {
             invocation_.command = tool_.command_named(argument);
             if (invocation_.command == nullptr) {
@@ -147,8 +147,8 @@ private:
             return command_prefix() + "unexpected argument " + single_quoted(argument) +
                    usage_hint();
         }
-        const ArgumentSpec& spec = expected[std::min(given, expected.size() - 1)];
-        if (spec.completion == Completion::Commands && tool_.command_named(argument) == nullptr) {
+        const Argument& next = expected[std::min(given, expected.size() - 1)];
+        if (next.completion == Completion::Commands && tool_.command_named(argument) == nullptr) {
             return command_prefix() + single_quoted(argument) + " is not a command" +
                    did_you_mean(argument, tool_.command_names());
         }
@@ -165,9 +165,9 @@ private:
         if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
         }
-        const OptionSpec* option = invocation_.command != nullptr
-                                       ? find_option(invocation_.command->options, name)
-                                       : nullptr;
+        const Option* option = invocation_.command != nullptr
+                                   ? find_option(invocation_.command->options, name)
+                                   : nullptr;
         if (option == nullptr) {
             option = find_option(tool_.options, name);
         }
@@ -211,7 +211,7 @@ private:
     }
 
     // "\nIt takes text or json.", for an option with a fixed set of values.
-    [[nodiscard]] static std::string accepted(const OptionSpec& option) {
+    [[nodiscard]] static std::string accepted(const Option& option) {
         if (option.choices.empty()) {
             return {};
         }
@@ -219,13 +219,13 @@ private:
     }
 
     [[nodiscard]] std::string unknown_option(std::string_view name) const {
-        const CommandSpec* command = invocation_.command;
+        const Command* command = invocation_.command;
         if (command == nullptr) {
             // An option of some command, given before it.
             std::vector<std::string_view> owners;
-            const OptionSpec* owned = nullptr;
-            for (const CommandSpec& candidate : tool_.commands) {
-                if (const OptionSpec* found = find_option(candidate.options, name)) {
+            const Option* owned = nullptr;
+            for (const Command& candidate : tool_.commands) {
+                if (const Option* found = find_option(candidate.options, name)) {
                     owners.push_back(candidate.name);
                     owned = found;
                 }
@@ -248,7 +248,7 @@ private:
                (command != nullptr ? " it takes." : ".");
     }
 
-    const ToolSpec& tool_;
+    const Tool& tool_;
     std::span<const std::string_view> arguments_;
     Invocation invocation_;
 };
@@ -256,7 +256,7 @@ private:
 }  // namespace
 
 std::expected<Invocation, std::string>
-parse_command_line(const ToolSpec& tool, std::span<const std::string_view> arguments) {
+parse_command_line(const Tool& tool, std::span<const std::string_view> arguments) {
     return Parser(tool, arguments).parse();
 }
 

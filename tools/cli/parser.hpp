@@ -21,6 +21,6 @@ namespace zarn_exchange::tool {
 // "--opt=value" and "--opt value" are the same; an option given twice takes
 // the last value; "-" and "-5" are arguments, not options.
 [[nodiscard]] std::expected<Invocation, std::string>
-parse_command_line(const ToolSpec& tool, std::span<const std::string_view> arguments);
+parse_command_line(const Tool& tool, std::span<const std::string_view> arguments);
 
 }  // namespace zarn_exchange::tool

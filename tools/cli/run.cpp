@@ -63,13 +63,7 @@ bool install_log_sink(const Invocation& invocation,
     return true;
 }
 
-int write_text(const std::string& text) {
-    Output out(STDOUT_FILENO);
-    out.write(text);
-    return out.finish(EXIT_OK);
-}
-
-int run(const ToolSpec& tool, int argc, char** argv) {
+int run(const Tool& tool, int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto invocation = parse_command_line(tool, arguments);
     if (!invocation) {
@@ -77,10 +71,10 @@ int run(const ToolSpec& tool, int argc, char** argv) {
         return EXIT_BAD_INPUT;
     }
     if (invocation->help) {
-        return write_text(help_text(tool, invocation->command));
+        return write_standard_output(help_text(tool, invocation->command));
     }
     if (invocation->version) {
-        return write_text(version_line() + "\n");
+        return write_standard_output(version_line() + "\n");
     }
     std::optional<zx::diagnostics::ScopedSink> log_sink;
     if (!install_log_sink(*invocation, log_sink)) {
@@ -91,7 +85,7 @@ int run(const ToolSpec& tool, int argc, char** argv) {
 
 }  // namespace
 
-int run_command_line(const ToolSpec& tool, int argc, char** argv) {
+int run_command_line(const Tool& tool, int argc, char** argv) {
     try {
         return run(tool, argc, argv);
     } catch (const std::exception& error) {
@@ -108,15 +102,15 @@ std::string version_line() {
     return line;
 }
 
-OptionSpec log_option() {
-    OptionSpec option{.name = "--log",
-                      .value_name = "LEVEL",
-                      .description =
-                          "Print the library's diagnostic events at LEVEL and above on "
-                          "standard error: " +
-                          join(level_choices(), ", ") + " (default off)",
-                      .choices = level_choices(),
-                      .any_case = true};
+Option log_option() {
+    Option option{.name = "--log",
+                  .value_name = "LEVEL",
+                  .description =
+                      "Print the library's diagnostic events at LEVEL and above on "
+                      "standard error: " +
+                      join(level_choices(), ", ") + " (default off)",
+                  .choices = level_choices(),
+                  .any_case = true};
     return option;
 }
 

@@ -13,13 +13,13 @@ namespace zarn_exchange::tool {
 // with "internal failure: ..." and EXIT_INTERNAL. The diagnostic sink that
 // --log or ZARN_LOG asks for is installed for the run only: the sink that was
 // installed before (or none) is back when it returns.
-int run_command_line(const ToolSpec& tool, int argc, char** argv);
+int run_command_line(const Tool& tool, int argc, char** argv);
 
 // The version line: "zarn-exchange 0.3.0", and the commit when the tool was
 // built from a git checkout: "zarn-exchange 0.3.0 (git 1a2b3c4)".
 [[nodiscard]] std::string version_line();
 
 // --log LEVEL, taken by the tool before or after any command.
-[[nodiscard]] OptionSpec log_option();
+[[nodiscard]] Option log_option();
 
 }  // namespace zarn_exchange::tool

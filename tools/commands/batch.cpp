@@ -127,7 +127,7 @@ int run_batch(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec batch_command() {
+Command batch_command() {
     return {
         .name = "batch",
         .summary =

@@ -34,7 +34,7 @@ std::expected<Topology, std::string> load_topology_file(std::string_view path) {
     return topology;
 }
 
-OptionSpec format_option(std::vector<std::string> formats) {
+Option format_option(std::vector<std::string> formats) {
     const std::string first = formats.front();
     return choice_option("--format", "FORMAT", "The output format", std::move(formats), first);
 }
@@ -45,17 +45,16 @@ std::size_t chosen_format(const Invocation& invocation, const std::vector<std::s
     return found == formats.end() ? 0 : static_cast<std::size_t>(found - formats.begin());
 }
 
-OptionSpec topology_option() {
-    return OptionSpec{
-        .name = "--topology",
-        .value_name = "FILE",
-        .description =
-            "Read the topology from FILE ('-': standard input) instead of using the K410 "
-            "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
-            "separated by white space, '#' starting a comment. Each must be within the "
-            "exchange's reach (0 to " +
-            std::to_string(EXCHANGE_TILES - 1) + ") and given once",
-        .completion = Completion::Files};
+Option topology_option() {
+    return Option{.name = "--topology",
+                  .value_name = "FILE",
+                  .description =
+                      "Read the topology from FILE ('-': standard input) instead of using the K410 "
+                      "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
+                      "separated by white space, '#' starting a comment. Each must be within the "
+                      "exchange's reach (0 to " +
+                      std::to_string(EXCHANGE_TILES - 1) + ") and given once",
+                  .completion = Completion::Files};
 }
 
 std::expected<Topology, int> load_topology(std::string_view command, const Invocation& invocation) {
@@ -77,6 +76,18 @@ std::string topology_label(const Invocation& invocation) {
         return "K410";
     }
     return path == "-" ? "standard input's" : printable_name(path);
+}
+
+std::expected<std::uint64_t, int> decimal_argument(std::string_view command,
+                                                   const DecimalArgument& argument) {
+    const auto value = parse_decimal(argument.text, argument.maximum);
+    if (!value) {
+        report(std::string(command) + ": " +
+               describe_number_problem(argument.name, argument.text, false, value.error(),
+                                       argument.maximum));
+        return std::unexpected(EXIT_BAD_INPUT);
+    }
+    return *value;
 }
 
 int stop_at_bad_input(Output& out, const std::string& message) {

@@ -23,11 +23,14 @@ namespace zarn_exchange::tool {
 // What every command can give, and what those that plan give besides.
 inline const std::vector<int> COMMON_STATUSES{EXIT_OK, EXIT_BAD_INPUT, EXIT_WRITE_FAILED,
                                               EXIT_INTERNAL, EXIT_BROKEN_PIPE};
-inline const std::vector<int> PLANNER_STATUSES{EXIT_OK,           EXIT_REFUSED,  EXIT_BAD_INPUT,
-                                               EXIT_WRITE_FAILED, EXIT_INTERNAL, EXIT_BROKEN_PIPE};
+inline const std::vector<int> PLANNER_STATUSES = [] {
+    std::vector<int> statuses = COMMON_STATUSES;
+    statuses.push_back(EXIT_REFUSED);
+    return statuses;
+}();
 
 // --format, with the forms a command writes; the first is the default.
-[[nodiscard]] OptionSpec format_option(std::vector<std::string> formats);
+[[nodiscard]] Option format_option(std::vector<std::string> formats);
 
 // The format asked for with --format: its index among `formats`.
 [[nodiscard]] std::size_t chosen_format(const Invocation& invocation,
@@ -42,7 +45,7 @@ inline const std::vector<std::string> MAP_FORMATS{"text", "svg", "json", "csv"};
 enum class MapFormat : std::uint8_t { Text, Svg, Json, Csv };
 
 // --topology FILE: a table of the user's own instead of the K410 layout.
-[[nodiscard]] OptionSpec topology_option();
+[[nodiscard]] Option topology_option();
 
 // The topology of the file at `path` ("-" is standard input), or why it
 // cannot be read: "topology: pair.txt:1:3: ...".
@@ -64,6 +67,11 @@ struct DecimalArgument {
     std::uint64_t maximum;
 };
 
+// The value of a decimal argument, or the status after saying why it is
+// not a number within its maximum.
+[[nodiscard]] std::expected<std::uint64_t, int> decimal_argument(std::string_view command,
+                                                                 const DecimalArgument& argument);
+
 // The values of decimal arguments, or the status after reporting the first
 // one that is not a number within its maximum.
 template <std::size_t N>
@@ -71,12 +79,9 @@ std::expected<std::array<std::uint64_t, N>, int>
 decimal_arguments(std::string_view command, const std::array<DecimalArgument, N>& arguments) {
     std::array<std::uint64_t, N> values{};
     for (std::size_t i = 0; i < N; ++i) {
-        const auto value = parse_decimal(arguments[i].text, arguments[i].maximum);
+        const auto value = decimal_argument(command, arguments[i]);
         if (!value) {
-            report(std::string(command) + ": " +
-                   describe_number_problem(arguments[i].name, arguments[i].text, false,
-                                           value.error(), arguments[i].maximum));
-            return std::unexpected(EXIT_BAD_INPUT);
+            return std::unexpected(value.error());
         }
         values[i] = *value;
     }

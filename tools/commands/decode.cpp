@@ -39,7 +39,7 @@ int run_decode(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec decode_command() {
+Command decode_command() {
     return {
         .name = "decode",
         .summary = "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELD=VALUE...'.",

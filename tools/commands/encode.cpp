@@ -25,7 +25,7 @@ int run_encode(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec encode_command() {
+Command encode_command() {
     return {
         .name = "encode",
         .summary =

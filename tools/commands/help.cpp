@@ -1,6 +1,4 @@
 // help [COMMAND]: the help of the tool or of one command.
-#include <unistd.h>
-
 #include "cli/help.hpp"
 #include "commands/common.hpp"
 
@@ -8,17 +6,15 @@ namespace zarn_exchange::tool {
 namespace {
 
 int run_help(const Invocation& invocation) {
-    const ToolSpec& tool = *invocation.tool;
-    const CommandSpec* topic =
+    const Tool& tool = *invocation.tool;
+    const Command* topic =
         invocation.arguments.empty() ? nullptr : tool.command_named(invocation.arguments[0]);
-    Output out(STDOUT_FILENO);
-    out.write(help_text(tool, topic));
-    return out.finish(EXIT_OK);
+    return write_standard_output(help_text(tool, topic));
 }
 
 }  // namespace
 
-CommandSpec help_command() {
+Command help_command() {
     return {
         .name = "help",
         .summary = "Show the help of the tool or of COMMAND.",

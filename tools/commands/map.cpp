@@ -126,7 +126,7 @@ int run_map(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec map_command() {
+Command map_command() {
     return {
         .name = "map",
         .summary =

@@ -56,7 +56,7 @@ int run_plan(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec plan_command() {
+Command plan_command() {
     return {
         .name = "plan",
         .summary =

@@ -6,16 +6,16 @@ namespace zarn_exchange::tool {
 
 // Each command's file describes it; this list gives the order the help
 // lists them in.
-CommandSpec plan_command();
-CommandSpec batch_command();
-CommandSpec decode_command();
-CommandSpec encode_command();
-CommandSpec where_command();
-CommandSpec map_command();
-CommandSpec help_command();
+Command plan_command();
+Command batch_command();
+Command decode_command();
+Command encode_command();
+Command where_command();
+Command map_command();
+Command help_command();
 
-const ToolSpec& tool_spec() {
-    static const ToolSpec tool{
+const Tool& command_line() {
+    static const Tool tool{
         .program = "zarn-exchange",
         .description =
             "Plans point-to-point transfers over the exchange of the Zarn tile "
@@ -33,6 +33,6 @@ const ToolSpec& tool_spec() {
     return tool;
 }
 
-int run_tool(int argc, char** argv) { return run_command_line(tool_spec(), argc, argv); }
+int run_tool(int argc, char** argv) { return run_command_line(command_line(), argc, argv); }
 
 }  // namespace zarn_exchange::tool

@@ -6,7 +6,7 @@
 namespace zarn_exchange::tool {
 
 // The whole command line of zarn-exchange, made once.
-[[nodiscard]] const ToolSpec& tool_spec();
+[[nodiscard]] const Tool& command_line();
 
 // Runs zarn-exchange with these arguments (argv[0] is the program): see
 // run_command_line().

@@ -14,11 +14,9 @@ int run_where(const Invocation& invocation) {
     std::vector<std::uint16_t> tiles;
     tiles.reserve(invocation.arguments.size());
     for (const std::string_view text : invocation.arguments) {
-        const auto value = parse_decimal(text, MAX_TILE_ARGUMENT);
+        const auto value = decimal_argument("where", {"PHYSICAL", text, MAX_TILE_ARGUMENT});
         if (!value) {
-            report("where: " + describe_number_problem("PHYSICAL", text, false, value.error(),
-                                                       MAX_TILE_ARGUMENT));
-            return EXIT_BAD_INPUT;
+            return value.error();
         }
         tiles.push_back(static_cast<std::uint16_t>(*value));
     }
@@ -49,7 +47,7 @@ int run_where(const Invocation& invocation) {
 
 }  // namespace
 
-CommandSpec where_command() {
+Command where_command() {
     return {
         .name = "where",
         .summary = "Find the logical tile placed on each PHYSICAL tile, with its row and position.",

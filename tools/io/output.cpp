@@ -38,4 +38,10 @@ int Output::finish(int status) noexcept {
     return EXIT_WRITE_FAILED;
 }
 
+int write_standard_output(std::string_view text) noexcept {
+    Output out(STDOUT_FILENO);
+    out.write(text);
+    return out.finish(EXIT_OK);
+}
+
 }  // namespace zarn_exchange::tool

@@ -34,4 +34,8 @@ private:
     int fd_;
 };
 
+// Writes `text` to standard output whole, and gives the exit status as
+// Output::finish does.
+[[nodiscard]] int write_standard_output(std::string_view text) noexcept;
+
 }  // namespace zarn_exchange::tool
