@@ -2,6 +2,7 @@
 // messages, the help of every command, and --log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,8 +23,10 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/help.hpp"
 #include "commands/registry.hpp"
 #include "io/exit_status.hpp"
+#include "text/escape.hpp"
 #include "tool.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -210,6 +214,68 @@ TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
     EXPECT_EQ(from_option.err, event);
     const auto option_after_command = tool({"plan", "0", "1", "53", "--log", "DEBUG"});
     EXPECT_EQ(option_after_command.err, event);
+// The "Examples:" lines of a help text, without their indent.
+std::vector<std::string> examples_in(const std::string& help) {
+    std::vector<std::string> examples;
+    const std::size_t start = help.find("\nExamples:\n");
+    if (start == std::string::npos) {
+        return examples;
+    }
+    std::istringstream lines(help.substr(start + std::string_view("\nExamples:\n").size()));
+    for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+        examples.push_back(line.substr(2));
+    }
+    return examples;
+}
+
+// Every example in the help of every command is a shell command line that
+// runs as written, with the tool on PATH and the files it names at hand; the
+// man page shows the same lines.
+TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
+    std::string folder = ::testing::TempDir();
+    folder += "zarn_examples_";
+    folder += std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    const std::vector<std::string> inputs{"requests.txt", "a.txt", "b.txt"};
+    for (const std::string& name : inputs) {
+        std::ofstream(folder + "/" + name) << "0 1 53\n90 136 1\n";
+    }
+    const std::string tool_path = testing::TOOL;
+    const char* path = std::getenv("PATH");
+    std::string search = "PATH=";
+    search += tool_path.substr(0, tool_path.rfind('/'));
+    search += ':';
+    search += path != nullptr ? path : "/usr/bin:/bin";
+    const auto options = ProcessOptions().with_environment(search);
+    const std::string manual = tool::man_page(tool::command_line(), "0");
+    for (const tool::Command& command : tool::command_line().commands) {
+        const std::string name(command.name);
+        const auto examples = examples_in(tool({name, "--help"}).out);
+        EXPECT_EQ(examples.size(), command.examples.size()) << name;
+        for (const std::string& example : examples) {
+            EXPECT_TRUE(example.starts_with("zarn-exchange ") ||
+                        example.find(" | zarn-exchange ") != std::string::npos)
+                << example;
+            std::string line = "cd ";
+            line += folder;
+            line += " && ";
+            line += example;
+            const auto result = testing::run_process("/bin/sh", {"-c", line}, options);
+            EXPECT_EQ(result.exit_status, 0) << example << "\n" << result.err;
+            std::string manual_line(1, '\n');
+            manual_line += tool::roff_escaped(example);
+            manual_line += '\n';
+            EXPECT_NE(manual.find(manual_line), std::string::npos)
+                << example << " is not in the man page as it is in the help";
+        }
+    }
+    for (const std::string& name : inputs) {
+        std::remove((folder + "/" + name).c_str());
+    }
+    std::remove((folder + "/to-0.svg").c_str());
+    ::rmdir(folder.c_str());
+}
+
     const auto from_environment =
         tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=debug"));
     EXPECT_EQ(from_environment.err, event);

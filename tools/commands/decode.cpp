@@ -54,7 +54,7 @@ Command decode_command() {
                   "'receiver=[...]' rows, and a JSON array of words decode as they stand; the "
                   "rows of a plan are headed '# sender row' and '# receiver row'.",
                   mnemonics_note()},
-        .examples = {"decode 41800003 0x40a0008b 7e800001", "plan 0 1 53 | zarn-exchange decode"},
+        .examples = {{{"decode 41800003 0x40a0008b 7e800001"}}, {{"plan 0 1 53", "decode"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_decode,
     };

@@ -43,8 +43,7 @@ Command encode_command() {
                   "decode's lines do, it must be the word the mnemonic gives; a data word is "
                   "given by that hexadecimal alone. '#' starts a comment.",
                   mnemonics_note()},
-        .examples = {"encode \"delay cycles=189\"",
-                     "decode 41800003 40a000bd | zarn-exchange encode"},
+        .examples = {{{"encode \"delay cycles=189\""}}, {{"decode 41800003 40a000bd", "encode"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_encode,
     };

@@ -162,8 +162,9 @@ Command map_command() {
                   "JSON gives one object per logical tile of the topology (logical, physical, "
                   "row, position and the metric's value, or the planner's \"error\"), one per "
                   "line; CSV the same as columns."},
-        .examples = {"map --from 90", "map --to 0 --metric mux-time --format svg > to-0.svg",
-                     "map --metric logical --rows 0..3 --positions 0..15"},
+        .examples = {{{"map --from 90"}},
+                     {{"map --to 0 --metric mux-time --format svg > to-0.svg"}},
+                     {{"map --metric logical --rows 0..3 --positions 0..15"}}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_map,
     };
