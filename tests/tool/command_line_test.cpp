@@ -260,7 +260,9 @@ TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
             line += folder;
             line += " && ";
             line += example;
-            const auto result = testing::run_process("/bin/sh", {"-c", line}, options);
+            // Every stage of a pipeline must succeed, not only the last.
+            const auto result =
+                testing::run_process("/bin/bash", {"-o", "pipefail", "-c", line}, options);
             EXPECT_EQ(result.exit_status, 0) << example << "\n" << result.err;
             std::string manual_line(1, '\n');
             manual_line += tool::roff_escaped(example);
