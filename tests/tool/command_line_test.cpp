@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"map", "--from", "1", "--metric", "speed"},
                      "map: --metric: 'speed' is not one of its values"},
         BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
+        // A metric of the tile alone takes no transfer to map.
+        BadArguments{{"map", "--metric", "logical", "--from", "90"},
+                     "map: --from is not used by --metric logical: the logical tile is a value of "
+                     "the tile alone"},
+        BadArguments{{"map", "--to", "3", "--metric", "physical"},
+                     "map: --to is not used by --metric physical"},
+        BadArguments{{"map", "--metric", "physical", "--count", "5"},
+                     "map: --count is not used by --metric physical"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},
                      "map: --positions \"64\" is not A..B"},

@@ -1,5 +1,6 @@
 // The map as data: one record per logical tile of the topology, whether or
-// not it is drawn, as JSON lines or CSV.
+// not it is drawn (with a window of rows or positions, the tiles in it), as
+// JSON lines or CSV.
 #include <string>
 
 #include "render/map.hpp"
@@ -17,6 +18,9 @@ bool has_metric_column(const TileMap& map) noexcept { return needs_transfer(map.
 void write_map_json(OutputBuffer& out, const TileMap& map) {
     for (const MapTile& tile : map.tiles) {
         std::string line;
+        if (!in_data(map, tile)) {
+            continue;
+        }
         JsonWriter json(line);
         json.open_object()
             .member("logical", tile.logical)
@@ -46,6 +50,9 @@ void write_map_csv(OutputBuffer& out, const TileMap& map) {
     for (const MapTile& tile : map.tiles) {
         std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) +
                            ',' + std::to_string(tile_row(tile.physical)) + ',' +
+        if (!in_data(map, tile)) {
+            continue;
+        }
                            std::to_string(tile_position(tile.physical));
         if (has_metric_column(map)) {
             line += ',';
