@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--bogus"}, "unknown option '--bogus'"},
         BadArguments{
             {"--format", "json", "plan", "0", "1", "53"},
-            "'--format' is an option of plan, batch, where and map: give it after the command"},
+            "'--format' is an option of plan, batch, decode, where and map: give it after the "
+            "command"},
         BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
                      "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
         BadArguments{{"plan", "0", "1", "53", "--format", "jsno"},
@@ -118,7 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: give one of --from LOGICAL and --to LOGICAL, not both"},
         BadArguments{{"map", "--from", "1", "--metric", "speed"},
                      "map: --metric: 'speed' is not one of its values"},
-        BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
         // A metric of the tile alone takes no transfer to map.
         BadArguments{{"map", "--metric", "logical", "--from", "90"},
                      "map: --from is not used by --metric logical: the logical tile is a value of "
@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: --to is not used by --metric physical"},
         BadArguments{{"map", "--metric", "physical", "--count", "5"},
                      "map: --count is not used by --metric physical"},
+        BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},
                      "map: --positions \"64\" is not A..B"},
@@ -213,15 +214,6 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
         << version.out;
 }
 
-TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
-    const std::string event =
-        "DEBUG zarn_exchange: assembled point-to-point exchange sender_logical=0 "
-        "receiver_logical=1 count=53\n";
-    const auto from_option = tool({"--log", "debug", "plan", "0", "1", "53"});
-    EXPECT_EQ(from_option.exit_status, 0);
-    EXPECT_EQ(from_option.err, event);
-    const auto option_after_command = tool({"plan", "0", "1", "53", "--log", "DEBUG"});
-    EXPECT_EQ(option_after_command.err, event);
 // The "Examples:" lines of a help text, without their indent.
 std::vector<std::string> examples_in(const std::string& help) {
     std::vector<std::string> examples;
@@ -272,6 +264,7 @@ TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
             const auto result =
                 testing::run_process("/bin/bash", {"-o", "pipefail", "-c", line}, options);
             EXPECT_EQ(result.exit_status, 0) << example << "\n" << result.err;
+            EXPECT_EQ(result.err, "") << example;
             std::string manual_line(1, '\n');
             manual_line += tool::roff_escaped(example);
             manual_line += '\n';
@@ -286,6 +279,15 @@ TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
     ::rmdir(folder.c_str());
 }
 
+TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {
+    const std::string event =
+        "DEBUG zarn_exchange: assembled point-to-point exchange sender_logical=0 "
+        "receiver_logical=1 count=53\n";
+    const auto from_option = tool({"--log", "debug", "plan", "0", "1", "53"});
+    EXPECT_EQ(from_option.exit_status, 0);
+    EXPECT_EQ(from_option.err, event);
+    const auto option_after_command = tool({"plan", "0", "1", "53", "--log", "DEBUG"});
+    EXPECT_EQ(option_after_command.err, event);
     const auto from_environment =
         tool({"plan", "0", "1", "53"}, ProcessOptions().with_environment("ZARN_LOG=debug"));
     EXPECT_EQ(from_environment.err, event);

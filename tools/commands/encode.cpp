@@ -13,14 +13,14 @@ void write_item(OutputBuffer& out, const std::uint32_t& word) { write_hex_word(o
 // What encode writes: each word in hexadecimal.
 class EncodedWords : public ItemLines<std::uint32_t> {
 public:
-    explicit EncodedWords(OutputBuffer* out) : ItemLines(out, write_item) {}
+    using ItemLines::ItemLines;
     bool word(std::uint32_t word) { return add(word); }
 };
 
 int run_encode(const Invocation& invocation) {
     return read_words<MnemonicReader, EncodedWords>(
         "encode", invocation.arguments,
-        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
+        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render/map.hpp"
+#include "render/plan.hpp"
 #include "text/escape.hpp"
 #include "text/json.hpp"
 
@@ -17,10 +18,10 @@ bool has_metric_column(const TileMap& map) noexcept { return needs_transfer(map.
 
 void write_map_json(OutputBuffer& out, const TileMap& map) {
     for (const MapTile& tile : map.tiles) {
-        std::string line;
         if (!in_data(map, tile)) {
             continue;
         }
+        std::string line;
         JsonWriter json(line);
         json.open_object()
             .member("logical", tile.logical)
@@ -28,7 +29,8 @@ void write_map_json(OutputBuffer& out, const TileMap& map) {
             .member("row", tile_row(tile.physical))
             .member("position", tile_position(tile.physical));
         if (tile.refusal) {
-            json.member("error", to_string(*tile.refusal));
+            json.member("error", to_string(*tile.refusal)).key("exchange_error");
+            write_error_object(json, *tile.refusal);
         } else if (has_metric_column(map)) {
             json.member(metric_key(map.metric), tile.value);
         }
@@ -48,11 +50,11 @@ void write_map_csv(OutputBuffer& out, const TileMap& map) {
     }
     out.write(header + "\n");
     for (const MapTile& tile : map.tiles) {
-        std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) +
-                           ',' + std::to_string(tile_row(tile.physical)) + ',' +
         if (!in_data(map, tile)) {
             continue;
         }
+        std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) +
+                           ',' + std::to_string(tile_row(tile.physical)) + ',' +
                            std::to_string(tile_position(tile.physical));
         if (has_metric_column(map)) {
             line += ',';
