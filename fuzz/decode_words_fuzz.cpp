@@ -6,11 +6,15 @@
 // Checked: the words read, whole and in pieces, are the ones a plain reading
 // of the text finds, up to the first token that is not a word, which is
 // refused with its line and column (or its argument's number); the rows of a
-// plan line get a heading; every word decodes and encodes back to itself, and
+// plan line get a heading; a refusal line ("5->5 error=...") and the indented
+// lines after a plan or refusal line give no word; from a line that is a JSON
+// object on, the reading is the same in any pieces and begins with the words
+// before it; every word decodes and encodes back to itself, and
 // its text line read back gives the word again; `decode` prints one such line
 // per word (and heading), then exits 0, or 2 with the message naming the bad
 // token's place or the argument that holds no word. Standard input may start
 // with a byte-order mark, which is skipped.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,7 +55,22 @@ struct Expected {
     std::vector<Item> items;
     std::optional<BadToken> bad;
     bool empty_argument = false;  // an argument held no word
+    // A line that is a JSON object was met: what it and the lines after it
+    // give is not worked out here, only that a reading begins with `items`.
+    bool object_met = false;
+    bool after_answer = false;  // the last line with fields opened with a plan or refusal
+    std::size_t refusals = 0;   // refusal lines read: something read, though no word
 };
+
+// "12->45", as a refusal line starts.
+bool is_refusal_tiles(std::string_view text) {
+    const std::size_t arrow = text.find("->");
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return arrow != std::string_view::npos && digits(text.substr(0, arrow)) &&
+           digits(text.substr(arrow + 2));
+}
 
 // "12(3)->45(6)", as a plan line starts.
 bool is_tiles(std::string_view text) {
@@ -90,11 +109,39 @@ std::optional<std::uint32_t> hex_word(std::string_view text) {
 bool expect(std::string_view text, std::uint64_t first_line, Expected& expected) {
     const auto lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t first_byte = lines[i].find_first_not_of(" \t\r\v\f");
+        if (first_byte != std::string_view::npos && lines[i][first_byte] == '{') {
+            expected.object_met = true;
+            return true;
+        }
         const std::string_view line = lines[i].substr(0, lines[i].find('#'));
         std::string_view tiles;
-        for (const std::string_view field : split_fields(line, SEPARATORS)) {
+        const auto fields = split_fields(line, SEPARATORS);
+        const auto bad_at = [&](std::string_view field) {
+            expected.bad = BadToken{
+                first_line + i, static_cast<std::uint64_t>(field.data() - line.data()) + 1, field};
+            return false;
+        };
+        if (!fields.empty()) {
+            // The indented lines after a plan or refusal line explain it.
+            if (expected.after_answer && fields[0].data() != line.data()) {
+                continue;
+            }
+            expected.after_answer = false;
+            if (fields[0].size() <= tool::Tokenizer::MAX_TOKEN_LENGTH &&
+                is_refusal_tiles(fields[0])) {
+                if (fields.size() < 2 || !fields[1].starts_with("error=")) {
+                    return bad_at(fields[0]);
+                }
+                expected.after_answer = true;
+                ++expected.refusals;
+                continue;  // a refusal gives no word
+            }
+        }
+        for (const std::string_view field : fields) {
             if (field.size() <= tool::Tokenizer::MAX_TOKEN_LENGTH && is_tiles(field)) {
                 tiles = field;
+                expected.after_answer = true;
                 continue;
             }
             if (field == "sender=" || field == "receiver=") {
@@ -107,10 +154,7 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
             }
             const auto word = hex_word(field);
             if (!word) {
-                expected.bad = BadToken{first_line + i,
-                                        static_cast<std::uint64_t>(field.data() - line.data()) + 1,
-                                        field};
-                return false;
+                return bad_at(field);
             }
             expected.items.push_back({*word, {}});
         }
@@ -227,12 +271,29 @@ void check_stream(std::string_view input, std::size_t piece) {
     Expected expected;
     expect(text, 1, expected);
 
+    std::optional<std::vector<Item>> whole;
+    std::string whole_problem;
     for (const std::size_t step : {std::size_t{0}, piece}) {
         Collected collected;
         tool::WordReader reader("<stdin>", false, collected);
         const auto& words = collected.items;
         if (zx::testing::feed_in_pieces(reader, text, step)) {
             reader.finish();
+        }
+        if (expected.object_met) {
+            // Read alike in any pieces, and as the lines before the object say.
+            require(!whole || (words == *whole && reader.problem() == whole_problem),
+                    "the same reading in pieces", [&] {
+                        return "pieces of " + std::to_string(step) + ": " + items_text(words) +
+                               reader.problem() + "\nwhole: " + items_text(*whole) + whole_problem;
+                    });
+            require(words.size() >= expected.items.size() &&
+                        std::equal(expected.items.begin(), expected.items.end(), words.begin()),
+                    "the words before a JSON object",
+                    [&] { return items_text(words) + "\nexpected " + items_text(expected.items); });
+            whole = words;
+            whole_problem = reader.problem();
+            continue;
         }
         require(words == expected.items, "the words of a plain reading", [&] {
             return "pieces of " + std::to_string(step) + ": " + items_text(words) + "\nexpected " +
@@ -250,6 +311,13 @@ void check_stream(std::string_view input, std::size_t piece) {
     }
 
     const Captured run = capture(input, [] { return run_tool({"decode"}); });
+    if (expected.object_met) {
+        const std::string lines = decoded_lines(*whole);
+        require(run.out == lines && (run.status == tool::EXIT_OK) == whole_problem.empty(),
+                "decode prints the reading's lines",
+                [&] { return shown(run.out) + "\nexpected " + shown(lines); });
+        return;
+    }
     const std::string lines = decoded_lines(expected.items);
     require(run.out == lines, "decode prints each word's line",
             [&] { return shown(run.out) + "\nexpected " + shown(lines); });
@@ -281,12 +349,14 @@ void check_arguments(std::string_view text) {
         const std::string_view argument = text.substr(at, end - at);
         arguments.emplace_back(argument);
         ++given;
-        const std::size_t items_before = expected.items.size();
-        if (reading && !expect(argument, given, expected)) {
+        const std::size_t read_before = expected.items.size() + expected.refusals;
+        expected.after_answer = false;  // an argument explains nothing before it
+        if (reading && !expected.object_met && !expect(argument, given, expected)) {
             reading = false;
             // Within an argument, a line feed does not start another argument.
             expected.bad->line = given;
-        } else if (reading && expected.items.size() == items_before) {
+        } else if (reading && !expected.object_met &&
+                   expected.items.size() + expected.refusals == read_before) {
             reading = false;
             expected.empty_argument = true;
             expected.bad = BadToken{given, 0, argument};
@@ -295,6 +365,12 @@ void check_arguments(std::string_view text) {
     }
 
     const Captured run = capture({}, [&arguments] { return run_tool(arguments); });
+    if (expected.object_met) {
+        // Not worked out here past the object; the run must still end in order.
+        require(run.status == tool::EXIT_OK || run.status == tool::EXIT_BAD_INPUT, "status 0 or 2",
+                [&] { return std::to_string(run.status) + " " + shown(run.err); });
+        return;
+    }
     if (expected.bad) {
         const std::string start =
             "zarn-exchange: decode: argument " + std::to_string(expected.bad->line) +

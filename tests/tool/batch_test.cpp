@@ -95,7 +95,7 @@ TEST(Batch, JsonGivesOneParsableObjectPerRequest) {
     EXPECT_EQ(
         Json::parse(lines[1]),
         Json::parse(
-            R"({"line":2,"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile"})"));
+            R"({"line":2,"sender_logical":5,"receiver_logical":5,"count":53,"error":"DuplicateTile","exchange_error":{"name":"DuplicateTile"}})"));
     EXPECT_EQ(Json::parse(lines[2])["sender_delay"], 189);
 }
 

@@ -2,6 +2,7 @@
 // messages, the help of every command, and --log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,8 +23,10 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/help.hpp"
 #include "commands/registry.hpp"
 #include "io/exit_status.hpp"
+#include "text/escape.hpp"
 #include "tool.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -87,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--bogus"}, "unknown option '--bogus'"},
         BadArguments{
             {"--format", "json", "plan", "0", "1", "53"},
-            "'--format' is an option of plan, batch, where and map: give it after the command"},
+            "'--format' is an option of plan, batch, decode, where and map: give it after the "
+            "command"},
         BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
                      "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
         BadArguments{{"plan", "0", "1", "53", "--format", "jsno"},
@@ -114,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: give one of --from LOGICAL and --to LOGICAL, not both"},
         BadArguments{{"map", "--from", "1", "--metric", "speed"},
                      "map: --metric: 'speed' is not one of its values"},
+        // A metric of the tile alone takes no transfer to map.
+        BadArguments{{"map", "--metric", "logical", "--from", "90"},
+                     "map: --from is not used by --metric logical: the logical tile is a value of "
+                     "the tile alone"},
+        BadArguments{{"map", "--to", "3", "--metric", "physical"},
+                     "map: --to is not used by --metric physical"},
+        BadArguments{{"map", "--metric", "physical", "--count", "5"},
+                     "map: --count is not used by --metric physical"},
         BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},
@@ -199,6 +212,71 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(version.out.starts_with("zarn-exchange " + std::string(ZARN_EXCHANGE_VERSION_TEXT)))
         << version.out;
+}
+
+// The "Examples:" lines of a help text, without their indent.
+std::vector<std::string> examples_in(const std::string& help) {
+    std::vector<std::string> examples;
+    const std::size_t start = help.find("\nExamples:\n");
+    if (start == std::string::npos) {
+        return examples;
+    }
+    std::istringstream lines(help.substr(start + std::string_view("\nExamples:\n").size()));
+    for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+        examples.push_back(line.substr(2));
+    }
+    return examples;
+}
+
+// Every example in the help of every command is a shell command line that
+// runs as written, with the tool on PATH and the files it names at hand; the
+// man page shows the same lines.
+TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
+    std::string folder = ::testing::TempDir();
+    folder += "zarn_examples_";
+    folder += std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    const std::vector<std::string> inputs{"requests.txt", "a.txt", "b.txt"};
+    for (const std::string& name : inputs) {
+        std::ofstream(folder + "/" + name) << "0 1 53\n90 136 1\n";
+    }
+    const std::string tool_path = testing::TOOL;
+    const char* path = std::getenv("PATH");
+    std::string search = "PATH=";
+    search += tool_path.substr(0, tool_path.rfind('/'));
+    search += ':';
+    search += path != nullptr ? path : "/usr/bin:/bin";
+    const auto options = ProcessOptions().with_environment(search);
+    const std::string manual = tool::man_page(tool::command_line(), "0");
+    for (const tool::Command& command : tool::command_line().commands) {
+        const std::string name(command.name);
+        const auto examples = examples_in(tool({name, "--help"}).out);
+        EXPECT_EQ(examples.size(), command.examples.size()) << name;
+        for (const std::string& example : examples) {
+            EXPECT_TRUE(example.starts_with("zarn-exchange ") ||
+                        example.find(" | zarn-exchange ") != std::string::npos)
+                << example;
+            std::string line = "cd ";
+            line += folder;
+            line += " && ";
+            line += example;
+            // Every stage of a pipeline must succeed, not only the last.
+            const auto result =
+                testing::run_process("/bin/bash", {"-o", "pipefail", "-c", line}, options);
+            EXPECT_EQ(result.exit_status, 0) << example << "\n" << result.err;
+            EXPECT_EQ(result.err, "") << example;
+            std::string manual_line(1, '\n');
+            manual_line += tool::roff_escaped(example);
+            manual_line += '\n';
+            EXPECT_NE(manual.find(manual_line), std::string::npos)
+                << example << " is not in the man page as it is in the help";
+        }
+    }
+    for (const std::string& name : inputs) {
+        std::remove((folder + "/" + name).c_str());
+    }
+    std::remove((folder + "/to-0.svg").c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(ToolLog, DebugEventsGoToStderrFromTheOptionOrTheEnvironment) {

@@ -44,6 +44,35 @@ TEST(MapSvg, IsWellFormedXmlWithOneCellPerTileAndHoverTexts) {
               9U);  // the colour scale of the legend
 }
 
+// The picture is as wide as the lines of text written from its left margin
+// need, however narrow the window: at least half an em a character, a lower
+// bound for the letters and digits of the picture's fonts.
+class MapSvgWidth : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(MapSvgWidth, HoldsItsTitleAndNotes) {
+    std::vector<std::string> arguments{"map", "--format", "svg"};
+    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+    const auto result = tool(arguments);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_string(result.out.c_str()));
+    const double width = svg.document_element().attribute("width").as_double();
+    for (const pugi::xpath_node& text : svg.select_nodes("/svg/text[@font-size]")) {
+        const double size = text.node().attribute("font-size").as_double();
+        const double x = text.node().attribute("x").as_double();
+        const std::string shown = text.node().child_value();
+        EXPECT_GE(width, x + 0.5 * size * static_cast<double>(shown.size())) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MapSvgWidth,
+    ::testing::Values(std::vector<std::string>{"--from", "90", "--rows", "0..1", "--positions",
+                                               "0..3"},
+                      std::vector<std::string>{"--to", "1000", "--metric", "displacement",
+                                               "--positions", "5", "--count", "4148"},
+                      std::vector<std::string>{"--metric", "logical", "--positions", "0..63"}));
+
 // Every character XML must escape, a control byte (which XML 1.0 cannot hold
 // at all), a letter beyond ASCII and a byte that is not UTF-8, in the file
 // name; quotes in the planner's refusals. A lenient parser takes a bare '&',

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -66,7 +67,7 @@ TEST(MapText, DrawsTheMetricOnTheLayoutAndMarksTheTileItself) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0],
               "sender delay of 53-word transfers from logical tile 90 (physical 1), K410 topology");
-    EXPECT_NE(result.out.find("\nx: the planner refuses: DuplicateTile (1 tile)\n"),
+    EXPECT_NE(result.out.find("\n=: the planner refuses: DuplicateTile (1 tile)\n"),
               std::string::npos);
     const auto grid = grid_of(result.out);
     ASSERT_EQ(grid.size(), 23U);
@@ -74,7 +75,7 @@ TEST(MapText, DrawsTheMetricOnTheLayoutAndMarksTheTileItself) {
     for (std::size_t row = 0; row < grid.size(); ++row) {
         ASSERT_EQ(grid[row].size(), 64U) << "row " << row;
     }
-    EXPECT_EQ(grid[0][1], "x");     // logical 90 itself
+    EXPECT_EQ(grid[0][1], "=");     // logical 90 itself
     EXPECT_EQ(grid[22][4], "189");  // 90 -> 136, the largest start delay
     for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
         const std::uint16_t physical = k410_logical_to_physical(logical);
@@ -87,7 +88,7 @@ TEST(MapText, DrawsTheMetricOnTheLayoutAndMarksTheTileItself) {
 }
 
 TEST(MapText, TheLogicalMetricShowsTheNumbering) {
-    const auto result = tool({"map", "--to", "0", "--metric", "logical"});
+    const auto result = tool({"map", "--metric", "logical"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto grid = grid_of(result.out);
     ASSERT_EQ(grid.size(), 23U);
@@ -106,7 +107,7 @@ TEST(MapText, ATopologyDrawsTheRowsItUsesAndSaysWhichPositionsAreEmpty) {
               std::string::npos);
     const auto grid = grid_of(result.out, 1);
     ASSERT_EQ(grid.size(), 31U);
-    EXPECT_EQ(grid[0][0], "x");
+    EXPECT_EQ(grid[0][0], "=");  // the receiving tile itself
     EXPECT_EQ(grid[0][2], std::to_string(time_to_mux(66, 64)));
     EXPECT_EQ(grid[0][1], ".");
     EXPECT_EQ(grid[30][2000 % 64], std::to_string(time_to_mux(2000, 64)));
@@ -158,6 +159,41 @@ TEST(MapModel, DrawsNothingPastTheGridAndTheLowestOfTilesSharingAPosition) {
     }
 }
 
+// Each kind of refusal has its own mark, named in the legend.
+struct RefusalMark {
+    std::string name;
+    std::uint16_t physical;
+    std::string mark;
+    std::string legend;
+    friend std::ostream& operator<<(std::ostream& out, const RefusalMark& c) {
+        return out << c.name;
+    }
+};
+
+class MapTextRefusals : public ::testing::TestWithParam<RefusalMark> {};
+
+TEST_P(MapTextRefusals, MarkEachKindApartAndNameItsMark) {
+    // Logical 0 on physical 1504 and 1 on 0: 0 -> 1 has no room for its
+    // start delay.
+    const ScratchFile topology("1504 0\n");
+    const auto result = tool({"map", "--from", "0", "--topology", topology.path()});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto grid = grid_of(result.out);
+    ASSERT_EQ(grid.size(), 24U);
+    EXPECT_EQ(grid[GetParam().physical / 64][GetParam().physical % 64], GetParam().mark);
+    EXPECT_NE(result.out.find("\n" + GetParam().mark + ": " + GetParam().legend + "\n"),
+              std::string::npos)
+        << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MapTextRefusals,
+    ::testing::Values(RefusalMark{"the_origin_itself", 1504, "=",
+                                  "the planner refuses: DuplicateTile (1 tile)"},
+                      RefusalMark{"its_sender_delay", 0, "s",
+                                  "the planner refuses: Schedule(\"sender delay\") (1 tile)"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 struct MapWindow {
     std::vector<std::string> arguments;
     std::size_t first_row;
@@ -182,6 +218,40 @@ TEST_P(MapTextWindow, DrawsOnlyTheRowsAndPositionsChosen) {
                                                              GetParam().first_position + position);
             EXPECT_EQ(grid[row][position], std::to_string(*Topology::k410().logical(physical)));
         }
+    }
+}
+
+// JSON and CSV hold the tiles in the window alone, and every one of them.
+TEST_P(MapTextWindow, JsonAndCsvHoldOnlyTheTilesInTheWindow) {
+    const MapWindow& window = GetParam();
+    std::set<std::uint16_t> expected;
+    const Topology k410 = Topology::k410();
+    for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
+        const std::uint16_t physical = *k410.physical(logical);
+        if (physical / 64 >= window.first_row && physical / 64 < window.first_row + window.rows &&
+            physical % 64 >= window.first_position &&
+            physical % 64 < window.first_position + window.positions) {
+            expected.insert(logical);
+        }
+    }
+    for (const char* format : {"json", "csv"}) {
+        std::vector<std::string> arguments{"map", "--from", "90", "--format", format};
+        arguments.insert(arguments.end(), window.arguments.begin(), window.arguments.end());
+        const auto result = tool(arguments);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        std::vector<std::string> lines = lines_of(result.out);
+        if (std::string_view(format) == "csv") {
+            ASSERT_FALSE(lines.empty());
+            lines.erase(lines.begin());  // the header
+        }
+        std::set<std::uint16_t> shown;
+        for (const std::string& line : lines) {
+            shown.insert(static_cast<std::uint16_t>(std::string_view(format) == "json"
+                                                        ? Json::parse(line)["logical"].get<int>()
+                                                        : std::stoi(line)));
+        }
+        EXPECT_EQ(shown.size(), lines.size()) << format;
+        EXPECT_EQ(shown, expected) << format;
     }
 }
 

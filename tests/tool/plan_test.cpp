@@ -263,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
             "cannot plan 0->1 (53 words): start delay -3 (111 - mux time 114) is outside -1 to "
             "524287: Schedule(\"sender delay\")",
             R"json({"sender_logical":0,"receiver_logical":1,"count":53,"error":"Schedule(\"sender delay\")",
+                "exchange_error":{"name":"Schedule","value":"sender delay"},
                 "sender_physical":1504,"sender_row":23,"sender_position":32,
                 "receiver_physical":0,"receiver_row":0,"receiver_position":0,"displacement":-47,
                 "direction":2,"mux_time":114,"sender_delay":-3,"receiver_phase":0,
@@ -277,6 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
             "cannot plan 0->1472 (53 words): receiver 1472 is not in the topology (logical 0 to "
             "1471): Tile(1472)",
             R"json({"sender_logical":0,"receiver_logical":1472,"count":53,"error":"Tile(1472)",
+                "exchange_error":{"name":"Tile","value":1472},
                 "sender_physical":0,"sender_row":0,"sender_position":0,
                 "meaning":"receiver 1472 is not in the topology (logical 0 to 1471)",
                 "logical_range":[0,1471]})json"},
@@ -287,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
              "  receiver        logical 9: the sender itself, so no plan"},
             "cannot plan 9->9 (53 words): sender and receiver are the same logical tile: DuplicateTile",
             R"json({"sender_logical":9,"receiver_logical":9,"count":53,"error":"DuplicateTile",
+                "exchange_error":{"name":"DuplicateTile"},
                 "meaning":"sender and receiver are the same logical tile"})json"},
         RefusedExplanation{
             "",
@@ -294,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"0->1 error=Count(0)", "  count           0 words: outside 1 to 4148, so no plan"},
             "cannot plan 0->1 (0 words): count 0 is outside 1 to 4148: Count(0)",
             R"json({"sender_logical":0,"receiver_logical":1,"count":0,"error":"Count(0)",
+                "exchange_error":{"name":"Count","value":0},
                 "meaning":"count 0 is outside 1 to 4148","count_range":[1,4148]})json"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
@@ -483,6 +487,7 @@ struct RefusalCase {
     std::vector<std::string> arguments;
     std::string rendering;
     std::string message;
+    std::string error_object;  // the rendering as data, in JSON
     friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
         return out << c.rendering;
     }
@@ -508,7 +513,8 @@ TEST_P(PlanRefused, GivesTheErrorObjectInJson) {
     EXPECT_EQ(refusal["receiver_logical"], std::stoul(arguments[2]));
     EXPECT_EQ(refusal["count"], std::stoul(arguments[3]));
     EXPECT_EQ(refusal["error"], GetParam().rendering);
-    EXPECT_EQ(refusal.size(), 4U);
+    EXPECT_EQ(refusal["exchange_error"], Json::parse(GetParam().error_object));
+    EXPECT_EQ(refusal.size(), 5U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -517,22 +523,27 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"plan", "0", "0", "53"},
                     "DuplicateTile",
                     "cannot plan 0->0 (53 words): sender and receiver are the same logical tile: "
-                    "DuplicateTile"},
+                    "DuplicateTile",
+                    R"({"name":"DuplicateTile"})"},
         RefusalCase{{"plan", "3", "3", "0"},
                     "Count(0)",
-                    "cannot plan 3->3 (0 words): count 0 is outside 1 to 4148: Count(0)"},
+                    "cannot plan 3->3 (0 words): count 0 is outside 1 to 4148: Count(0)",
+                    R"({"name":"Count","value":0})"},
         RefusalCase{{"plan", "0", "1", "4294967295"},
                     "Count(4294967295)",
                     "cannot plan 0->1 (4294967295 words): count 4294967295 is outside 1 to 4148: "
-                    "Count(4294967295)"},
+                    "Count(4294967295)",
+                    R"({"name":"Count","value":4294967295})"},
         RefusalCase{{"plan", "1473", "1472", "1"},
                     "Tile(1473)",
                     "cannot plan 1473->1472 (1 word): sender 1473 is not in the topology (logical "
-                    "0 to 1471): Tile(1473)"},
+                    "0 to 1471): Tile(1473)",
+                    R"({"name":"Tile","value":1473})"},
         RefusalCase{{"plan", "0", "65535", "53"},
                     "Tile(65535)",
                     "cannot plan 0->65535 (53 words): receiver 65535 is not in the topology "
-                    "(logical 0 to 1471): Tile(65535)"}),
+                    "(logical 0 to 1471): Tile(65535)",
+                    R"({"name":"Tile","value":65535})"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 TEST(PlanTopology, UsesTheTableOfTheFileAndEscapesTheQuotedErrorInJson) {
@@ -547,6 +558,8 @@ TEST(PlanTopology, UsesTheTableOfTheFileAndEscapesTheQuotedErrorInJson) {
         tool({"plan", "0", "1", "53", "--format", "json", "--topology", beyond.path()});
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(Json::parse(refused.out)["error"], "Schedule(\"sender delay\")");
+    EXPECT_EQ(Json::parse(refused.out)["exchange_error"],
+              Json::parse(R"({"name":"Schedule","value":"sender delay"})"));
 }
 
 }  // namespace

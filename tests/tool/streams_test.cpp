@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{{"batch", "--format", "json"}, "5 5 53\n"},  // status 1 if written
                       OutputCase{{"batch"}, "0 1 53\n0 1 x\n"},  // status 2 if written
                       OutputCase{{"decode"}, "41800003 zz\n"},  // status 2 if written
-                      OutputCase{{"map", "--to", "5", "--metric", "logical"}},
-                      OutputCase{{"--version"}}, OutputCase{{"batch", "--help"}},
-                      OutputCase{{"encode", "delay cycles=189"}}, OutputCase{{"where", "0", "1"}},
+                      OutputCase{{"map", "--metric", "logical"}}, OutputCase{{"--version"}},
+                      OutputCase{{"batch", "--help"}}, OutputCase{{"encode", "delay cycles=189"}},
+                      OutputCase{{"where", "0", "1"}},
                       OutputCase{{"map", "--from", "0", "--format", "json"}},
                       OutputCase{{"help", "map"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });

@@ -72,5 +72,31 @@ TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
                               "logical tile is placed on it\n");
 }
 
+// The JSON line of a tile: "row" and "position" only where the exchange
+// reaches, "logical" only where the topology places a tile.
+struct WhereJson {
+    std::string physical;
+    std::string line;
+    friend std::ostream& operator<<(std::ostream& out, const WhereJson& c) {
+        return out << c.physical;
+    }
+};
+
+class WhereAsJson : public ::testing::TestWithParam<WhereJson> {};
+
+TEST_P(WhereAsJson, GivesNullForWhatTheTileDoesNotHave) {
+    const auto result = tool({"where", GetParam().physical, "--format", "json"});
+    EXPECT_EQ(result.out, GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, WhereAsJson,
+    ::testing::Values(
+        WhereJson{"1412", R"({"physical":1412,"logical":136,"row":22,"position":4})"},
+        WhereJson{"2047", R"({"physical":2047,"logical":null,"row":31,"position":63})"},
+        WhereJson{"2048", R"({"physical":2048,"logical":null,"row":null,"position":null})"},
+        WhereJson{"65535", R"({"physical":65535,"logical":null,"row":null,"position":null})"}),
+    [](const auto& case_info) { return "physical_" + case_info.param.physical; });
+
 }  // namespace
 }  // namespace zarn_exchange

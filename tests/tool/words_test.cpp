@@ -151,6 +151,140 @@ TEST(RoundTrip, DecodeReadsThePlanInEveryFormTheToolPrintsIt) {
     EXPECT_EQ(encoded.out, words);
 }
 
+// One output form of plan or batch, fed back into decode: the tool's
+// arguments and standard input, and the requests whose plans it holds.
+struct OutputForm {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;  // batch's requests; plan's topology file for --topology -
+    std::vector<Request> planned;  // the requests the library plans, in order
+    friend std::ostream& operator<<(std::ostream& out, const OutputForm& form) {
+        return out << form.name;
+    }
+};
+
+class DecodeReadsOutput : public ::testing::TestWithParam<OutputForm> {};
+
+// Every form decodes to the plans' words, each row under its heading, with
+// nothing for a refusal or an explanation; encode gives the words back.
+TEST_P(DecodeReadsOutput, GivesThePlansWordsAndEncodeGivesThemBack) {
+    const OutputForm& form = GetParam();
+    const ScratchFile input(form.input);
+    const auto printed = tool(form.arguments, ProcessOptions().with_stdin(input.path()));
+    ASSERT_NE(printed.exit_status, 2) << printed.err;
+    // The topology that --topology - reads, or K410.
+    std::vector<std::uint16_t> table;
+    if (std::find(form.arguments.begin(), form.arguments.end(), "--topology") !=
+        form.arguments.end()) {
+        std::istringstream in(form.input);
+        for (unsigned physical = 0; in >> physical;) {
+            table.push_back(static_cast<std::uint16_t>(physical));
+        }
+    }
+    const Topology topology = table.empty() ? Topology::k410() : *Topology::from_table(table);
+    std::string decoded;
+    std::string words;
+    for (const Request& request : form.planned) {
+        const auto plan = topology.point_to_point(request.sender_logical, request.receiver_logical,
+                                                  request.count);
+        ASSERT_TRUE(plan.has_value()) << form.name;
+        const std::string tiles = std::to_string(request.sender_logical) + "(" +
+                                  std::to_string(*topology.physical(request.sender_logical)) +
+                                  ")->" + std::to_string(request.receiver_logical) + "(" +
+                                  std::to_string(*topology.physical(request.receiver_logical)) +
+                                  ")";
+        for (const auto& [name, row] :
+             {std::pair{"sender", plan->sender}, std::pair{"receiver", plan->receiver}}) {
+            decoded += "# " + std::string(name) + " row of " + tiles + "\n";
+            for (const std::uint32_t word : row) {
+                decoded += std::string(format_decoded_word(decode_word(word)).view()) + "\n";
+                char text[16];
+                std::snprintf(text, sizeof text, "%08x\n", word);
+                words += text;
+            }
+        }
+    }
+    const ScratchFile output(printed.out);
+    const auto read_back = tool({"decode"}, ProcessOptions().with_stdin(output.path()));
+    EXPECT_EQ(read_back.exit_status, 0) << read_back.err;
+    EXPECT_EQ(read_back.out, decoded);
+    const ScratchFile decode_output(read_back.out);
+    const auto encoded = tool({"encode"}, ProcessOptions().with_stdin(decode_output.path()));
+    EXPECT_EQ(encoded.exit_status, 0) << encoded.err;
+    EXPECT_EQ(encoded.out, words);
+}
+
+// Each word decoded as JSON: its hex, its format and its fields by name.
+TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWord) {
+    const OutputForm& form = GetParam();
+    const ScratchFile input(form.input);
+    const ScratchFile output(tool(form.arguments, ProcessOptions().with_stdin(input.path())).out);
+    const auto text = tool({"decode"}, ProcessOptions().with_stdin(output.path()));
+    const auto json =
+        tool({"decode", "--format", "json"}, ProcessOptions().with_stdin(output.path()));
+    EXPECT_EQ(json.exit_status, 0) << json.err;
+    std::vector<std::string> lines;
+    for (const std::string& line : lines_of(text.out)) {
+        if (!line.starts_with("#")) {
+            lines.push_back(line);
+        }
+    }
+    const auto objects = lines_of(json.out);
+    ASSERT_EQ(objects.size(), lines.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto object = nlohmann::ordered_json::parse(objects[i]);
+        // "40a0008b  delay cycles=139" from the object's members, in order.
+        std::string shown =
+            object["word"].get<std::string>() + "  " + object["format"].get<std::string>();
+        for (const auto& [key, value] : object.items()) {
+            if (key != "word" && key != "format") {
+                shown += " " + key + "=" + value.dump();
+            }
+        }
+        EXPECT_EQ(shown, lines[i]);
+    }
+}
+
+const std::string THE_SENDER_DELAY_REFUSED = "1504 0\n";  // 0 -> 1 fails with Schedule
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, DecodeReadsOutput,
+    ::testing::Values(
+        OutputForm{"plan_text", {"plan", "780", "0", "1"}, "", {{780, 0, 1}}},
+        OutputForm{"plan_explained", {"plan", "780", "0", "1", "--explain"}, "", {{780, 0, 1}}},
+        OutputForm{"plan_json", {"plan", "780", "0", "1", "--format", "json"}, "", {{780, 0, 1}}},
+        OutputForm{"plan_json_explained",
+                   {"plan", "90", "136", "4148", "--format", "json", "--explain"},
+                   "",
+                   {{90, 136, 4148}}},
+        OutputForm{"plan_refused_explained", {"plan", "5", "5", "53", "--explain"}, "", {}},
+        OutputForm{"plan_refused_json", {"plan", "0", "1", "0", "--format", "json"}, "", {}},
+        OutputForm{"plan_refused_json_explained",
+                   {"plan", "0", "1472", "53", "--format", "json", "--explain"},
+                   "",
+                   {}},
+        OutputForm{"plan_schedule_refused_explained",
+                   {"plan", "0", "1", "53", "--topology", "-", "--explain"},
+                   THE_SENDER_DELAY_REFUSED,
+                   {}},
+        OutputForm{"plan_schedule_refused_json",
+                   {"plan", "0", "1", "53", "--topology", "-", "--format", "json", "--explain"},
+                   THE_SENDER_DELAY_REFUSED,
+                   {}},
+        OutputForm{"batch_text",
+                   {"batch"},
+                   "0 1 53\n1436 1436 5\n0 1 0\n90 136 1\n",
+                   {{0, 1, 53}, {90, 136, 1}}},
+        OutputForm{"batch_json",
+                   {"batch", "--format", "json"},
+                   "1436 1436 5\n0 1 53\n0 1472 1\n90 136 1\n",
+                   {{0, 1, 53}, {90, 136, 1}}},
+        OutputForm{"batch_json_of_files",
+                   {"batch", "-", "--format", "json"},
+                   "780 0 1\n5 5 5\n",
+                   {{780, 0, 1}}}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 struct BadMnemonic {
     std::string line;
     std::string message;  // after "zarn-exchange: encode: argument 1: "

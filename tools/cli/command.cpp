@@ -40,6 +40,19 @@ bool Invocation::flag(std::string_view name) const noexcept {
     return given != nullptr && given->value != "false";
 }
 
+std::string example_line(const Tool& tool, const Example& example) {
+    std::string line = example.input;
+    for (const std::string& command : example.commands) {
+        if (!line.empty()) {
+            line += " | ";
+        }
+        line += tool.program;
+        line += ' ';
+        line += command;
+    }
+    return line;
+}
+
 std::string option_form(const Option& option) {
     std::string form;
     if (!option.short_name.empty()) {

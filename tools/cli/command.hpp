@@ -41,6 +41,15 @@ struct Option {
     [[nodiscard]] bool takes_value() const noexcept { return !value_name.empty(); }
 };
 
+// An example command line as the help shows it: the tool's commands, each
+// written without the program's name (the help puts it before each), piped
+// one into the next; `input`, when given, is a command of another program
+// whose output the first reads: {{"batch"}, "printf '0 1 53\\n'"}.
+struct Example {
+    std::vector<std::string> commands{};
+    std::string input{};
+};
+
 struct Invocation;
 struct Tool;
 
@@ -54,7 +63,7 @@ struct Command {
     std::vector<Argument> arguments{};
     std::vector<Option> options{};    // -h and --help first, as every command takes them
     std::vector<std::string> notes{};     // paragraphs after the options
-    std::vector<std::string> examples{};  // command lines, without the program's name
+    std::vector<Example> examples{};
     std::vector<int> exit_statuses{};     // those it can give, from EXIT_STATUSES
     RunCommand run = nullptr;
 };
@@ -94,6 +103,10 @@ struct Invocation {
 private:
     [[nodiscard]] const GivenOption* last_given(std::string_view name) const noexcept;
 };
+
+// The example as a shell runs it: "zarn-exchange plan 0 1 53 |
+// zarn-exchange decode".
+[[nodiscard]] std::string example_line(const Tool& tool, const Example& example);
 
 // The option's names and value as a user types them: "--format FORMAT",
 // "-h, --help".

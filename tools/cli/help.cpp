@@ -183,8 +183,8 @@ std::string roff_examples(const Tool& tool, const Command& command) {
         return {};
     }
     std::string out = ".PP\nExamples:\n.PP\n.RS\n.nf\n";
-    for (const std::string& example : command.examples) {
-        out += roff_escaped(std::string(tool.program) + " " + example) + "\n";
+    for (const Example& example : command.examples) {
+        out += roff_escaped(example_line(tool, example)) + "\n";
     }
     return out + ".fi\n.RE\n";
 }
@@ -253,8 +253,8 @@ std::string help_text(const Tool& tool, const Command* command) {
     }
     if (command != nullptr && !command->examples.empty()) {
         text += "Examples:\n";
-        for (const std::string& example : command->examples) {
-            text += "  " + std::string(tool.program) + " " + example + '\n';
+        for (const Example& example : command->examples) {
+            text += "  " + example_line(tool, example) + '\n';
         }
         text += '\n';
     }

@@ -155,8 +155,9 @@ Command batch_command() {
              "on; at the end one line on standard error says how many requests were refused, "
              "and the status is 1. A malformed line stops the batch with status 2, after every "
              "answer before it has been written."},
-        .examples = {"batch requests.txt", "batch a.txt b.txt --format json",
-                     "printf '0 1 53\\n5 5 53\\n' | zarn-exchange batch"},
+        .examples = {{{"batch requests.txt"}},
+                     {{"batch a.txt b.txt --format json"}},
+                     {.commands = {"batch"}, .input = "printf '0 1 53\\n90 136 1\\n'"}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_batch,
     };

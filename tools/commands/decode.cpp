@@ -15,7 +15,7 @@ struct DecodedItem {
     std::string heading;
 };
 
-void write_item(OutputBuffer& out, const DecodedItem& item) {
+void write_text_item(OutputBuffer& out, const DecodedItem& item) {
     if (item.heading.empty()) {
         write_decoded_word(out, item.word);
     } else {
@@ -23,18 +23,28 @@ void write_item(OutputBuffer& out, const DecodedItem& item) {
     }
 }
 
+// One object per word: JSON has no comments to head a row with.
+void write_json_item(OutputBuffer& out, const DecodedItem& item) {
+    if (item.heading.empty()) {
+        write_decoded_word_json(out, item.word);
+    }
+}
+
 // What decode shows: each word decoded, and a heading before each row of a
 // plan line.
 class DecodedLines : public ItemLines<DecodedItem> {
 public:
-    explicit DecodedLines(OutputBuffer* out) : ItemLines(out, write_item) {}
+    using ItemLines::ItemLines;
     bool word(std::uint32_t word) { return add({word, {}}); }
     bool row(std::string_view heading) { return add({0, std::string(heading)}); }
 };
 
 int run_decode(const Invocation& invocation) {
+    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
+                      static_cast<std::size_t>(OutputFormat::Json);
     return read_words<WordReader, DecodedLines>(
-        "decode", invocation.arguments, "decode: reading words in hexadecimal from the terminal");
+        "decode", invocation.arguments, "decode: reading words in hexadecimal from the terminal",
+        json ? write_json_item : write_text_item);
 }
 
 }  // namespace
@@ -48,13 +58,19 @@ Command decode_command() {
                                       "read from standard input",
                        .required = false,
                        .repeated = true}},
-        .options = {help_option()},
+        .options = {help_option(), format_option(TEXT_OR_JSON)},
         .notes = {"Words may be separated by white space, commas and brackets, and given as JSON "
                   "strings; '#' starts a comment. So a plan line, its 'sender=[...]' and "
                   "'receiver=[...]' rows, and a JSON array of words decode as they stand; the "
                   "rows of a plan are headed '# sender row' and '# receiver row'.",
+                  "Every output of plan and batch decodes as it stands, text or JSON, explained "
+                  "or not: a plan gives the words of its rows; a refusal ('0->0 "
+                  "error=DuplicateTile', or a JSON object with \"error\") and the indented "
+                  "lines of an explanation give none.",
+                  "JSON gives one object per word, one per line: its \"word\" in hexadecimal, "
+                  "its \"format\" and its fields by name.",
                   mnemonics_note()},
-        .examples = {"decode 41800003 0x40a0008b 7e800001", "plan 0 1 53 | zarn-exchange decode"},
+        .examples = {{{"decode 41800003 0x40a0008b 7e800001"}}, {{"plan 0 1 53", "decode"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_decode,
     };

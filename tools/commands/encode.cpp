@@ -13,14 +13,14 @@ void write_item(OutputBuffer& out, const std::uint32_t& word) { write_hex_word(o
 // What encode writes: each word in hexadecimal.
 class EncodedWords : public ItemLines<std::uint32_t> {
 public:
-    explicit EncodedWords(OutputBuffer* out) : ItemLines(out, write_item) {}
+    using ItemLines::ItemLines;
     bool word(std::uint32_t word) { return add(word); }
 };
 
 int run_encode(const Invocation& invocation) {
     return read_words<MnemonicReader, EncodedWords>(
         "encode", invocation.arguments,
-        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal");
+        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
 }
 
 }  // namespace
@@ -43,8 +43,7 @@ Command encode_command() {
                   "decode's lines do, it must be the word the mnemonic gives; a data word is "
                   "given by that hexadecimal alone. '#' starts a comment.",
                   mnemonics_note()},
-        .examples = {"encode \"delay cycles=189\"",
-                     "decode 41800003 40a000bd | zarn-exchange encode"},
+        .examples = {{{"encode \"delay cycles=189\""}}, {{"decode 41800003 40a000bd", "encode"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_encode,
     };

@@ -26,6 +26,9 @@ std::vector<std::string> metric_names() {
     return names;
 }
 
+// The options that say which transfers a map is of.
+constexpr std::array<std::string_view, 3> TRANSFER_OPTIONS{"--from", "--to", "--count"};
+
 MapMetric chosen_metric(const Invocation& invocation) {
     const std::string_view name =
         invocation.value("--metric").value_or(metric_name(MapMetric::SenderDelay));
@@ -67,6 +70,18 @@ int run_map(const Invocation& invocation) {
         return EXIT_BAD_INPUT;
     }
     const MapMetric metric = chosen_metric(invocation);
+    if (!needs_transfer(metric)) {
+        // A value of the tile alone: an option of a transfer would be
+        // ignored, and the user would read a map of something not asked for.
+        for (const std::string_view option : TRANSFER_OPTIONS) {
+            if (invocation.value(option)) {
+                report("map: " + std::string(option) + " is not used by --metric " +
+                       std::string(metric_name(metric)) + ": the " +
+                       std::string(metric_title(metric)) + " is a value of the tile alone");
+                return EXIT_BAD_INPUT;
+            }
+        }
+    }
     const bool from = !to_text.has_value();
     const std::optional<std::string_view> origin_text = from ? from_text : to_text;
     if (!origin_text && needs_transfer(metric)) {
@@ -150,20 +165,23 @@ Command map_command() {
                                     "that a printed or exported picture shows it"},
                     {.name = "--rows",
                      .value_name = "A..B",
-                     .description = "Draw only rows A to B of the text grid or picture"},
+                     .description = "Draw only rows A to B; JSON and CSV give only the tiles drawn"},
                     {.name = "--positions",
                      .value_name = "A..B",
                      .description = "Draw only positions A to B of each row"},
                     topology_option()},
         .notes = {"Cells are the physical tiles, 64 positions to a row; only the rows the "
-                  "topology uses are drawn. Tiles the planner refuses (the tile itself) are "
-                  "marked and named below the map. The metrics logical and physical need "
-                  "neither --from nor --to.",
+                  "topology uses are drawn. Tiles the planner refuses are marked, each kind of "
+                  "refusal with its own mark, and named below the map. The metrics logical and "
+                  "physical are values of the tile alone: they take none of --from, --to and "
+                  "--count.",
                   "JSON gives one object per logical tile of the topology (logical, physical, "
                   "row, position and the metric's value, or the planner's \"error\"), one per "
-                  "line; CSV the same as columns."},
-        .examples = {"map --from 90", "map --to 0 --metric mux-time --format svg > to-0.svg",
-                     "map --metric logical --rows 0..3 --positions 0..15"},
+                  "line, only those in the window with --rows or --positions; CSV the same as "
+                  "columns."},
+        .examples = {{{"map --from 90"}},
+                     {{"map --to 0 --metric mux-time --format svg > to-0.svg"}},
+                     {{"map --metric logical --rows 0..3 --positions 0..15"}}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_map,
     };

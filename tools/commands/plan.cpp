@@ -82,7 +82,9 @@ Command plan_command() {
                   "receiver=[...]', nine words each. A request the planner refuses prints "
                   "nothing on standard output (the JSON form gives an object with "
                   "\"error\") and says why on standard error, with status 1."},
-        .examples = {"plan 0 1 53", "plan 90 136 1 --explain", "plan 0 1 53 --format json"},
+        .examples = {{{"plan 0 1 53"}},
+                     {{"plan 90 136 1 --explain"}},
+                     {{"plan 0 1 53 --format json"}}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_plan,
     };

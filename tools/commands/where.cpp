@@ -58,7 +58,7 @@ Command where_command() {
         .options = {help_option(), format_option(TEXT_OR_JSON), topology_option()},
         .notes = {"A physical tile that holds no logical tile is named on standard error "
                   "(in JSON its \"logical\" is null), and the status is 1."},
-        .examples = {"where 1412", "where 0 1 2 --format json"},
+        .examples = {{{"where 1412"}}, {{"where 0 1 2 --format json"}}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_where,
     };

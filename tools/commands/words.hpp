@@ -45,14 +45,14 @@ private:
 };
 
 // Reads with `Reader<Lines>` (a WordReader or MnemonicReader) into `Lines`,
-// which writes each item to the output it is made with, or keeps it (made
-// with none) until write_kept().
+// which writes each item with `write` to the output it is made with, or
+// keeps it (made with none) until write_kept().
 template <template <typename> typename Reader, typename Lines>
 int read_words(std::string_view command, const std::vector<std::string_view>& arguments,
-               std::string_view terminal_hint) {
+               std::string_view terminal_hint, typename Lines::WriteItem write) {
     Output out(STDOUT_FILENO);
     if (!arguments.empty()) {
-        Lines kept(nullptr);
+        Lines kept(nullptr, write);
         Reader<Lines> reader("argument", true, kept);
         for (const std::string_view argument : arguments) {
             if (!reader.feed_argument(argument)) {
@@ -66,7 +66,7 @@ int read_words(std::string_view command, const std::vector<std::string_view>& ar
 
     auto file = InputFile::open("-");
     hint_at_terminal(*file, terminal_hint);
-    Lines lines(&out);
+    Lines lines(&out, write);
     Reader<Lines> reader(file->name(), false, lines);
     if (const auto failed = stream_input(
             command, *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },

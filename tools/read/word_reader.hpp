@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "read/mnemonic.hpp"
 #include "read/numbers.hpp"
+#include "read/plan_object_reader.hpp"
 #include "read/tokenizer.hpp"
 #include "zarn_exchange/format.hpp"
 
@@ -20,8 +22,9 @@ namespace zarn_exchange::tool {
 // JSON form (["41800003","40a0008b",...]) decodes as it stands.
 inline constexpr std::string_view WORD_SEPARATORS = ",[]\"";
 
-// "0(0)->1(2)": the tiles that open a plan line.
-[[nodiscard]] constexpr bool is_plan_tiles(std::string_view text) noexcept {
+// "0(0)->1(2)": the tiles that open a plan line; "0->0" those that open a
+// refusal line.
+[[nodiscard]] constexpr bool is_answer_tiles(std::string_view text, bool physical) noexcept {
     std::size_t at = 0;
     const auto digits = [&] {
         const std::size_t start = at;
@@ -37,9 +40,19 @@ inline constexpr std::string_view WORD_SEPARATORS = ",[]\"";
         }
         return false;
     };
-    return digits() && literal("(") && digits() && literal(")->") && digits() && literal("(") &&
-           digits() && literal(")") && at == text.size();
+    const auto tile = [&] {
+        return digits() && (!physical || (literal("(") && digits() && literal(")")));
+    };
+    return tile() && literal("->") && tile() && at == text.size();
 }
+[[nodiscard]] constexpr bool is_plan_tiles(std::string_view text) noexcept {
+    return is_answer_tiles(text, true);
+}
+[[nodiscard]] constexpr bool is_refusal_tiles(std::string_view text) noexcept {
+    return is_answer_tiles(text, false);
+}
+static_assert(is_plan_tiles("0(0)->1(2)") && !is_plan_tiles("0->1"));
+static_assert(is_refusal_tiles("1436->1436") && !is_refusal_tiles("0(0)->1(2)"));
 
 // Where a message puts a token: "argument 2" or "FILE:LINE:COLUMN".
 class TokenPlace {
@@ -95,6 +108,10 @@ public:
     }
     bool finish() { return tokenizer_.finish(static_cast<Reader&>(*this)); }
 
+    // The line being read, and the column of its last byte read.
+    [[nodiscard]] std::uint64_t line() const noexcept { return tokenizer_.line(); }
+    [[nodiscard]] std::uint64_t column() const noexcept { return tokenizer_.column(); }
+
     [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
 
 protected:
@@ -113,54 +130,213 @@ private:
 // `word(std::uint32_t)`, which returns false to stop; the rows of a plan
 // line go to its `row(std::string_view heading)` first ("sender row of
 // 0(0)->1(2)"). Stops at the first token that is not a word.
+//
+// Every form of plan's and batch's output reads as it stands: a plan line
+// gives its rows' words; a refusal line ("0->0 error=DuplicateTile") and the
+// indented lines of an explanation after either give none; a line that is a
+// JSON object gives the words of its "sender" and "receiver" arrays.
 template <typename Handler>
 class WordReader : public ArgumentLines<WordReader<Handler>> {
+    using Lines = ArgumentLines<WordReader<Handler>>;
+
 public:
     // `source` names the input in messages: "argument" or a file name.
     WordReader(std::string source, bool lines_are_arguments, Handler& handler)
-        : ArgumentLines<WordReader>(std::move(source), lines_are_arguments, WORD_SEPARATORS),
-          handler_(handler) {}
+        : Lines(std::move(source), lines_are_arguments, WORD_SEPARATORS), handler_(handler) {}
+
+    // Hands the tokenizer every line but those that are JSON objects, which
+    // go to the object reader; a piece without '{' goes through whole.
+    bool feed(std::string_view bytes) {
+        if (!object_.active() && bytes.find('{') == std::string_view::npos) {
+            note_blanks(bytes);
+            return Lines::feed(bytes);
+        }
+        while (!bytes.empty()) {
+            const std::size_t line_feed = bytes.find('\n');
+            const std::string_view line = bytes.substr(0, line_feed);
+            if (object_.active()) {
+                if (!object_.feed(line, *this)) {
+                    return stop_in_object();
+                }
+                if (line_feed == std::string_view::npos) {
+                    return true;
+                }
+                if (!end_object() || !Lines::feed("\n")) {
+                    return false;
+                }
+                line_blank_ = true;
+                bytes.remove_prefix(line_feed + 1);
+                continue;
+            }
+            const std::size_t first = line.find_first_not_of(BLANKS);
+            if (line_blank_ && first != std::string_view::npos && line[first] == '{') {
+                if (!Lines::feed(line.substr(0, first))) {
+                    return false;
+                }
+                object_.start(this->line(), this->column() + 1);
+                bytes.remove_prefix(first);
+                continue;
+            }
+            const std::string_view piece =
+                bytes.substr(0, line_feed == std::string_view::npos ? bytes.size() : line_feed + 1);
+            note_blanks(piece);
+            if (!Lines::feed(piece)) {
+                return false;
+            }
+            bytes.remove_prefix(piece.size());
+        }
+        return true;
+    }
+
+    bool finish() {
+        if (object_.active() && !end_object()) {
+            return false;
+        }
+        return Lines::finish();
+    }
+
+    // An argument explains nothing of the one before it.
+    bool feed_argument(std::string_view argument) {
+        after_answer_ = false;
+        return Lines::feed_argument(argument);
+    }
 
 private:
-    using ArgumentLines<WordReader>::place_;
-    using ArgumentLines<WordReader>::words_;
-    using ArgumentLines<WordReader>::problem_;
+    using Lines::place_;
+    using Lines::problem_;
+    using Lines::words_;
 
+    friend Lines;
     friend class Tokenizer;
+    friend class PlanObjectReader;
+
+    static constexpr std::string_view BLANKS = " \t\r\v\f";
+
+    // Whether the line read so far holds only blanks, after `bytes`.
+    void note_blanks(std::string_view bytes) noexcept {
+        const std::size_t line_feed = bytes.rfind('\n');
+        const std::string_view rest =
+            line_feed == std::string_view::npos ? bytes : bytes.substr(line_feed + 1);
+        line_blank_ = (line_blank_ || line_feed != std::string_view::npos) &&
+                      rest.find_first_not_of(BLANKS) == std::string_view::npos;
+    }
+
+    // Reading stopped in an object: at a bad word (its message already
+    // written), the handler's wish, or a fault of the object itself.
+    bool stop_in_object() {
+        if (!object_.problem().empty()) {
+            problem_ = place_.at(object_.line(), object_.column()) + ": " + object_.problem();
+        }
+        return false;
+    }
+
+    // The object's line ends: a whole object is an answer, as a plan line is.
+    bool end_object() {
+        if (!object_.finish()) {
+            return stop_in_object();
+        }
+        ++words_;  // a refusal's object is read, though it gives no word
+        after_answer_ = false;  // nothing explains an object on the lines after it
+        return true;
+    }
 
     bool token(const Token& token) {
+        const bool first_on_line = line_tokens_++ == 0;
+        if (skip_line_) {
+            return true;
+        }
+        if (first_on_line) {
+            if (after_answer_ && token.column > 1) {
+                skip_line_ = true;  // a line of the explanation after a plan or refusal line
+                return true;
+            }
+            after_answer_ = false;
+            if (!token.cut && is_refusal_tiles(token.text)) {
+                refusal_ = RefusalTiles{std::string(token.text), token.line, token.column};
+                return true;
+            }
+        }
+        if (refusal_) {
+            if (!token.text.starts_with("error=")) {
+                return refusal_is_bad_word();
+            }
+            refusal_.reset();
+            skip_line_ = true;  // the error's rendering holds no word
+            after_answer_ = true;
+            ++words_;
+            return true;
+        }
         if (!token.cut && is_plan_tiles(token.text)) {
             tiles_ = token.text;
+            after_answer_ = true;
             return true;
         }
         for (const std::string_view label : {SENDER_ROW_LABEL, RECEIVER_ROW_LABEL}) {
             if (!token.cut && token.text == label) {
-                ++words_;  // a row heading is something to show
                 std::string heading(label.substr(0, label.size() - 1));
                 heading += " row";
                 if (!tiles_.empty()) {
                     heading += " of " + tiles_;
                 }
-                return handler_.row(heading);
+                return row(heading);
             }
         }
+        return word_token(token);
+    }
+
+    bool line_end(std::uint64_t /*line*/) {
+        tiles_.clear();  // a plan line's tiles head only its own rows
+        line_tokens_ = 0;
+        skip_line_ = false;
+        if (refusal_) {  // tiles and nothing after them
+            return refusal_is_bad_word();
+        }
+        return true;
+    }
+
+    // A row's heading, from a plan line or a JSON object.
+    bool row(std::string_view heading) {
+        ++words_;  // a row heading is something to show
+        return handler_.row(heading);
+    }
+
+    // A token that must be a word, from a line or a JSON object's row.
+    bool word_token(const Token& token) {
         const auto word = parse_hex_word(token.text);
         if (!word || token.cut) {
-            problem_ = place_.at(token.line, token.column) + ": " +
-                       describe_hex_word_problem(token.text, token.cut);
-            return false;
+            return bad_word(token);
         }
         ++words_;
         return handler_.word(*word);
     }
 
-    bool line_end(std::uint64_t /*line*/) {
-        tiles_.clear();  // a plan line's tiles head only its own rows
-        return true;
+    bool bad_word(const Token& token) {
+        problem_ = place_.at(token.line, token.column) + ": " +
+                   describe_hex_word_problem(token.text, token.cut);
+        return false;
     }
 
+    // "0->0", when no error follows it.
+    bool refusal_is_bad_word() {
+        const RefusalTiles tiles = *refusal_;
+        refusal_.reset();
+        return bad_word(Token{.text = tiles.text, .line = tiles.line, .column = tiles.column});
+    }
+
+    struct RefusalTiles {
+        std::string text;
+        std::uint64_t line = 0;
+        std::uint64_t column = 0;
+    };
+
     Handler& handler_;
+    PlanObjectReader object_;
     std::string tiles_;
+    std::optional<RefusalTiles> refusal_;  // the tiles that open a line, before their error
+    std::uint64_t line_tokens_ = 0;
+    bool skip_line_ = false;
+    bool after_answer_ = false;  // the last line with tokens was a plan or refusal line
+    bool line_blank_ = true;     // the current line holds only blanks so far
 };
 
 // Reads encode's lines in pieces and hands the word of each to the

@@ -7,6 +7,7 @@
 
 #include "render/plan.hpp"
 #include "render/refusal.hpp"
+#include "render/words.hpp"
 #include "text/json.hpp"
 #include "text/wording.hpp"
 #include "zarn_exchange/decode.hpp"
@@ -181,15 +182,8 @@ void append_fact(std::string& text, std::string_view label, const std::string& v
 void write_decoded_word_json(JsonWriter<std::string>& json, const PlanExplanation& transfer,
                              const Row& row, const std::array<WordRole, ROW_WORDS>& roles,
                              std::size_t at) {
-    const DecodedWord decoded = decode_word(row[at]);
-    json.open_object().key("word").word(decoded.word).member("format", format_name(decoded.format));
-    if (const WordLayout* layout = word_layout(decoded.format)) {
-        for (std::size_t i = 0; i < layout->operand_count; ++i) {
-            const OperandLayout& operand = layout->operands[i];
-            json.member(operand.shown_name,
-                        std::int64_t{decoded.*(operand.member)} + operand.shown_offset);
-        }
-    }
+    json.open_object();
+    write_decoded_members(json, decode_word(row[at]));
     json.member("role", role_name(roles[at]));
     if (roles[at] == WordRole::Schedule) {
         json.key("rules").open_object();

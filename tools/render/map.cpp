@@ -11,14 +11,20 @@
 namespace zarn_exchange::tool {
 namespace {
 
+struct MarkedRefusal {
+    ExchangeError refusal;
+    std::size_t cells = 0;
+};
+
 // Each distinct refusal with the number of drawn cells it marks, in
 // rendering order.
-std::map<std::string, std::size_t> refusals_of(const TileMap& map) {
-    std::map<std::string, std::size_t> refusals;
+std::map<std::string, MarkedRefusal> refusals_of(const TileMap& map) {
+    std::map<std::string, MarkedRefusal> refusals;
     for (std::size_t i = 0; i < MAP_CELLS; ++i) {
         const MapTile* tile = map.tile_at(i);
         if (tile != nullptr && map.drawn(i) && tile->refusal) {
-            ++refusals[to_string(*tile->refusal)];
+            ++refusals.try_emplace(to_string(*tile->refusal), MarkedRefusal{*tile->refusal})
+                  .first->second.cells;
         }
     }
     return refusals;
@@ -80,17 +86,21 @@ std::string map_title(const TileMap& map) {
            "), " + map.topology_label + " topology";
 }
 
+bool in_data(const TileMap& map, const MapTile& tile) noexcept {
+    return !map.windowed || (within_exchange(tile.physical) && map.drawn(tile.physical));
+}
+
 bool shows_value(const TileMap& map, const MapTile& tile) noexcept {
     return !needs_transfer(map.metric) || !tile.refusal;
 }
 
 // The notes below a map: what the marks mean and what is not drawn.
-std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_mark,
+std::vector<std::string> map_notes(const TileMap& map, RefusedMark refused_mark,
                                    std::string_view empty_mark) {
     std::vector<std::string> notes;
-    for (const auto& [rendering, cells] : refusals_of(map)) {
-        notes.push_back(std::string(refused_mark) + "the planner refuses: " + rendering + " (" +
-                        plural(cells, "tile)", "tiles)"));
+    for (const auto& [rendering, marked] : refusals_of(map)) {
+        notes.push_back(refused_mark(marked.refusal) + "the planner refuses: " + rendering + " (" +
+                        plural(marked.cells, "tile)", "tiles)"));
     }
     std::size_t empty = 0;
     std::size_t shared = 0;
@@ -178,6 +188,7 @@ void choose_window(TileMap& map, std::optional<Span> rows, std::optional<Span> p
     if (positions) {
         map.positions = *positions;
     }
+    map.windowed = rows || positions;
     set_range(map);
 }
 

@@ -122,6 +122,7 @@ struct TileMap {
     std::size_t outside = 0;     // logical tiles beyond the exchange's reach, not drawn
     Span rows;                   // the rows drawn: those the topology uses, unless chosen
     Span positions{0, TILES_PER_ROW - 1};
+    bool windowed = false;       // rows or positions chosen: the data shows only the tiles drawn
     std::optional<std::int32_t> minimum;  // over the drawn cells with a value
     std::optional<std::int32_t> maximum;
 
@@ -147,12 +148,19 @@ struct TileMap {
 // sets the range of values to what is drawn.
 void choose_window(TileMap& map, std::optional<Span> rows, std::optional<Span> positions);
 
+// Whether the map's data (JSON and CSV) holds `tile`: every tile of the
+// topology, or with a window only those drawn.
+[[nodiscard]] bool in_data(const TileMap& map, const MapTile& tile) noexcept;
+
+// How a renderer marks the cells of a refusal: "x: ", "grey, crossed: ".
+using RefusedMark = std::string (*)(const ExchangeError& refusal);
+
 // What the renderers show: the title, whether a tile has a value, and the
 // notes below a map, each opening with the renderer's mark for the cells it
 // speaks of.
 [[nodiscard]] std::string map_title(const TileMap& map);
 [[nodiscard]] bool shows_value(const TileMap& map, const MapTile& tile) noexcept;
-[[nodiscard]] std::vector<std::string> map_notes(const TileMap& map, std::string_view refused_mark,
+[[nodiscard]] std::vector<std::string> map_notes(const TileMap& map, RefusedMark refused_mark,
                                                  std::string_view empty_mark);
 // "direction 1: positive displacement", for the values of a two-valued metric.
 [[nodiscard]] std::string value_meaning(MapMetric metric, std::int32_t value);

@@ -1,8 +1,10 @@
 // The map as data: one record per logical tile of the topology, whether or
-// not it is drawn, as JSON lines or CSV.
+// not it is drawn (with a window of rows or positions, the tiles in it), as
+// JSON lines or CSV.
 #include <string>
 
 #include "render/map.hpp"
+#include "render/plan.hpp"
 #include "text/escape.hpp"
 #include "text/json.hpp"
 
@@ -16,6 +18,9 @@ bool has_metric_column(const TileMap& map) noexcept { return needs_transfer(map.
 
 void write_map_json(OutputBuffer& out, const TileMap& map) {
     for (const MapTile& tile : map.tiles) {
+        if (!in_data(map, tile)) {
+            continue;
+        }
         std::string line;
         JsonWriter json(line);
         json.open_object()
@@ -24,7 +29,8 @@ void write_map_json(OutputBuffer& out, const TileMap& map) {
             .member("row", tile_row(tile.physical))
             .member("position", tile_position(tile.physical));
         if (tile.refusal) {
-            json.member("error", to_string(*tile.refusal));
+            json.member("error", to_string(*tile.refusal)).key("exchange_error");
+            write_error_object(json, *tile.refusal);
         } else if (has_metric_column(map)) {
             json.member(metric_key(map.metric), tile.value);
         }
@@ -44,6 +50,9 @@ void write_map_csv(OutputBuffer& out, const TileMap& map) {
     }
     out.write(header + "\n");
     for (const MapTile& tile : map.tiles) {
+        if (!in_data(map, tile)) {
+            continue;
+        }
         std::string line = std::to_string(tile.logical) + ',' + std::to_string(tile.physical) +
                            ',' + std::to_string(tile_row(tile.physical)) + ',' +
                            std::to_string(tile_position(tile.physical));

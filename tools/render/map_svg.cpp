@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "render/map.hpp"
 #include "text/escape.hpp"
@@ -63,6 +64,24 @@ bool dark(const TileMap& map, std::int32_t value) {
     return position_on_scale(map, value) < 0.55;
 }
 
+// How wide a line of text may be drawn at `font_size` pixels: DejaVu Sans,
+// the first of the picture's fonts, advances 0.28 to 0.64 em for most
+// lower-case letters, digits and punctuation, so 0.6 em a byte is ample for a
+// line of words; a character beyond ASCII counts as a full em, as a CJK one
+// takes.
+int text_width(std::string_view text, int font_size) {
+    double ems = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            ems += 0.6;
+        } else if (byte >= 0xC0) {  // the lead byte of a character beyond ASCII
+            ems += 1.0;
+        }
+    }
+    return static_cast<int>(std::ceil(ems * font_size));
+}
+
 }  // namespace
 
 void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
@@ -70,37 +89,50 @@ void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
     const int cell_height = labels ? 28 : 22;
     constexpr int LEFT = 64;
     constexpr int TOP = 78;
+    constexpr int TITLE_SIZE = 18;
+    constexpr int TEXT_SIZE = 12;
+    const auto number = [](auto value) { return std::to_string(value); };
     const int columns = static_cast<int>(map.positions.size());
     const int rows = static_cast<int>(map.rows.size());
     const int grid_width = CELL_WIDTH * columns;
     const int grid_height = cell_height * rows;
-    const std::vector<std::string> notes = map_notes(map, "grey, crossed: ", "white: ");
+    const std::vector<std::string> notes = map_notes(
+        map, [](const ExchangeError& /*refusal*/) { return std::string("grey, crossed: "); },
+        "white: ");
     const int legend_top = TOP + grid_height + 24;
     const int legend_height = is_two_valued(map.metric) ? 44 : 24;
-    const int width = std::max(LEFT + grid_width + 24, 640);
+    const std::string title = map_title(map);
+    const std::string subtitle =
+        "physical rows " + number(map.rows.first) + " to " + number(map.rows.last) +
+        ", positions " + number(map.positions.first) + " to " + number(map.positions.last) +
+        "; each cell shows its logical tile" + (labels ? " and its value" : "") +
+        ", its colour the " + std::string(metric_title(map.metric)) +
+        (labels ? "" : "; hover a cell for its value");
+    // As wide as the grid, and as every line of text written from LEFT needs.
+    int text_right =
+        LEFT + std::max(text_width(title, TITLE_SIZE), text_width(subtitle, TEXT_SIZE));
+    for (const std::string& note : notes) {
+        text_right = std::max(text_right, LEFT + text_width(note, TEXT_SIZE));
+    }
+    const int width = std::max({LEFT + grid_width + 24, text_right + 24, 640});
     const int height = legend_top + legend_height + 16 + 18 * static_cast<int>(notes.size());
-    const auto number = [](auto value) { return std::to_string(value); };
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
            number(height) + "\" viewBox=\"0 0 " + number(width) + ' ' + number(height) +
            "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
-    svg += "<title>" + xml_escaped(map_title(map)) + "</title>\n";
+    svg += "<title>" + xml_escaped(title) + "</title>\n";
     svg +=
         "<style>.tile text { font-size: 9px; text-anchor: middle; pointer-events: none; } "
         ".tile text.value { font-size: 8px; } "
         ".tile:hover rect { stroke: #000; stroke-width: 2; } "
         ".heading { font-size: 9px; fill: #555; }</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    svg += "<text x=\"" + number(LEFT) + "\" y=\"28\" font-size=\"18\">" +
-           xml_escaped(map_title(map)) + "</text>\n";
-    svg += "<text x=\"" + number(LEFT) + "\" y=\"50\" font-size=\"12\" fill=\"#555\">" +
-           "physical rows " + number(map.rows.first) + " to " + number(map.rows.last) +
-           ", positions " + number(map.positions.first) + " to " + number(map.positions.last) +
-           "; each cell shows its logical tile" + (labels ? " and its value" : "") +
-           ", its colour the " + xml_escaped(metric_title(map.metric)) +
-           (labels ? "" : "; hover a cell for its value") + "</text>\n";
+    svg += "<text x=\"" + number(LEFT) + "\" y=\"28\" font-size=\"" + number(TITLE_SIZE) + "\">" +
+           xml_escaped(title) + "</text>\n";
+    svg += "<text x=\"" + number(LEFT) + "\" y=\"50\" font-size=\"" + number(TEXT_SIZE) +
+           "\" fill=\"#555\">" + xml_escaped(subtitle) + "</text>\n";
     out.write(svg);
 
     for (std::uint32_t position = map.positions.first; position <= map.positions.last; ++position) {
@@ -208,8 +240,8 @@ void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
     }
     int note_y = legend_top + legend_height + 16;
     for (const std::string& note : notes) {
-        legend += "<text x=\"" + number(LEFT) + "\" y=\"" + number(note_y) +
-                  "\" font-size=\"12\">" + xml_escaped(note) + "</text>\n";
+        legend += "<text x=\"" + number(LEFT) + "\" y=\"" + number(note_y) + "\" font-size=\"" +
+                  number(TEXT_SIZE) + "\">" + xml_escaped(note) + "</text>\n";
         note_y += 18;
     }
     legend += "</svg>\n";

@@ -57,9 +57,28 @@ struct RequestSource {
     std::uint64_t line = 0;  // 0: none
 };
 
+// {"name":"Schedule","value":"sender delay"}: an error as data. "value" is
+// its payload: absent when it has none, the value of its one field, or an
+// object of its named fields ({"cycles":70,"maximum":64}).
+template <typename Text>
+void write_error_object(JsonWriter<Text>& json, const ExchangeError& error) {
+    json.open_object().member("name", error.name());
+    visit_fields(error, [&json](const auto& /*payload*/, const auto&... field) {
+        if constexpr (sizeof...(field) == 1) {
+            (json.member("value", field.second), ...);
+        } else if constexpr (sizeof...(field) > 1) {
+            json.key("value").open_object();
+            (json.member(field.first, field.second), ...);
+            json.close_object();
+        }
+    });
+    json.close_object();
+}
+
 // The members of an answer's JSON object, in their documented order: the
 // request's source, the request, and then the physical tiles, the timing and
-// both rows as 8-digit hex strings for a plan, or "error" for a refusal.
+// both rows as 8-digit hex strings for a plan, or for a refusal "error", its
+// rendering, and "exchange_error", the same as data.
 template <typename Text>
 [[gnu::always_inline]] constexpr void
 write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t line = 0) {
@@ -71,6 +90,8 @@ write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t
         .member("count", answer.request.count);
     if (!answer.plan) {
         json.member("error", to_string(answer.plan.error()));
+        json.key("exchange_error");
+        write_error_object(json, answer.plan.error());
         return;
     }
     const Timing& timing = answer.timing;

@@ -6,29 +6,49 @@
 namespace zarn_exchange::tool {
 
 TilePlace place_of(const Topology& topology, std::uint16_t physical) noexcept {
-    const PlacedTile placed = place_tile(0, physical);
-    return {.physical = physical,
-            .row = placed.row,
-            .position = placed.position,
-            .logical = topology.logical(physical)};
+    TilePlace place{.physical = physical,
+                    .row = std::nullopt,
+                    .position = std::nullopt,
+                    .logical = topology.logical(physical)};
+    if (within_exchange(physical)) {
+        const PlacedTile placed = place_tile(0, physical);
+        place.row = placed.row;
+        place.position = placed.position;
+    }
+    return place;
 }
+
+namespace {
+
+void write_number_or_null(JsonWriter<std::string>& json, std::string_view key,
+                          std::optional<std::uint32_t> value) {
+    json.key(key);
+    if (value) {
+        json.number(*value);
+    } else {
+        json.null();
+    }
+}
+
+}  // namespace
 
 std::string where_text(const TilePlace& place) {
     return "physical " + std::to_string(place.physical) + ": logical " +
            (place.logical ? std::to_string(*place.logical) : "none") + ", row " +
-           std::to_string(place.row) + ", position " + std::to_string(place.position) + "\n";
+           std::to_string(place.row.value_or(0)) + ", position " +
+           std::to_string(place.position.value_or(0)) + "\n";
 }
 
 std::string where_json(const TilePlace& place) {
     std::string text;
     JsonWriter json(text);
-    json.open_object().member("physical", place.physical).key("logical");
-    if (place.logical) {
-        json.number(*place.logical);
-    } else {
-        json.null();
-    }
-    json.member("row", place.row).member("position", place.position).close_object();
+    json.open_object().member("physical", place.physical);
+    write_number_or_null(
+        json, "logical",
+        place.logical ? std::optional<std::uint32_t>(*place.logical) : std::nullopt);
+    write_number_or_null(json, "row", place.row);
+    write_number_or_null(json, "position", place.position);
+    json.close_object();
     return text + "\n";
 }
 

@@ -13,17 +13,21 @@ namespace zarn_exchange::tool {
 
 struct TilePlace {
     std::uint16_t physical = 0;
-    std::uint32_t row = 0;  // tile_row(physical)
-    std::uint32_t position = 0;
+    // tile_row(physical) and tile_position(physical); none beyond the
+    // exchange's reach, where no row exists.
+    std::optional<std::uint32_t> row;
+    std::optional<std::uint32_t> position;
     std::optional<std::uint16_t> logical;  // none: no logical tile is placed there
 };
 
 [[nodiscard]] TilePlace place_of(const Topology& topology, std::uint16_t physical) noexcept;
 
-// "physical 1412: logical 136, row 22, position 4\n"
+// "physical 1412: logical 136, row 22, position 4\n", for a tile within the
+// exchange's reach (a topology places none beyond it).
 [[nodiscard]] std::string where_text(const TilePlace& place);
 // {"physical":1412,"logical":136,"row":22,"position":4} and a line feed;
-// "logical" is null where no logical tile is placed.
+// "logical" is null where no logical tile is placed, "row" and "position"
+// beyond the exchange's reach.
 [[nodiscard]] std::string where_json(const TilePlace& place);
 // Why a tile has no logical tile: "physical tile 5 holds no logical tile of
 // the K410 topology", or that it is beyond the exchange's reach.

@@ -4,6 +4,7 @@
 
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/format.hpp"
+#include "zarn_exchange/words.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -12,6 +13,27 @@ void write_decoded_word(OutputBuffer& out, std::uint32_t word) noexcept {
     char* end = append_text(out.reserve<MAX_DECODED_WORD_LENGTH + 1>(), line.view());
     *end++ = '\n';
     out.commit(end);
+}
+
+void write_decoded_members(JsonWriter<std::string>& json, const DecodedWord& decoded) {
+    json.key("word").word(decoded.word).member("format", format_name(decoded.format));
+    if (const WordLayout* layout = word_layout(decoded.format)) {
+        for (std::size_t i = 0; i < layout->operand_count; ++i) {
+            const OperandLayout& operand = layout->operands[i];
+            json.member(operand.shown_name,
+                        std::int64_t{decoded.*(operand.member)} + operand.shown_offset);
+        }
+    }
+}
+
+void write_decoded_word_json(OutputBuffer& out, std::uint32_t word) {
+    std::string text;
+    JsonWriter json(text);
+    json.open_object();
+    write_decoded_members(json, decode_word(word));
+    json.close_object();
+    text += '\n';
+    out.write(text);
 }
 
 void write_hex_word(OutputBuffer& out, std::uint32_t word) noexcept {
