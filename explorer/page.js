@@ -169,7 +169,7 @@ function shellWord(word) {
 
 function commandLine() {
   const topology = topologyFileName === null ? '' : ` --topology ${shellWord(topologyFileName)}`;
-  return `zarn-exchange plan ${state.sender} ${state.receiver} ${state.count}${topology}\n`;
+  return `zarn-exchange plan ${state.sender} ${state.receiver} ${state.count}${topology}`;
 }
 
 function showMessage() {
