@@ -98,6 +98,7 @@ install: deps
 	@cmake --build $(INSTALL_BUILD) >>$(INSTALL_BUILD)/make-install.log 2>&1 \
 	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
 	@cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
+	@$(MAKE) --no-print-directory explorer && install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html"
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
