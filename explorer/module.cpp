@@ -45,6 +45,7 @@ enum class Slot : std::uint8_t {
 struct State {
     Topology topology = Topology::k410();
     std::string topology_label = "K410";
+    std::optional<tool::TileMap> map;  // the last map drawn
     std::string input;
     std::array<std::string, static_cast<std::size_t>(Slot::Count)> slots;
 };
@@ -147,13 +148,14 @@ extern "C" {
 }
 
 // The map of `metric` (its index in the map's list of metrics) for the
-// transfers of `count` words from `sender`: its SVG and JSON. 0: drawn; 1:
+// transfers of `count` words from `sender`: its SVG. 0: drawn; 1:
 // refused, the message says why.
 [[clang::export_name("draw_map")]] int draw_map(std::uint32_t metric, std::uint32_t sender,
                                                 std::uint32_t count) {
     using namespace zarn_exchange;
     auto& state = explorer::state();
     explorer::clear_slots();
+    state.map.reset();
     if (metric >= tool::MAP_METRICS.size() || sender > tool::MAX_TILE_ARGUMENT) {
         return 2;  // not a question the page asks
     }
@@ -167,8 +169,19 @@ extern "C" {
         return 1;
     }
     explorer::fill(Slot::Map, [&](auto& out) { tool::write_map_svg(out, *map, false, true); });
-    explorer::fill(Slot::MapJson, [&](auto& out) { tool::write_map_json(out, *map); });
+    state.map = std::move(*map);
     return 0;
+}
+
+// The last map drawn as `map --format json` gives it, when the page first
+// needs its records (a hover), not with every map.
+[[clang::export_name("map_json")]] void map_json() {
+    using namespace zarn_exchange;
+    const auto& map = explorer::state().map;
+    explorer::clear_slots();
+    if (map) {
+        explorer::fill(Slot::MapJson, [&](auto& out) { tool::write_map_json(out, *map); });
+    }
 }
 
 // One transfer: its plan line, JSON, decoded words and explanation. 0:

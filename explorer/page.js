@@ -24,8 +24,9 @@ let topologyFileName = null;
 let fileMessage = '';
 let mapMessage = '';
 let planMessage = '';
-let mapRecords = null;  // the map's JSON lines by logical tile, read when first hovered
-let grid = null;        // the cells by their place on the picture: {rows: [[g]], at: Map(g -> [r, c])}
+let mapRecords = null;  // the map's JSON records by logical tile, read when first needed
+let grid = null;        // the cells by their place on the picture: {rows: [[g]], at: Map(g -> [r, c])},
+                        // made when the arrows first need it
 let cursor = null;      // the cell the keyboard is on
 let plan = null;        // the texts of the shown plan
 
@@ -93,10 +94,9 @@ function drawMap() {
   } else {
     mapMessage = '';
     const svg = text(SLOT.map);
-    mapRecords = text(SLOT.mapJson);
     chip.innerHTML = svg.slice(svg.indexOf('<svg'));
     chip.classList.remove('stale');
-    indexGrid();
+    grid = null;
   }
   performance.measure('explorer-map', 'explorer-map-start');
 }
@@ -120,8 +120,6 @@ function indexGrid() {
     at.set(cell, [r, c]);
   }
   grid = {rows, at};
-  const previous = cursor && cursor.dataset.physical;
-  cursor = previous ? element('chip').querySelector(`g[data-physical="${previous}"]`) : null;
 }
 
 function cellOf(logical) {
@@ -130,6 +128,9 @@ function cellOf(logical) {
 
 function mark() {
   const chip = element('chip');
+  if (cursor && !chip.contains(cursor)) {  // the map was drawn again: the same place on the new one
+    cursor = chip.querySelector(`g[data-physical="${cursor.dataset.physical}"]`);
+  }
   for (const old of chip.querySelectorAll('g.receiver, g.cursor')) old.classList.remove('receiver', 'cursor');
   cellOf(state.receiver)?.classList.add('receiver');
   cursor?.classList.add('cursor');
@@ -204,9 +205,10 @@ function onHashChange() {
 function describeTile(cell) {
   if (!cell) return '';
   if (!cell.dataset.logical) return `physical ${cell.dataset.physical}: no logical tile`;
-  if (typeof mapRecords === 'string') {
+  if (mapRecords === null && drawn && !mapMessage) {
+    exchange.map_json();
     const records = new Map();
-    for (const line of mapRecords.split('\n')) {
+    for (const line of text(SLOT.mapJson).split('\n')) {
       if (line) {
         const record = JSON.parse(line);
         records.set(String(record.logical), record);
@@ -241,7 +243,8 @@ function pick(cell, mode) {
 }
 
 function moveCursor(dr, dc) {
-  if (!grid) return;
+  if (element('chip').classList.contains('stale')) return;
+  if (!grid) indexGrid();
   const start = [cursor, cellOf(state.receiver), cellOf(state.sender)].find((c) => c && grid.at.has(c));
   let next = start ? null : grid.rows.flat().find(Boolean);
   if (start) {
