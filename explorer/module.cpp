@@ -149,7 +149,7 @@ extern "C" {
 
 // The map of `metric` (its index in the map's list of metrics) for the
 // transfers of `count` words from `sender`: its SVG. 0: drawn; 1:
-// refused, the message says why.
+// refused, the message says why, and the SVG is of the tiles alone.
 [[clang::export_name("draw_map")]] int draw_map(std::uint32_t metric, std::uint32_t sender,
                                                 std::uint32_t count) {
     using namespace zarn_exchange;
@@ -166,6 +166,12 @@ extern "C" {
     if (!map) {
         explorer::slot(Slot::Message) =
             tool::map_refusal_message(origin, map.error(), state.topology.size());
+        // The tiles still, numbered (`map --metric logical`), so that one can
+        // be picked: a map of the tile alone is never refused.
+        const auto tiles = tool::build_map(state.topology, tool::MapMetric::Logical, std::nullopt,
+                                           state.topology_label);
+        explorer::fill(Slot::Map,
+                       [&](auto& out) { tool::write_map_svg(out, *tiles, false, true); });
         return 1;
     }
     explorer::fill(Slot::Map, [&](auto& out) { tool::write_map_svg(out, *map, false, true); });

@@ -88,16 +88,11 @@ function drawMap() {
   const status = exchange.draw_map(metricNames.indexOf(state.metric), state.sender, state.count);
   drawn = key;
   mapRecords = null;
-  if (status !== 0) {
-    mapMessage = text(SLOT.message);
-    chip.classList.add('stale');
-  } else {
-    mapMessage = '';
-    const svg = text(SLOT.map);
-    chip.innerHTML = svg.slice(svg.indexOf('<svg'));
-    chip.classList.remove('stale');
-    grid = null;
-  }
+  // A refused map leaves the tiles alone, numbered, to pick another sender from.
+  mapMessage = status === 0 ? '' : text(SLOT.message);
+  const svg = text(SLOT.map);
+  chip.innerHTML = svg.slice(svg.indexOf('<svg'));
+  grid = null;
   performance.measure('explorer-map', 'explorer-map-start');
 }
 
@@ -243,7 +238,6 @@ function pick(cell, mode) {
 }
 
 function moveCursor(dr, dc) {
-  if (element('chip').classList.contains('stale')) return;
   if (!grid) indexGrid();
   const start = [cursor, cellOf(state.receiver), cellOf(state.sender)].find((c) => c && grid.at.has(c));
   let next = start ? null : grid.rows.flat().find(Boolean);

@@ -114,6 +114,11 @@ describe('a table of requests: the page shows what plan, plan --explain and map 
       } else if (request.refused === 'map') {
         const mapped = await runTool(['map', '--from', String(sender), '--count', String(count)]);
         message = messageOf(mapped.stderr, 'map');
+        // The tiles stay, numbered, for another sender to be picked.
+        const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
+          groups.map((g) => g.dataset.logical === g.dataset.value));
+        assert.equal(cells.length, 1472);
+        assert.ok(cells.every(Boolean));
       }
       assert.equal(await textOf('#message'), message);
       if (!request.refused) {
