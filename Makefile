@@ -31,6 +31,15 @@ CLANG_FORMAT := clang-format-16
 CLANG_TIDY := clang-tidy-16
 RUN_CLANG_TIDY := run-clang-tidy-16
 
+# The explorer page's module (make explorer): Clang for WebAssembly with
+# WASI's C library and libc++; its tests (make test-explorer) drive Debian's
+# Chromium with playwright-core from npm (tests/explorer/package-lock.json),
+# which downloads no browser of its own. Node.js and npm are on the machines.
+WASM_PACKAGES := clang-16 lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 \
+                 libclang-rt-16-dev-wasm32
+EXPLORER_TEST_PACKAGES := $(WASM_PACKAGES) chromium
+EXPLORER_PAGE := build/explorer/zarn-exchange-explorer.html
+
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
 FUZZ_SECONDS := 600
@@ -40,6 +49,7 @@ FUZZ_SMOKE_SECONDS := 20
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
+.PHONY: explorer test-explorer explorer-deps explorer-test-deps
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
@@ -63,6 +73,10 @@ help:
 	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
 	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
 	@echo "make fuzz-merge  add what the last make fuzz found that adds coverage to fuzz/corpus"
+	@echo "make explorer  build the explorer page, $(EXPLORER_PAGE): one file that opens"
+	@echo "            in a browser from disk, the planner in WebAssembly (build/wasm)"
+	@echo "make test-explorer  build the page and the tool, and test the page's module against the"
+	@echo "            tool in Node and the page in Chromium (tests/explorer)"
 	@echo "make clean  remove the build tree"
 
 run: configure
@@ -84,6 +98,7 @@ install: deps
 	@cmake --build $(INSTALL_BUILD) >>$(INSTALL_BUILD)/make-install.log 2>&1 \
 	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
 	@cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
+	@$(MAKE) --no-print-directory explorer && install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html"
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
@@ -152,10 +167,12 @@ fuzz-configure: fuzz-deps
 	@cmake --preset fuzz >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
+explorer-deps: INSTALL_PACKAGES = cmake ninja-build python3 $(WASM_PACKAGES)
+explorer-test-deps: INSTALL_PACKAGES = $(EXPLORER_TEST_PACKAGES)
 clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
 lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
-deps clang-deps fuzz-deps lint-deps:
+deps clang-deps fuzz-deps lint-deps explorer-deps explorer-test-deps:
 	@missing=""; \
 	if command -v dpkg-query >/dev/null 2>&1; then \
 	  for p in $(INSTALL_PACKAGES); do \
@@ -170,6 +187,25 @@ deps clang-deps fuzz-deps lint-deps:
 	  apt-get update >&2 && \
 	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing >&2; \
 	fi
+
+explorer: explorer-deps
+	@mkdir -p build/wasm build/explorer
+	@cmake --preset wasm >build/wasm/configure.log 2>&1 || { cat build/wasm/configure.log >&2; exit 1; }
+	@cmake --build --preset wasm >build/wasm/build.log 2>&1 || { cat build/wasm/build.log >&2; exit 1; }
+	@cp build/wasm/explorer/zarn-exchange-explorer.html $(EXPLORER_PAGE)
+	@echo "built $(EXPLORER_PAGE): open it in a browser" >&2
+
+# The module against the tool's batch over every ordered pair of tiles, then
+# the page in Chromium; node's test runner reports both.
+test-explorer: explorer explorer-test-deps configure
+	@cmake --build --preset $(PRESET) --target zarn-exchange mixed_timing >$(BUILD)/explorer-tool.log 2>&1 \
+	  || { cat $(BUILD)/explorer-tool.log >&2; exit 1; }
+	@cd tests/explorer && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2
+	@ZARN_EXCHANGE_TOOL=$(CURDIR)/$(BUILD)/tools/zarn-exchange \
+	  ZARN_EXCHANGE_REPORT=$(CURDIR)/$(BUILD)/examples/mixed_timing \
+	  ZARN_EXCHANGE_EXPLORER_MODULE=$(CURDIR)/build/wasm/explorer/zarn-exchange-explorer.wasm \
+	  ZARN_EXCHANGE_EXPLORER_PAGE=$(CURDIR)/$(EXPLORER_PAGE) \
+	  node --test --test-concurrency=1 tests/explorer/
 
 clean:
 	rm -rf build

@@ -1,7 +1,10 @@
 #include "zarn_exchange/diagnostics.hpp"
 
-#include <mutex>
 #include <utility>
+
+#ifndef ZARN_EXCHANGE_NO_THREADS
+#include <mutex>
+#endif
 
 namespace zarn_exchange::diagnostics {
 
@@ -13,7 +16,17 @@ namespace {
 // Guards the installed sink. Taken only on paths that the level admits, and
 // when a sink is installed or removed.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): one sink for the process
+#ifdef ZARN_EXCHANGE_NO_THREADS
+// A build without threads (the WebAssembly module) has one caller at a time,
+// and its standard library no mutex: there is nothing to guard.
+struct SinkLock {};
+[[nodiscard]] SinkLock lock_sink() noexcept { return {}; }
+#else
 std::mutex sink_mutex;
+[[nodiscard]] std::lock_guard<std::mutex> lock_sink() noexcept {
+    return std::lock_guard(sink_mutex);
+}
+#endif
 std::shared_ptr<Sink> current_sink;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -23,7 +36,7 @@ void install_sink(std::shared_ptr<Sink> sink) noexcept {
     const Level level = sink ? sink->max_level() : Level::Off;
     std::shared_ptr<Sink> replaced;
     {
-        const std::lock_guard lock(sink_mutex);
+        [[maybe_unused]] const auto lock = lock_sink();
         replaced = std::exchange(current_sink, std::move(sink));
         detail::max_level.store(level, std::memory_order_relaxed);
     }
@@ -33,7 +46,7 @@ void install_sink(std::shared_ptr<Sink> sink) noexcept {
 void remove_sink() noexcept { install_sink(nullptr); }
 
 std::shared_ptr<Sink> installed_sink() noexcept {
-    const std::lock_guard lock(sink_mutex);
+    [[maybe_unused]] const auto lock = lock_sink();
     return current_sink;
 }
 

@@ -1,8 +1,9 @@
 #include "zarn_exchange/error.hpp"
 
-#include <cstdio>
 #include <string>
 #include <type_traits>
+
+#include "zarn_exchange/format.hpp"
 
 namespace zarn_exchange {
 namespace {
@@ -21,10 +22,13 @@ void append_quoted(std::string& out, std::string_view text) {
         case '\0': out += "\\0"; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char escaped[12];
-                std::snprintf(escaped, sizeof escaped, "\\u{%x}",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += escaped;
+                const auto code = static_cast<unsigned char>(c);  // below 0x80: two digits
+                out += "\\u{";
+                if (code >= 16) {
+                    out += HEX_DIGITS[code / 16];
+                }
+                out += HEX_DIGITS[code % 16];
+                out += '}';
             } else {
                 out += c;
             }

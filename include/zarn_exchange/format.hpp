@@ -15,6 +15,10 @@
 
 namespace zarn_exchange {
 
+// The digits of lower-case hexadecimal, by value: what every hexadecimal
+// text of the library and the tool is written with.
+inline constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
+
 // Eight lower-case hexadecimal digits, zero-filled, no prefix.
 inline constexpr std::size_t WORD_TEXT_LENGTH = 8;
 // "[" + nine words separated by ", " + "]".

@@ -11,25 +11,21 @@ namespace zarn_exchange::tool {
 std::expected<Topology, std::string> load_topology_file(std::string_view path) {
     auto file = InputFile::open(path);
     if (!file) {
-        return std::unexpected("topology: " + file.error());
+        return std::unexpected(topology_problem(file.error()));
     }
     TopologyReader reader(file->name());
     for (;;) {
         const auto piece = file->read();
         if (!piece) {
-            return std::unexpected("topology: " + piece.error());
+            return std::unexpected(topology_problem(piece.error()));
         }
         if (piece->empty() || !reader.feed(*piece)) {
             break;
         }
     }
-    auto table = reader.finish();
-    if (!table) {
-        return std::unexpected("topology: " + table.error());
-    }
-    auto topology = checked_topology(file->name(), std::move(*table));
+    auto topology = reader.finish_topology();
     if (!topology) {
-        return std::unexpected("topology: " + topology.error());
+        return std::unexpected(topology_problem(topology.error()));
     }
     return topology;
 }

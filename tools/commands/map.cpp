@@ -10,9 +10,7 @@
 
 #include "commands/common.hpp"
 #include "render/map.hpp"
-#include "render/refusal.hpp"
 #include "text/escape.hpp"
-#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
@@ -118,14 +116,7 @@ int run_map(const Invocation& invocation) {
     }
     auto map = build_map(*topology, metric, origin, topology_label(invocation));
     if (!map) {
-        const ExchangeError& error = map.error();
-        const std::string meaning =
-            error.is<ExchangeError::Count>()
-                ? count_refusal(origin->count)
-                : missing_tile("logical tile", origin->logical, topology->size());
-        report("map: cannot plan transfers " + std::string(from ? "from " : "to ") +
-               std::to_string(origin->logical) + " (" + plural(origin->count, "word", "words") +
-               "): " + meaning + ": " + to_string(error));
+        report("map: " + map_refusal_message(*origin, map.error(), topology->size()));
         return EXIT_REFUSED;
     }
     choose_window(*map, *rows, *positions);

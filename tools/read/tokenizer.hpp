@@ -84,7 +84,8 @@ private:
     template <typename Handler>
     bool feed_bytes(std::string_view bytes, Handler& handler) {
         line_started_ = true;
-        const std::size_t filled = std::min<std::size_t>(shown_length_, shown_.size());
+        const auto filled =
+            static_cast<std::size_t>(std::min<std::uint64_t>(shown_length_, shown_.size()));
         const std::size_t kept = std::min(shown_.size() - filled, bytes.size());
         std::copy_n(bytes.begin(), kept, shown_.begin() + static_cast<std::ptrdiff_t>(filled));
         shown_length_ += bytes.size();

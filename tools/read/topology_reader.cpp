@@ -39,6 +39,20 @@ std::expected<TopologyTable, std::string> TopologyReader::finish() {
     return std::move(table_);
 }
 
+std::expected<Topology, std::string> TopologyReader::finish_topology() {
+    auto table = finish();
+    if (!table) {
+        return std::unexpected(std::move(table.error()));
+    }
+    return checked_topology(name_, std::move(*table));
+}
+
+std::string topology_problem(std::string_view problem) {
+    std::string message = "topology: ";
+    message += problem;
+    return message;
+}
+
 std::expected<Topology, std::string> checked_topology(std::string_view name, TopologyTable table) {
     const std::vector<TopologyTable::Place> places = std::move(table.places);
     auto topology = Topology::from_table(std::move(table.physical));

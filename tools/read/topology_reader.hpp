@@ -42,6 +42,9 @@ public:
     bool feed(std::string_view bytes);
     // The end of the input: the entries, or why there are none.
     std::expected<TopologyTable, std::string> finish();
+    // The end of the input: the topology of its entries, or why there is
+    // none (finish(), then checked_topology()).
+    std::expected<Topology, std::string> finish_topology();
 
 private:
     friend class Tokenizer;
@@ -56,5 +59,9 @@ private:
 // The topology of a file's entries, or why the library refuses them, at the
 // entry's place: `machine.txt:1:6: entry 1: physical tile 4000 is beyond ...`.
 std::expected<Topology, std::string> checked_topology(std::string_view name, TopologyTable table);
+
+// A problem with a topology file as every message names it:
+// "topology: machine.txt:3:7: ...".
+[[nodiscard]] std::string topology_problem(std::string_view problem);
 
 }  // namespace zarn_exchange::tool

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "render/refusal.hpp"
 #include "text/wording.hpp"
 #include "zarn_exchange/explain.hpp"
 #include "zarn_exchange/route.hpp"
@@ -124,6 +125,21 @@ std::vector<std::string> map_notes(const TileMap& map, RefusedMark refused_mark,
                         " not drawn");
     }
     return notes;
+}
+
+std::string map_refusal_message(const MapOrigin& origin, const ExchangeError& error,
+                                std::size_t topology_tiles) {
+    const std::string meaning = error.is<ExchangeError::Count>()
+                                    ? count_refusal(origin.count)
+                                    : missing_tile("logical tile", origin.logical, topology_tiles);
+    std::string message = "cannot plan transfers ";
+    message += origin.from ? "from " : "to ";
+    message += std::to_string(origin.logical);
+    message += " (" + plural(origin.count, "word", "words") + "): ";
+    message += meaning;
+    message += ": ";
+    message += to_string(error);
+    return message;
 }
 
 std::expected<TileMap, ExchangeError> build_map(const Topology& topology, MapMetric metric,

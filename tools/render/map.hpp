@@ -144,6 +144,12 @@ struct TileMap {
                                                               std::optional<MapOrigin> origin,
                                                               std::string topology_label);
 
+// Why build_map refused the origin's transfers, as messages say it:
+//   cannot plan transfers from 1472 (53 words): logical tile 1472 is not in
+//   the topology (logical 0 to 1471): Tile(1472)
+[[nodiscard]] std::string map_refusal_message(const MapOrigin& origin, const ExchangeError& error,
+                                              std::size_t topology_tiles);
+
 // Draws only `rows` and `positions` of the map (both within the grid), and
 // sets the range of values to what is drawn.
 void choose_window(TileMap& map, std::optional<Span> rows, std::optional<Span> positions);
@@ -166,7 +172,11 @@ using RefusedMark = std::string (*)(const ExchangeError& refusal);
 [[nodiscard]] std::string value_meaning(MapMetric metric, std::int32_t value);
 
 void write_map_text(OutputBuffer& out, const TileMap& map);
-void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels);
+// With `data_attributes`, each cell's group carries data-physical and, for a
+// tile, data-logical and data-value: the value or "error" that
+// write_map_json gives that tile. Scripts (the explorer page) read them.
+void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels,
+                   bool data_attributes = false);
 void write_map_json(OutputBuffer& out, const TileMap& map);
 void write_map_csv(OutputBuffer& out, const TileMap& map);
 

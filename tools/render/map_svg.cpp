@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "render/map.hpp"
 #include "text/escape.hpp"
+#include "zarn_exchange/format.hpp"
 #include "zarn_exchange/route.hpp"
 
 namespace zarn_exchange::tool {
@@ -32,13 +32,25 @@ std::string colour_at(double t) {
     t = std::clamp(t, 0.0, 1.0) * static_cast<double>(SCALE.size() - 1);
     const auto low = std::min(static_cast<std::size_t>(t), SCALE.size() - 2);
     const double mix = t - static_cast<double>(low);
-    char text[8];
-    int channels[3];
+    std::string text = "#";
     for (std::size_t i = 0; i < 3; ++i) {
-        channels[i] = static_cast<int>(std::lround(static_cast<double>(SCALE[low][i]) * (1 - mix) +
-                                                   static_cast<double>(SCALE[low + 1][i]) * mix));
+        const auto channel =
+            static_cast<std::size_t>(std::lround(static_cast<double>(SCALE[low][i]) * (1 - mix) +
+                                                 static_cast<double>(SCALE[low + 1][i]) * mix));
+        text += HEX_DIGITS[channel / 16];
+        text += HEX_DIGITS[channel % 16];
     }
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", channels[0], channels[1], channels[2]);
+    return text;
+}
+
+// `part / whole` to six decimals, as printf's "%f" writes it: "0.125000".
+std::string fraction_text(std::size_t part, std::size_t whole) {
+    constexpr std::size_t MILLION = 1'000'000;
+    const std::size_t millionths = (part * MILLION * 2 + whole) / (whole * 2);
+    const std::string decimals = std::to_string(millionths % MILLION);
+    std::string text = std::to_string(millionths / MILLION) + '.';
+    text.append(6 - decimals.size(), '0');
+    text += decimals;
     return text;
 }
 
@@ -84,7 +96,7 @@ int text_width(std::string_view text, int font_size) {
 
 }  // namespace
 
-void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
+void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels, bool data_attributes) {
     constexpr int CELL_WIDTH = 30;
     const int cell_height = labels ? 28 : 22;
     constexpr int LEFT = 64;
@@ -160,7 +172,9 @@ void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
                                     number(cell_height - 1) + "\"";
         const MapTile* tile = map.tile_at(i);
         if (tile == nullptr) {
-            out.write("<g class=\"empty\"><title>physical " + number(physical) +
+            const std::string data = data_attributes ? " data-physical=\"" + number(physical) + "\""
+                                                     : std::string();
+            out.write("<g class=\"empty\"" + data + "><title>physical " + number(physical) +
                       ": no logical tile</title><rect " + rect_at +
                       " fill=\"#fff\" stroke=\"#ddd\"/></g>\n");
             continue;
@@ -184,9 +198,16 @@ void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
         if (map.cells[i].sharing > 1) {
             hover += " (" + number(map.cells[i].sharing) + " logical tiles here)";
         }
-        std::string element = "<g class=\"tile\"><title>" + xml_escaped(hover) + "</title><rect " +
-                              rect_at + " fill=\"" + fill + "\"" +
-                              (is_origin ? " stroke=\"#e6194b\" stroke-width=\"3\"" : "") + "/>";
+        std::string element = "<g class=\"tile\"";
+        if (data_attributes) {
+            element += " data-logical=\"" + number(tile->logical) + "\" data-physical=\"" +
+                       number(physical) + "\" data-value=\"" +
+                       xml_escaped(tile->refusal ? to_string(*tile->refusal)
+                                                 : std::to_string(tile->value)) +
+                       "\"";
+        }
+        element += "><title>" + xml_escaped(hover) + "</title><rect " + rect_at + " fill=\"" +
+                   fill + "\"" + (is_origin ? " stroke=\"#e6194b\" stroke-width=\"3\"" : "") + "/>";
         if (!valued) {
             element += "<path d=\"M" + number(x + 2) + ' ' + number(y + 2) + "L" +
                        number(x + CELL_WIDTH - 3) + ' ' + number(y + cell_height - 3) + "M" +
@@ -222,8 +243,11 @@ void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels) {
         legend += "<defs><linearGradient id=\"scale\">";
         for (std::size_t stop = 0; stop < SCALE.size(); ++stop) {
             const double t = static_cast<double>(stop) / static_cast<double>(SCALE.size() - 1);
-            legend +=
-                "<stop offset=\"" + std::to_string(t) + "\" stop-color=\"" + colour_at(t) + "\"/>";
+            legend += "<stop offset=\"";
+            legend += fraction_text(stop, SCALE.size() - 1);
+            legend += "\" stop-color=\"";
+            legend += colour_at(t);
+            legend += "\"/>";
         }
         legend += "</linearGradient></defs>\n";
         legend += "<g class=\"legend\"><text x=\"" + number(LEFT) + "\" y=\"" +

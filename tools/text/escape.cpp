@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "text/utf8.hpp"
+#include "zarn_exchange/format.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
-
-constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
 
 // One byte as printable() shows it.
 void append_printable(std::string& out, char c) {

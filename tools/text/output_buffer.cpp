@@ -40,12 +40,17 @@ const std::string& StringOutput::text() {
 }
 
 int StringOutput::drain(std::string_view text) noexcept {
+#if __cpp_exceptions
     try {
         text_.append(text);
         return 0;
     } catch (...) {  // out of memory, or longer than a string holds
         return ENOMEM;
     }
+#else
+    text_.append(text);  // without exceptions, running out of memory aborts
+    return 0;
+#endif
 }
 
 }  // namespace zarn_exchange::tool

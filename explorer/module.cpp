@@ -1,0 +1,260 @@
+// The explorer page's WebAssembly module: the library's planner and the
+// tool's render layer behind a few exports, so that every text the page
+// shows is the one the tool prints. The page writes its inputs (a topology
+// file) into the module's input area, calls an export, and reads the texts
+// it left in its slots.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "read/topology_reader.hpp"
+#include "read/word_reader.hpp"
+#include "render/explanation.hpp"
+#include "render/map.hpp"
+#include "render/plan.hpp"
+#include "render/refusal.hpp"
+#include "render/words.hpp"
+#include "text/escape.hpp"
+#include "text/output_buffer.hpp"
+#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange::explorer {
+namespace {
+
+using tool::OutputBuffer;
+using tool::StringOutput;
+
+// What an export leaves for the page, each text in its slot.
+enum class Slot : std::uint8_t {
+    PlanLine,     // the plan line as `plan` prints it; empty for a refusal
+    PlanJson,     // `plan --format json`
+    Decoded,      // the plan line as `decode` shows it
+    Explanation,  // `plan --explain`
+    Message,      // the refusal or file error, as the tool's message says it
+    Map,          // `map --format svg`, with the cells' data attributes
+    MapJson,      // `map --format json`
+    Metrics,      // the names `map --metric` takes
+    Count
+};
+
+struct State {
+    Topology topology = Topology::k410();
+    std::string topology_label = "K410";
+    std::optional<tool::TileMap> map;  // the last map drawn
+    std::string input;
+    std::array<std::string, static_cast<std::size_t>(Slot::Count)> slots;
+};
+
+State& state() {
+    static State the_state;
+    return the_state;
+}
+
+std::string& slot(Slot which) { return state().slots[static_cast<std::size_t>(which)]; }
+
+template <typename Write>
+void fill(Slot which, Write write) {
+    StringOutput out;
+    write(out);
+    slot(which) = out.text();
+}
+
+void clear_slots() {
+    for (std::string& text : state().slots) {
+        text.clear();
+    }
+}
+
+// decode's view of a plan line: a heading before each row, a word a line.
+class DecodedWords {
+public:
+    explicit DecodedWords(OutputBuffer& out) : out_(out) {}
+    bool word(std::uint32_t word) {
+        tool::write_decoded_word(out_, word);
+        return true;
+    }
+    bool row(std::string_view heading) {
+        tool::write_row_heading(out_, heading);
+        return true;
+    }
+
+private:
+    OutputBuffer& out_;
+};
+
+}  // namespace
+}  // namespace zarn_exchange::explorer
+
+using zarn_exchange::explorer::Slot;
+
+// A call of a pure virtual function (which no code here makes) stops the
+// module. The C++ run-time's own version prints to standard error first,
+// which would make the page provide the system's file functions.
+extern "C" [[noreturn]] void __cxa_pure_virtual() { __builtin_trap(); }
+
+// The page's exports. Tiles and counts come as the page read them; the
+// library refuses what it refuses, in its own words.
+extern "C" {
+
+// Room for `size` bytes of input; the address stays valid until the next call.
+[[clang::export_name("input_area")]] char* input_area(std::size_t size) {
+    std::string& input = zarn_exchange::explorer::state().input;
+    input.resize(size);
+    return input.data();
+}
+
+[[clang::export_name("text_data")]] const char* text_data(std::uint32_t which) {
+    return zarn_exchange::explorer::slot(static_cast<Slot>(which)).data();
+}
+
+[[clang::export_name("text_size")]] std::size_t text_size(std::uint32_t which) {
+    return zarn_exchange::explorer::slot(static_cast<Slot>(which)).size();
+}
+
+// The input area holds the file's name (`name_size` bytes) and then its
+// text. 0: the topology is the file's; 1: refused, the message says why, and
+// the topology stays as it was.
+[[clang::export_name("open_topology")]] int open_topology(std::size_t name_size) {
+    using namespace zarn_exchange;
+    auto& state = explorer::state();
+    explorer::clear_slots();
+    const std::string_view input = state.input;
+    const std::string name(input.substr(0, name_size));
+    tool::TopologyReader reader(name);
+    reader.feed(input.substr(name_size));
+    auto topology = reader.finish_topology();
+    if (!topology) {
+        explorer::slot(Slot::Message) = tool::topology_problem(topology.error());
+        return 1;
+    }
+    state.topology = std::move(*topology);
+    state.topology_label = tool::printable_name(name);
+    return 0;
+}
+
+[[clang::export_name("use_k410")]] void use_k410() {
+    auto& state = zarn_exchange::explorer::state();
+    state.topology = zarn_exchange::Topology::k410();
+    state.topology_label = "K410";
+}
+
+[[clang::export_name("topology_tiles")]] std::size_t topology_tiles() {
+    return zarn_exchange::explorer::state().topology.size();
+}
+
+// The map of `metric` (its index in the map's list of metrics) for the
+// transfers of `count` words from `sender`: its SVG. 0: drawn; 1:
+// refused, the message says why, and the SVG is of the tiles alone.
+[[clang::export_name("draw_map")]] int draw_map(std::uint32_t metric, std::uint32_t sender,
+                                                std::uint32_t count) {
+    using namespace zarn_exchange;
+    auto& state = explorer::state();
+    explorer::clear_slots();
+    state.map.reset();
+    if (metric >= tool::MAP_METRICS.size() || sender > tool::MAX_TILE_ARGUMENT) {
+        return 2;  // not a question the page asks
+    }
+    const tool::MapOrigin origin{
+        .from = true, .logical = static_cast<std::uint16_t>(sender), .count = count};
+    const auto map = tool::build_map(state.topology, tool::MAP_METRICS[metric].metric, origin,
+                                     state.topology_label);
+    if (!map) {
+        explorer::slot(Slot::Message) =
+            tool::map_refusal_message(origin, map.error(), state.topology.size());
+        // The tiles still, numbered (`map --metric logical`), so that one can
+        // be picked: a map of the tile alone is never refused.
+        const auto tiles = tool::build_map(state.topology, tool::MapMetric::Logical, std::nullopt,
+                                           state.topology_label);
+        explorer::fill(Slot::Map,
+                       [&](auto& out) { tool::write_map_svg(out, *tiles, false, true); });
+        return 1;
+    }
+    explorer::fill(Slot::Map, [&](auto& out) { tool::write_map_svg(out, *map, false, true); });
+    state.map = std::move(*map);
+    return 0;
+}
+
+// The last map drawn as `map --format json` gives it, when the page first
+// needs its records (a hover), not with every map.
+[[clang::export_name("map_json")]] void map_json() {
+    using namespace zarn_exchange;
+    const auto& map = explorer::state().map;
+    explorer::clear_slots();
+    if (map) {
+        explorer::fill(Slot::MapJson, [&](auto& out) { tool::write_map_json(out, *map); });
+    }
+}
+
+// One transfer: its plan line, JSON, decoded words and explanation. 0:
+// planned; 1: refused, the message says why.
+[[clang::export_name("plan_transfer")]] int
+plan_transfer(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) {
+    using namespace zarn_exchange;
+    explorer::clear_slots();
+    if (sender > tool::MAX_TILE_ARGUMENT || receiver > tool::MAX_TILE_ARGUMENT) {
+        return 2;
+    }
+    const PlanExplanation transfer = explorer::state().topology.explain(
+        static_cast<std::uint16_t>(sender), static_cast<std::uint16_t>(receiver), count);
+    const tool::Answer answer = tool::answer_of(transfer);
+    explorer::fill(Slot::Explanation, [&](auto& out) {
+        tool::write_plan_line(out, answer);
+        tool::write_explanation(out, transfer);
+    });
+    explorer::fill(Slot::PlanJson, [&](auto& out) { tool::write_plan_json(out, answer); });
+    if (!transfer.plan) {
+        explorer::slot(Slot::Message) = tool::refusal_message(transfer);
+        return 1;
+    }
+    explorer::fill(Slot::PlanLine, [&](auto& out) { tool::write_plan_line(out, answer); });
+    explorer::fill(Slot::Decoded, [&](auto& out) {
+        explorer::DecodedWords words(out);
+        tool::WordReader<explorer::DecodedWords> reader("plan", false, words);
+        reader.feed(explorer::slot(Slot::PlanLine));
+        reader.finish();
+    });
+    return 0;
+}
+
+// The plan lines of `count` words from `sender` to every receiver from
+// `first` to `last`, as the page shows each: a refusal as `batch` gives it.
+[[clang::export_name("plan_lines")]] void plan_lines(std::uint32_t sender, std::uint32_t first,
+                                                     std::uint32_t last, std::uint32_t count) {
+    using namespace zarn_exchange;
+    explorer::clear_slots();
+    const Topology& topology = explorer::state().topology;
+    explorer::fill(Slot::PlanLine, [&](auto& out) {
+        for (std::uint32_t receiver = first; receiver <= last; ++receiver) {
+            tool::write_plan_line(out, tool::answer_of(topology.explain(
+                                           static_cast<std::uint16_t>(sender),
+                                           static_cast<std::uint16_t>(receiver), count)));
+        }
+    });
+}
+
+// The metrics, one a line: the name `map --metric` takes, the key of its
+// value in `map --format json`, and its title, separated by tabs; in the
+// order draw_map numbers them.
+[[clang::export_name("metric_names")]] void metric_names() {
+    using namespace zarn_exchange;
+    explorer::clear_slots();
+    std::string& names = explorer::slot(Slot::Metrics);
+    for (const tool::MetricDescription& metric : tool::MAP_METRICS) {
+        names += metric.name;
+        names += '\t';
+        names += metric.key;
+        names += '\t';
+        names += metric.title;
+        names += '\n';
+    }
+}
+
+[[clang::export_name("min_count")]] std::uint32_t min_count() { return zarn_exchange::MIN_COUNT; }
+[[clang::export_name("max_count")]] std::uint32_t max_count() { return zarn_exchange::MAX_COUNT; }
+
+}  // extern "C"

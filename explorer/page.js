@@ -1,0 +1,372 @@
+// The explorer page: every text it shows about a transfer, a map or a
+// topology comes from the module (the library and the tool's renderers); the
+// script only asks and places the answers.
+'use strict';
+
+// The module's texts, in the order of its Slot enumeration.
+const SLOT = {planLine: 0, planJson: 1, decoded: 2, explanation: 3, message: 4, map: 5, mapJson: 6,
+              metrics: 7};
+const MAX_TILE = 65535;
+const MAX_COUNT_TEXT = 4294967295;
+const DEFAULTS = {sender: 0, receiver: null, count: 53, metric: 'sender-delay'};
+
+const element = (id) => document.getElementById(id);
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+let exchange = null;  // the module's exports
+let metricNames = [];
+const metrics = new Map();  // name -> {key, title}: the map's JSON column and its words
+let state = {...DEFAULTS};
+let drawn = null;     // what the chip shows: {sender, count, metric, topology}
+let topologyVersion = 0;
+let topologyFileName = null;
+let fileMessage = '';
+let mapMessage = '';
+let planMessage = '';
+let mapRecords = null;  // the map's JSON records by logical tile, read when first needed
+let grid = null;        // the cells by their place on the picture: {rows: [[g]], at: Map(g -> [r, c])},
+                        // made when the arrows first need it
+let cursor = null;      // the cell the keyboard is on
+let plan = null;        // the texts of the shown plan
+
+function text(slot) {
+  return decoder.decode(new Uint8Array(exchange.memory.buffer, exchange.text_data(slot),
+                                       exchange.text_size(slot)));
+}
+
+function loadModule() {
+  const base64 = 'MODULE_BASE64';
+  const binary = atob(base64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return WebAssembly.instantiate(bytes, {}).then(({instance}) => {
+    instance.exports._initialize();
+    return instance.exports;
+  });
+}
+
+// The address holds the view: #sender=90&receiver=136&count=53&metric=sender-delay.
+function decimal(value, maximum) {
+  if (value === null || !/^[0-9]{1,10}$/.test(value)) return null;
+  const number = Number(value);
+  return number <= maximum ? number : null;
+}
+
+function stateFromHash() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  const sender = decimal(params.get('sender'), MAX_TILE);
+  const count = decimal(params.get('count'), MAX_COUNT_TEXT);
+  const metric = params.get('metric');
+  return {
+    sender: sender ?? DEFAULTS.sender,
+    receiver: decimal(params.get('receiver'), MAX_TILE),
+    count: count ?? DEFAULTS.count,
+    metric: metricNames.includes(metric) ? metric : DEFAULTS.metric,
+  };
+}
+
+function hashOf(view) {
+  const parts = [`sender=${view.sender}`];
+  if (view.receiver !== null) parts.push(`receiver=${view.receiver}`);
+  parts.push(`count=${view.count}`, `metric=${view.metric}`);
+  return '#' + parts.join('&');
+}
+
+// A change of view is a new entry in the history, so that Back undoes it.
+function go(changes) {
+  const next = {...state, ...changes};
+  const hash = hashOf(next);
+  if (hash !== location.hash) location.hash = hash;
+}
+
+function drawMap() {
+  const key = {sender: state.sender, count: state.count, metric: state.metric, topology: topologyVersion};
+  if (drawn && Object.keys(key).every((k) => drawn[k] === key[k])) return;
+  performance.mark('explorer-map-start');
+  const chip = element('chip');
+  const status = exchange.draw_map(metricNames.indexOf(state.metric), state.sender, state.count);
+  drawn = key;
+  mapRecords = null;
+  // A refused map leaves the tiles alone, numbered, to pick another sender from.
+  mapMessage = status === 0 ? '' : text(SLOT.message);
+  const svg = text(SLOT.map);
+  chip.innerHTML = svg.slice(svg.indexOf('<svg'));
+  grid = null;
+  performance.measure('explorer-map', 'explorer-map-start');
+}
+
+// Rows and columns of cells as the picture lays them out, for the arrows.
+function indexGrid() {
+  const cells = [...element('chip').querySelectorAll('g.tile, g.empty')];
+  const place = (cell) => {
+    const rect = cell.querySelector('rect');
+    return [Number(rect.getAttribute('y')), Number(rect.getAttribute('x'))];
+  };
+  const ys = [...new Set(cells.map((c) => place(c)[0]))].sort((a, b) => a - b);
+  const xs = [...new Set(cells.map((c) => place(c)[1]))].sort((a, b) => a - b);
+  const rows = ys.map(() => new Array(xs.length).fill(null));
+  const at = new Map();
+  for (const cell of cells) {
+    const [y, x] = place(cell);
+    const r = ys.indexOf(y);
+    const c = xs.indexOf(x);
+    rows[r][c] = cell;
+    at.set(cell, [r, c]);
+  }
+  grid = {rows, at};
+}
+
+function cellOf(logical) {
+  return logical === null ? null : element('chip').querySelector(`g.tile[data-logical="${logical}"]`);
+}
+
+function mark() {
+  const chip = element('chip');
+  if (cursor && !chip.contains(cursor)) {  // the map was drawn again: the same place on the new one
+    cursor = chip.querySelector(`g[data-physical="${cursor.dataset.physical}"]`);
+  }
+  for (const old of chip.querySelectorAll('g.receiver, g.cursor')) old.classList.remove('receiver', 'cursor');
+  cellOf(state.receiver)?.classList.add('receiver');
+  cursor?.classList.add('cursor');
+}
+
+function showPlan() {
+  const receiver = state.receiver;
+  planMessage = '';
+  plan = null;
+  element('transfer').textContent = receiver === null
+    ? '(click a tile to pick the receiver)'
+    : `${state.sender} → ${receiver}, ${state.count} words`;
+  let line = '', decoded = '', explanation = '';
+  if (receiver !== null) {
+    const status = exchange.plan_transfer(state.sender, receiver, state.count);
+    explanation = text(SLOT.explanation);
+    if (status === 0) {
+      line = text(SLOT.planLine);
+      decoded = text(SLOT.decoded);
+    } else {
+      planMessage = text(SLOT.message);
+    }
+    plan = {line, json: text(SLOT.planJson), command: commandLine()};
+  }
+  element('plan-line').textContent = line;
+  element('decoded').textContent = decoded;
+  element('explanation').textContent = explanation;
+  element('copy-line').disabled = !line;
+  element('copy-json').disabled = plan === null;
+  element('copy-command').disabled = plan === null;
+  element('copied').textContent = '';
+}
+
+function shellWord(word) {
+  return /^[A-Za-z0-9._\/+-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`;
+}
+
+function commandLine() {
+  const topology = topologyFileName === null ? '' : ` --topology ${shellWord(topologyFileName)}`;
+  return `zarn-exchange plan ${state.sender} ${state.receiver} ${state.count}${topology}`;
+}
+
+function showMessage() {
+  element('message').textContent = fileMessage || mapMessage || planMessage;
+}
+
+function showControls() {
+  element('sender').value = state.sender;
+  element('count').value = state.count;
+  element('metric').value = state.metric;
+  element('topology-name').textContent = topologyFileName ?? 'K410';
+  element('topology-tiles').textContent = exchange.topology_tiles();
+  element('use-k410').disabled = topologyFileName === null;
+}
+
+function render() {
+  drawMap();
+  showPlan();
+  mark();
+  showControls();
+  showMessage();
+}
+
+function onHashChange() {
+  state = stateFromHash();
+  fileMessage = '';
+  render();
+}
+
+// Hover: the tile's numbers and the metric's value or refusal, from the
+// map's JSON record of it.
+function describeTile(cell) {
+  if (!cell) return '';
+  if (!cell.dataset.logical) return `physical ${cell.dataset.physical}: no logical tile`;
+  if (mapRecords === null && drawn && !mapMessage) {
+    exchange.map_json();
+    const records = new Map();
+    for (const line of text(SLOT.mapJson).split('\n')) {
+      if (line) {
+        const record = JSON.parse(line);
+        records.set(String(record.logical), record);
+      }
+    }
+    mapRecords = records;
+  }
+  const record = mapRecords?.get(cell.dataset.logical);
+  if (!record) return '';
+  const parts = [`logical ${record.logical}`, `physical ${record.physical}`, `row ${record.row}`,
+                 `position ${record.position}`];
+  const metric = metrics.get(state.metric);
+  const value = 'error' in record ? `refused: ${record.error}` : `${metric.title} ${record[metric.key]}`;
+  return `${parts.join(', ')}: ${value}`;
+}
+
+function tileEvent(event) {
+  const cell = event.target.closest && event.target.closest('g.tile, g.empty');
+  return cell && element('chip').contains(cell) ? cell : null;
+}
+
+function pickMode(event) {
+  const chosen = document.querySelector('input[name=pick]:checked').value;
+  if (!event.shiftKey) return chosen;
+  return chosen === 'sender' ? 'receiver' : 'sender';
+}
+
+function pick(cell, mode) {
+  if (!cell || !cell.dataset.logical) return;
+  const logical = Number(cell.dataset.logical);
+  go(mode === 'sender' ? {sender: logical} : {receiver: logical});
+}
+
+function moveCursor(dr, dc) {
+  if (!grid) indexGrid();
+  const start = [cursor, cellOf(state.receiver), cellOf(state.sender)].find((c) => c && grid.at.has(c));
+  let next = start ? null : grid.rows.flat().find(Boolean);
+  if (start) {
+    let [r, c] = grid.at.get(start);
+    for (r += dr, c += dc; !next && r >= 0 && r < grid.rows.length && c >= 0 && c < grid.rows[r].length;
+         r += dr, c += dc) {
+      next = grid.rows[r][c];
+    }
+  }
+  if (!next) return;
+  cursor = next;
+  mark();
+  element('hover').textContent = describeTile(cursor);
+}
+
+function readNumber(input, maximum) {
+  const value = decimal(input.value.trim(), maximum);
+  return input.checkValidity() ? value : null;
+}
+
+function openTopology(file) {
+  file.arrayBuffer().then((contents) => {
+    const name = encoder.encode(file.name);
+    const bytes = new Uint8Array(contents);
+    const at = exchange.input_area(name.length + bytes.length);
+    const area = new Uint8Array(exchange.memory.buffer, at, name.length + bytes.length);
+    area.set(name);
+    area.set(bytes, name.length);
+    if (exchange.open_topology(name.length) !== 0) {
+      fileMessage = text(SLOT.message);  // the page stays on the topology it had
+      showMessage();
+      return;
+    }
+    topologyFileName = file.name;
+    topologyVersion += 1;
+    fileMessage = '';
+    render();
+  });
+}
+
+function copy(what) {
+  if (!plan) return;
+  const done = () => { element('copied').textContent = 'copied'; };
+  if (navigator.clipboard && window.isSecureContext) {
+    navigator.clipboard.writeText(plan[what]).then(done, () => fallbackCopy(plan[what], done));
+  } else {
+    fallbackCopy(plan[what], done);
+  }
+}
+
+function fallbackCopy(value, done) {
+  const area = document.createElement('textarea');
+  area.value = value;
+  document.body.append(area);
+  area.select();
+  if (document.execCommand('copy')) done();
+  area.remove();
+}
+
+function wire() {
+  const chip = element('chip');
+  chip.addEventListener('click', (event) => pick(tileEvent(event), pickMode(event)));
+  chip.addEventListener('mouseover', (event) => {
+    const cell = tileEvent(event);
+    if (cell) element('hover').textContent = describeTile(cell);
+  });
+  chip.addEventListener('keydown', (event) => {
+    const moves = {ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1]};
+    if (event.key in moves) {
+      event.preventDefault();
+      moveCursor(...moves[event.key]);
+    } else if (event.key === 'Enter' && cursor) {
+      event.preventDefault();
+      pick(cursor, pickMode(event));
+    }
+  });
+  element('controls').addEventListener('submit', (event) => event.preventDefault());
+  element('sender').addEventListener('change', (event) => {
+    const sender = readNumber(event.target, MAX_TILE);
+    if (sender !== null) go({sender});
+  });
+  element('count').addEventListener('change', (event) => {
+    const count = readNumber(event.target, MAX_COUNT_TEXT);
+    if (count !== null) go({count});
+  });
+  element('metric').addEventListener('change', (event) => go({metric: event.target.value}));
+  element('topology-file').addEventListener('change', (event) => {
+    if (event.target.files.length) openTopology(event.target.files[0]);
+    event.target.value = '';
+  });
+  element('use-k410').addEventListener('click', () => {
+    exchange.use_k410();
+    topologyFileName = null;
+    topologyVersion += 1;
+    fileMessage = '';
+    render();
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    if (event.dataTransfer.files.length) openTopology(event.dataTransfer.files[0]);
+  });
+  element('copy-line').addEventListener('click', () => copy('line'));
+  element('copy-json').addEventListener('click', () => copy('json'));
+  element('copy-command').addEventListener('click', () => copy('command'));
+  window.addEventListener('hashchange', onHashChange);
+}
+
+loadModule().then((exports) => {
+  exchange = exports;
+  exchange.metric_names();
+  for (const line of text(SLOT.metrics).split('\n').filter(Boolean)) {
+    const [name, key, title] = line.split('\t');
+    metrics.set(name, {key, title});
+    element('metric').append(new Option(name, name));
+  }
+  metricNames = [...metrics.keys()];
+  element('count-range').textContent = `(the planner takes ${exchange.min_count()} to ${exchange.max_count()})`;
+  wire();
+  state = stateFromHash();
+  render();
+  document.documentElement.dataset.ready = 'true';
+  performance.mark('explorer-ready');
+}, (error) => {
+  element('message').textContent = `The page's module could not start: ${error}`;
+});

@@ -1,0 +1,272 @@
+// The built page in Debian's Chromium, opened from disk: what it shows is
+// what the tool prints, its controls and the address work, and it asks the
+// network for nothing.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+
+import {chromium} from 'playwright-core';
+
+import {messageOf, PAGE, runTool, TOOL} from './support.mjs';
+
+const CHROMIUM = process.env.ZARN_EXCHANGE_CHROMIUM ?? '/usr/bin/chromium';
+const REPORT = process.env.ZARN_EXCHANGE_REPORT ?? path.resolve(path.dirname(PAGE), '../release/examples/mixed_timing');
+const SCREENSHOT = process.env.ZARN_EXCHANGE_SCREENSHOT ?? path.join(path.dirname(PAGE), 'zarn-exchange-explorer.png');
+const PAGE_URL = pathToFileURL(PAGE).href;
+
+let browser;
+let page;
+const requests = [];
+
+before(async () => {
+  browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
+  const context = await browser.newContext({viewport: {width: 1500, height: 1000}});
+  // What the copy buttons hand to the clipboard.
+  await context.addInitScript(() => {
+    window.copied = [];
+    Object.defineProperty(navigator, 'clipboard', {value: {writeText: async (text) => { window.copied.push(text); }}});
+  });
+  context.on('request', (request) => requests.push(request.url()));
+  page = await context.newPage();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// Opens a view by its address, as a link would, in a page loaded afresh
+// (going to another address of the same page only changes its hash).
+async function open(hash) {
+  await page.goto(`${PAGE_URL}#${hash}`);
+  await page.reload();
+  await page.waitForSelector('html[data-ready=true]');
+}
+
+const textOf = (selector) => page.locator(selector).evaluate((node) => node.textContent);
+const hashOf = () => page.evaluate(() => location.hash);
+
+test('the report\'s eight pairs: #plan-line is the report\'s line', async () => {
+  const lines = execFileSync(REPORT, {encoding: 'utf8'}).split('\n').filter(Boolean);
+  assert.equal(lines.length, 8);
+  for (const line of lines) {
+    const [, sender, receiver] = line.match(/^(\d+)\(\d+\)->(\d+)\(\d+\) /);
+    await open(`sender=${sender}&receiver=${receiver}&count=53&metric=sender-delay`);
+    assert.equal(await textOf('#plan-line'), `${line}\n`);
+  }
+});
+
+test('every cell\'s data-value is map --format json\'s value, for two senders and every metric', async () => {
+  await open('sender=0');
+  const metrics = await page.locator('#metric option').evaluateAll((options) => options.map((o) => o.value));
+  assert.deepEqual(metrics, ['sender-delay', 'mux-time', 'direction', 'displacement', 'logical', 'physical']);
+  for (const sender of [0, 1000]) {
+    for (const metric of metrics) {
+      await open(`sender=${sender}&count=53&metric=${metric}`);
+      const {stdout} = await runTool(['map', '--from', String(sender), '--metric', metric, '--format', 'json']);
+      const records = stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
+        groups.map((g) => [Number(g.dataset.logical), Number(g.dataset.physical), g.dataset.value]));
+      assert.equal(cells.length, records.length, `${metric} from ${sender}: one cell per tile`);
+      for (const [logical, physical, value] of cells) {
+        const record = records[logical];
+        const valueKeys = Object.keys(record).filter((key) => !['logical', 'physical', 'row', 'position'].includes(key));
+        const expected = 'error' in record ? record.error : record[valueKeys[0] ?? metric];
+        assert.equal(physical, record.physical, `${metric} from ${sender}, logical ${logical}`);
+        assert.equal(value, String(expected), `${metric} from ${sender}, logical ${logical}`);
+      }
+    }
+  }
+});
+
+// Requests, refusals among them. A refused map (count, or a sender outside
+// the topology) is what the message says; else a refused plan.
+const REQUESTS = [
+  {sender: 90, receiver: 136, count: 53},
+  {sender: 0, receiver: 1, count: 1},
+  {sender: 1471, receiver: 0, count: 4148},
+  {sender: 700, receiver: 3, count: 64},
+  {sender: 3, receiver: 700, count: 65},
+  {sender: 5, receiver: 5, count: 53, refused: 'plan'},
+  {sender: 0, receiver: 1472, count: 53, refused: 'plan'},
+  {sender: 1472, receiver: 0, count: 53, refused: 'map'},
+  {sender: 0, receiver: 1, count: 0, refused: 'map'},
+  {sender: 0, receiver: 1, count: 4149, refused: 'map'},
+];
+
+describe('a table of requests: the page shows what plan, plan --explain and map print', () => {
+  for (const request of REQUESTS) {
+    const {sender, receiver, count} = request;
+    test(`${sender} -> ${receiver}, ${count} words`, async () => {
+      await open(`sender=${sender}&receiver=${receiver}&count=${count}&metric=sender-delay`);
+      const args = [String(sender), String(receiver), String(count)];
+      const explained = await runTool(['plan', ...args, '--explain']);
+      assert.equal(await textOf('#explanation'), explained.stdout);
+      const planned = await runTool(['plan', ...args]);
+      assert.equal(await textOf('#plan-line'), planned.stdout);
+      assert.equal(planned.status === 0, request.refused === undefined);
+      let message = '';
+      if (request.refused === 'plan') {
+        message = messageOf(planned.stderr);  // a refusal is not the command's own message
+      } else if (request.refused === 'map') {
+        const mapped = await runTool(['map', '--from', String(sender), '--count', String(count)]);
+        message = messageOf(mapped.stderr, 'map');
+        // The tiles stay, numbered, for another sender to be picked.
+        const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
+          groups.map((g) => g.dataset.logical === g.dataset.value));
+        assert.equal(cells.length, 1472);
+        assert.ok(cells.every(Boolean));
+      }
+      assert.equal(await textOf('#message'), message);
+      if (!request.refused) {
+        const decoded = execFileSync(TOOL, ['decode'],
+                                     {input: planned.stdout, encoding: 'utf8'});
+        assert.equal(await textOf('#decoded'), decoded);
+      }
+    });
+  }
+});
+
+describe('topology files: the tool\'s reader, its messages, and the page stays on what it had', () => {
+  let directory;
+  before(() => { directory = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-topology-')); });
+  after(() => fs.rmSync(directory, {recursive: true, force: true}));
+
+  const write = (name, contents) => {
+    fs.writeFileSync(path.join(directory, name), contents);
+    return path.join(directory, name);
+  };
+
+  test('a good file: its plans and its name', async () => {
+    await open('sender=1&receiver=2&count=53&metric=sender-delay');
+    const file = write('four.txt', '# four tiles\n1440 0\n3 700\n');
+    await page.setInputFiles('#topology-file', file);
+    await page.waitForFunction(() => document.getElementById('topology-name').textContent === 'four.txt');
+    assert.equal(await textOf('#topology-tiles'), '4');
+    const planned = await runTool(['plan', '1', '2', '53', '--topology', 'four.txt'], {cwd: directory});
+    assert.equal(await textOf('#plan-line'), planned.stdout);
+    const {stdout} = await runTool(['map', '--from', '1', '--topology', 'four.txt', '--format', 'json'], {cwd: directory});
+    const values = stdout.split('\n').filter(Boolean).map((line) => {
+      const record = JSON.parse(line);
+      return [record.logical, String(record.error ?? record.sender_delay)];
+    });
+    const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
+      groups.map((g) => [Number(g.dataset.logical), g.dataset.value]));
+    assert.deepEqual(cells.sort((a, b) => a[0] - b[0]), values);
+    await page.click('#use-k410');
+    assert.equal(await textOf('#topology-name'), 'K410');
+  });
+
+  const BAD_FILES = [
+    {name: 'letters.txt', contents: '0 1\n2 12a\n'},
+    {name: 'twice.txt', contents: '0\n5\n# again\n0\n'},
+    {name: 'beyond.txt', contents: '0 1\n4000\n'},
+    {name: 'empty.txt', contents: '# nothing\n'},
+  ];
+  for (const {name, contents} of BAD_FILES) {
+    test(`${name}: #message is the tool's message`, async () => {
+      await open('sender=90&receiver=136&count=53&metric=sender-delay');
+      const lineBefore = await textOf('#plan-line');
+      write(name, contents);
+      await page.setInputFiles('#topology-file', path.join(directory, name));
+      await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+      const mapped = await runTool(['map', '--from', '90', '--topology', name], {cwd: directory});
+      assert.equal(mapped.status, 2);
+      assert.equal(await textOf('#message'), messageOf(mapped.stderr, 'map'));
+      assert.equal(await textOf('#topology-name'), 'K410');
+      assert.equal(await textOf('#topology-tiles'), '1472');
+      assert.equal(await textOf('#plan-line'), lineBefore);
+    });
+  }
+});
+
+describe('clicks, keys and the address', () => {
+  test('a click picks the receiver, Shift+click or the sender choice the sender', async () => {
+    await open('sender=90&count=53&metric=sender-delay');
+    assert.equal(await textOf('#plan-line'), '');
+    await page.click('#chip g.tile[data-logical="136"]');
+    assert.equal(await hashOf(), '#sender=90&receiver=136&count=53&metric=sender-delay');
+    assert.equal(await textOf('#plan-line'), (await runTool(['plan', '90', '136', '53'])).stdout);
+    await page.click('#chip g.tile[data-logical="7"]', {modifiers: ['Shift']});
+    assert.equal(await hashOf(), '#sender=7&receiver=136&count=53&metric=sender-delay');
+    assert.equal(await page.inputValue('#sender'), '7');
+    await page.check('input[name=pick][value=sender]');
+    await page.click('#chip g.tile[data-logical="8"]');
+    assert.equal(await hashOf(), '#sender=8&receiver=136&count=53&metric=sender-delay');
+    await page.check('input[name=pick][value=receiver]');
+  });
+
+  test('arrows move the selection over the picture, Enter picks it', async () => {
+    await open('sender=90&receiver=136&count=53&metric=sender-delay');
+    const placeOf = (selector) => page.locator(selector).evaluate((g) => {
+      const rect = g.querySelector('rect');
+      return [Number(rect.getAttribute('x')), Number(rect.getAttribute('y'))];
+    });
+    const [x, y] = await placeOf('#chip g.receiver');
+    await page.focus('#chip');
+    await page.keyboard.press('ArrowRight');
+    assert.deepEqual(await placeOf('#chip g.cursor'), [x + 30, y]);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await placeOf('#chip g.cursor'), [x + 30, y - 44]);
+    await page.keyboard.press('ArrowLeft');
+    const picked = await page.locator('#chip g.cursor').getAttribute('data-logical');
+    await page.keyboard.press('Enter');
+    assert.equal(await hashOf(), `#sender=90&receiver=${picked}&count=53&metric=sender-delay`);
+    assert.match(await textOf('#hover'), new RegExp(`^logical ${picked}, physical \\d+, row \\d+, position \\d+: `));
+    await page.keyboard.press('Shift+Enter');
+    assert.equal(await hashOf(), `#sender=${picked}&receiver=${picked}&count=53&metric=sender-delay`);
+  });
+
+  test('the controls write the address, a link opens the view, Back goes to the one before', async () => {
+    await open('sender=700&receiver=3&count=65&metric=mux-time');
+    assert.equal(await page.inputValue('#sender'), '700');
+    assert.equal(await page.inputValue('#count'), '65');
+    assert.equal(await page.inputValue('#metric'), 'mux-time');
+    assert.match(await textOf('#chip svg > title'), /^mux time of 65-word transfers from logical tile 700 /);
+    await page.selectOption('#metric', 'direction');
+    assert.equal(await hashOf(), '#sender=700&receiver=3&count=65&metric=direction');
+    await page.fill('#count', '4149');
+    await page.press('#count', 'Enter');
+    assert.equal(await hashOf(), '#sender=700&receiver=3&count=4149&metric=direction');
+    assert.match(await textOf('#message'), /^cannot plan transfers from 700 \(4149 words\): count 4149 is outside 1 to 4148/);
+    await page.fill('#sender', '12');
+    await page.press('#sender', 'Enter');
+    assert.equal(await hashOf(), '#sender=12&receiver=3&count=4149&metric=direction');
+    await page.goBack();
+    assert.equal(await hashOf(), '#sender=700&receiver=3&count=4149&metric=direction');
+    assert.equal(await page.inputValue('#sender'), '700');
+    await page.goBack();
+    await page.goBack();
+    assert.equal(await hashOf(), '#sender=700&receiver=3&count=65&metric=mux-time');
+    assert.equal(await page.inputValue('#metric'), 'mux-time');
+    assert.equal(await textOf('#message'), '');
+    assert.match(await textOf('#chip svg > title'), /^mux time of 65-word transfers from logical tile 700 /);
+  });
+
+  test('the copy buttons give the plan line, its JSON and the command', async () => {
+    await open('sender=90&receiver=136&count=53&metric=sender-delay');
+    await page.click('#copy-line');
+    await page.click('#copy-json');
+    await page.click('#copy-command');
+    const copied = await page.evaluate(() => window.copied);
+    assert.deepEqual(copied, [(await runTool(['plan', '90', '136', '53'])).stdout,
+                              (await runTool(['plan', '90', '136', '53', '--format', 'json'])).stdout,
+                              'zarn-exchange plan 90 136 53']);
+  });
+
+  test('a typical view for the README', async () => {
+    await open('sender=90&receiver=136&count=53&metric=sender-delay');
+    await page.hover('#chip g.tile[data-logical="300"]');
+    await page.screenshot({path: SCREENSHOT});
+  });
+});
+
+test('no request but the page itself', () => {
+  const others = requests.filter((url) => url.split('#')[0] !== PAGE_URL);
+  assert.deepEqual(others, []);
+  assert.ok(requests.length > 0);
+});
