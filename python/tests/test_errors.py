@@ -98,6 +98,9 @@ def test_checked_table_names_the_entry(table, reason, index, physical, first_ind
     assert isinstance(error, ValueError)
     assert (error.reason, error.index, error.physical, error.first_index, str(error)) == (
         reason, index, physical, first_index, text)
+    copy = pickle.loads(pickle.dumps(error))
+    assert (copy.reason, copy.index, copy.physical, copy.first_index, str(copy)) == (
+        reason, index, physical, first_index, text)
 
 
 def test_direct_table_is_used_as_given():
