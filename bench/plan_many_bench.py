@@ -6,12 +6,17 @@ Each repetition runs, one right after the other:
              into arrays allocated and touched beforehand (out=)
   fresh      the same into new arrays: the 156 MB of plans cost their page faults
   call       one Topology.point_to_point(0, 1, 53) call, as timeit measures it
+  timing     Topology.timing_many over the same pairs, into arrays made beforehand
+  explain    one Topology.explain() per pair, reading its timing, over the first
+             EXPLAINED pairs: what timing_many spares a histogram over all pairs
 and prints the median (min .. max) of each and the ratio of the medians of
 out and cpp. Times are the process's CPU time, as Google Benchmark's per-plan
 counter is, so that a shared machine's other work does not count. Raw
 figures go to RESULTS/python.json.
 
 Usage: plan_many_bench.py BUILD RESULTS REPETITIONS (the package on PYTHONPATH).
+Without BUILD/bench/planner_bench (a build without the benchmarks) the C++
+figure is left out.
 """
 
 import json
@@ -28,6 +33,7 @@ import zarn_exchange as zx
 
 CALLS_PER_REPETITION = 5
 SINGLE_CALLS = 200_000
+EXPLAINED = 100_000
 
 
 def all_pairs():
@@ -71,24 +77,48 @@ def main(build, results, repetitions):
     def into_fresh():
         topology.plan_many(senders, receivers, counts)
 
+    timings, timing_errors = topology.timing_many(senders[:1], receivers[:1])
+    timings = np.ones(n, dtype=timings.dtype)
+    timing_errors = np.ones(n, dtype=np.int8)
+
+    def timing_into_out():
+        topology.timing_many(senders, receivers, out=(timings, timing_errors))
+
+    explained = list(zip(senders[:EXPLAINED].tolist(), receivers[:EXPLAINED].tolist()))
+
+    def explain_each():
+        for sender, receiver in explained:
+            topology.explain(sender, receiver, 53).timing
+
+    planner_bench = build / "bench" / "planner_bench"
     into_out()
-    figures = {"cpp": [], "out": [], "fresh": [], "call": []}
+    figures = {"cpp": [], "out": [], "fresh": [], "call": [], "timing": [], "explain": []}
     for _ in range(repetitions):
-        figures["cpp"].append(cpp_per_plan(build / "bench" / "planner_bench"))
+        if planner_bench.exists():
+            figures["cpp"].append(cpp_per_plan(planner_bench))
         figures["out"].append(per_plan(into_out, n))
         figures["fresh"].append(per_plan(into_fresh, n))
         seconds = timeit.timeit("topology.point_to_point(0, 1, 53)", globals={"topology": topology},
                                 timer=time.process_time, number=SINGLE_CALLS)
         figures["call"].append(seconds / SINGLE_CALLS * 1e9)
+        figures["timing"].append(per_plan(timing_into_out, n))
+        start = time.process_time()
+        explain_each()
+        figures["explain"].append((time.process_time() - start) / len(explained) * 1e9)
     assert (errors == -1).all() and tuple(plans[0, 0]) == topology.point_to_point(0, 1, 53).sender
+    assert (timing_errors == -1).all() and timings["mux_time"].max() == 112
 
     (results / "python.json").write_text(json.dumps(figures, indent=1))
-    print(f"C++ point_to_point, all pairs, count 53: {spread(figures['cpp'])} ns per plan")
+    if figures["cpp"]:
+        print(f"C++ point_to_point, all pairs, count 53: {spread(figures['cpp'])} ns per plan")
     print(f"plan_many, all pairs, count 53, out=:    {spread(figures['out'])} ns per plan")
     print(f"plan_many, the same into new arrays:     {spread(figures['fresh'])} ns per plan")
     print(f"point_to_point(0, 1, 53), one call:      {spread(figures['call'])} ns")
-    ratio = statistics.median(figures["out"]) / statistics.median(figures["cpp"])
-    print(f"plan_many with out= against C++, ratio of medians: {ratio:.2f}")
+    print(f"timing_many, all pairs, out=:            {spread(figures['timing'])} ns per pair")
+    print(f"explain() per pair, its timing:          {spread(figures['explain'])} ns per pair")
+    if figures["cpp"]:
+        ratio = statistics.median(figures["out"]) / statistics.median(figures["cpp"])
+        print(f"plan_many with out= against C++, ratio of medians: {ratio:.2f}")
 
 
 if __name__ == "__main__":

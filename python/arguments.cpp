@@ -73,9 +73,18 @@ std::vector<T> convert_integers(const py::array& array, std::string_view name) {
     raise(PyExc_TypeError, std::string(name) + " holds integers of an unsupported size");
 }
 
-std::string dtype_name(const py::dtype& dtype) { return py::cast<std::string>(dtype.attr("name")); }
+// "uint32", or a structured dtype's fields: "[('displacement', '<i4'), ...]".
+std::string dtype_name(const py::dtype& dtype) {
+    return dtype.attr("names").is_none() ? py::cast<std::string>(dtype.attr("name"))
+                                         : std::string(py::str(py::handle(dtype)));
+}
 
 std::string shape_text(const py::array& array) { return py::str(py::tuple(array.attr("shape"))); }
+
+// What a value is, as Python's messages name it: "None", "int", "str".
+std::string given_text(py::handle value) {
+    return value.is_none() ? "None" : std::string(py::str(value.get_type().attr("__name__")));
+}
 
 }  // namespace
 
@@ -106,6 +115,16 @@ Column<T>::Column(py::handle values, std::string_view name) {
     if (!py::isinstance<py::array>(values) && array.dtype().kind() != 'i' &&
         array.dtype().kind() != 'u') {
         array = numpy.attr("asarray")(values, py::arg("dtype") = "O");
+    }
+    if (array.ndim() == 0 && !py::isinstance<py::array>(values)) {
+        // A single value, not a sequence: named as what it is.
+        if (!is_integer(values)) {
+            raise(PyExc_TypeError, std::string(name) +
+                                       " must be a one-dimensional array-like of integers, not " +
+                                       given_text(values));
+        }
+        raise(PyExc_ValueError,
+              std::string(name) + " must be one-dimensional, not " + given_text(values));
     }
     if (array.ndim() != 1) {
         raise(PyExc_ValueError,
@@ -154,7 +173,7 @@ void check_out(const py::handle out, const py::dtype& dtype, const std::vector<p
                                    std::string(py::str(out.get_type().attr("__name__"))));
     }
     const auto array = py::reinterpret_borrow<py::array>(out);
-    if (!array.dtype().is(dtype)) {
+    if (!array.dtype().equal(dtype)) {
         raise(PyExc_TypeError, std::string(what) + " must have dtype " + dtype_name(dtype) +
                                    ", not " + dtype_name(array.dtype()));
     }
@@ -185,6 +204,10 @@ py::array_t<std::uint32_t> plans_out(py::handle out, std::size_t n) {
     return out_array<std::uint32_t>(
         out, {static_cast<py::ssize_t>(n), 2, static_cast<py::ssize_t>(ROW_WORDS)},
         "out (the plans)");
+}
+
+py::array_t<Timing> timings_out(py::handle out, std::size_t n) {
+    return out_array<Timing>(out, {static_cast<py::ssize_t>(n)}, "out (the timings)");
 }
 
 py::array_t<std::int8_t> errors_out(py::handle out, std::size_t n) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zarn_exchange/plan.hpp"
+
 namespace zarn_exchange::python {
 
 namespace py = pybind11;
@@ -57,6 +59,9 @@ extern template class Column<std::uint32_t>;
 // a uint32 array of shape (n, 2, row words), C-contiguous and writeable,
 // or a fresh one when `out` is None.
 [[nodiscard]] py::array_t<std::uint32_t> plans_out(py::handle out, std::size_t n);
+// The same for the structured array of shape (n,) that holds timings, of
+// the dtype registered for Timing.
+[[nodiscard]] py::array_t<Timing> timings_out(py::handle out, std::size_t n);
 // The same for the int8 array of shape (n,) that holds refusals.
 [[nodiscard]] py::array_t<std::int8_t> errors_out(py::handle out, std::size_t n);
 

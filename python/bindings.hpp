@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <type_traits>
 
 #include "zarn_exchange/error.hpp"
 #include "zarn_exchange/topology.hpp"
@@ -25,25 +26,24 @@ void register_bulk(py::module_& module);
 // Thrown by the bindings, raised as ExchangeError / TopologyError.
 struct Refused {
     ExchangeError error;
+    std::string message;  // ExchangeError.message: the tool's sentence
 };
 struct TableRefused {
     TopologyError error;
 };
 
-// An ExchangeError instance (not raised): str() is the library's rendering.
-[[nodiscard]] py::object error_object(const ExchangeError& error);
+// An ExchangeError instance (not raised): str() is the library's rendering,
+// .message the tool's sentence.
+[[nodiscard]] py::object error_object(const ExchangeError& error, const std::string& message);
 
-template <typename T>
-T value_or_raise(std::expected<T, ExchangeError> result) {
+// The value, or Refused with the sentence `message(error)` gives.
+template <typename T, typename Message>
+T value_or_raise(std::expected<T, ExchangeError> result, Message&& message) {
     if (!result) {
-        throw Refused{result.error()};
+        throw Refused{result.error(), message(result.error())};
     }
-    return *result;
-}
-
-inline void value_or_raise(std::expected<void, ExchangeError> result) {
-    if (!result) {
-        throw Refused{result.error()};
+    if constexpr (!std::is_void_v<T>) {
+        return *result;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "enums.hpp"
 
 namespace zarn_exchange::python {
 namespace {
@@ -149,7 +150,9 @@ std::string exchange_error_doc() {
     return "Refusal of a request by the library: one of its " +
            number_word(ExchangeError::VARIANT_COUNT) + " variants.\n\n" + wrapped(indices) +
            "\nname: the variant's name, such as 'Count'.\n" + wrapped(values) +
-           "\nstr(error) is the library's rendering: Count(0), Schedule(\"sender delay\").";
+           "\nmessage: what the refusal means, in the sentence of the command-line tool:\n"
+           "    'receiver 1472 is not in the topology (logical 0 to 1471)'.\n"
+           "str(error) is the library's rendering: Count(0), Schedule(\"sender delay\").";
 }
 
 }  // namespace
@@ -161,11 +164,12 @@ std::string number_word(std::size_t number) {
     return number < WORDS.size() ? std::string(WORDS[number]) : std::to_string(number);
 }
 
-py::object error_object(const ExchangeError& error) {
+py::object error_object(const ExchangeError& error, const std::string& message) {
     py::object instance = py::handle(exchange_error_type)(to_string(error));
     instance.attr("index") = error.index();
     instance.attr("name") = error.name();
     instance.attr("value") = payload(error);
+    instance.attr("message") = message;
     return instance;
 }
 
@@ -178,10 +182,11 @@ void register_errors(py::module_& module) {
         "zarn_exchange.TopologyError",
         "Refusal of a table by Topology.from_table: the first entry that breaks a rule.\n\n"
         "reason: TopologyError.Reason.BeyondReach (the physical tile is beyond the\n"
-        "    exchange's reach) or TopologyError.Reason.Repeated (an earlier entry\n"
-        "    gives the same physical tile).\n"
-        "index: the entry, that is the logical tile it places.\n"
-        "physical: the entry's value.\n"
+        "    exchange's reach), TopologyError.Reason.Repeated (an earlier entry\n"
+        "    gives the same physical tile) or TopologyError.Reason.NoTiles (the table\n"
+        "    is empty).\n"
+        "index: the entry, that is the logical tile it places (0 for NoTiles).\n"
+        "physical: the entry's value (0 for NoTiles).\n"
         "first_index: for Repeated the earlier entry, else index.",
         PyExc_ValueError, nullptr);
     if (exchange_error_type == nullptr || topology_error_type == nullptr) {
@@ -206,7 +211,7 @@ void register_errors(py::module_& module) {
                 std::rethrow_exception(thrown);
             }
         } catch (const Refused& refused) {
-            const py::object instance = error_object(refused.error);
+            const py::object instance = error_object(refused.error, refused.message);
             PyErr_SetObject(exchange_error_type, instance.ptr());
         } catch (const TableRefused& refused) {
             const py::object instance = py::handle(topology_error_type)(to_string(refused.error));
@@ -218,12 +223,13 @@ void register_errors(py::module_& module) {
         }
     });
 
-    py::enum_<TopologyError::Reason>(py::handle(topology_error_type), "Reason",
-                                     "Why a table was refused.")
-        .value("BeyondReach", TopologyError::Reason::BeyondReach,
-               "The physical tile is not within the exchange's reach.")
-        .value("Repeated", TopologyError::Reason::Repeated,
-               "An earlier entry gives the same physical tile.");
+    py::handle(topology_error_type).attr("Reason") = register_enum<TopologyError::Reason>(
+        "TopologyError.Reason", "Why a table was refused.",
+        {{"BeyondReach", TopologyError::Reason::BeyondReach,
+          "The physical tile is not within the exchange's reach."},
+         {"Repeated", TopologyError::Reason::Repeated,
+          "An earlier entry gives the same physical tile."},
+         {"NoTiles", TopologyError::Reason::NoTiles, "The table is empty."}});
 }
 
 }  // namespace zarn_exchange::python

@@ -12,6 +12,7 @@
 #include "arguments.hpp"
 #include "bindings.hpp"
 #include "logging_bridge.hpp"
+#include "render/refusal.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange::python {
@@ -64,7 +65,9 @@ void register_topology(py::module_& m) {
         .def(
             "physical",
             [](const zx::Topology& t, Tile logical) {
-                return value_or_raise(t.physical(logical.value));
+                return value_or_raise(t.physical(logical.value), [&](const ExchangeError&) {
+                    return tool::missing_tile("logical tile", logical.value, t.size());
+                });
             },
             py::arg("logical"),
             "The physical tile of a logical tile; ExchangeError Tile past the table's end.")
@@ -77,7 +80,12 @@ void register_topology(py::module_& m) {
             "point_to_point",
             [](const zx::Topology& t, Tile sender, Tile receiver, Word count) {
                 zarn_exchange::python::follow_logging_level();
-                return value_or_raise(t.point_to_point(sender.value, receiver.value, count.value));
+                return value_or_raise(t.point_to_point(sender.value, receiver.value, count.value),
+                                      [&](const ExchangeError&) {
+                                          // Only a refusal is explained again: it offers no event.
+                                          return tool::refusal_meaning(
+                                              t.explain(sender.value, receiver.value, count.value));
+                                      });
             },
             py::arg("sender"), py::arg("receiver"), py::arg("count"),
             ("Plans a transfer of `count` words from logical tile `sender` to `receiver`.\n\n"

@@ -11,6 +11,11 @@
 
 #include "arguments.hpp"
 #include "bindings.hpp"
+#include "enums.hpp"
+#include "render/explanation.hpp"
+#include "render/plan.hpp"
+#include "render/refusal.hpp"
+#include "text/output_buffer.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange::python {
@@ -64,6 +69,71 @@ std::string schedule_doc(zx::ReceiverSchedule schedule) {
     std::string text = zx::schedule_counts(schedule) + ".";
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+// Exactly what `zarn-exchange plan S R C --explain` prints on standard
+// output: the plan line and the explanation, from the tool's own renderer.
+std::string explanation_text(const zx::PlanExplanation& e) {
+    tool::StringOutput out;
+    tool::write_plan_line(out, tool::answer_of(e));
+    tool::write_explanation(out, e);
+    return out.text();
+}
+
+// The explanation on one line: the plan line's tiles (or its refusal) and
+// the facts after it, each as the tool words it, without the decoded rows.
+//   <PlanExplanation 90(1)->136(1412): sender logical 90, physical 1: ...; mux time -78; ...>
+std::string explanation_repr(const zx::PlanExplanation& e) {
+    const std::string text = explanation_text(e);
+    std::size_t line_end = text.find('\n');
+    std::string head = text.substr(0, line_end);
+    head = head.substr(0, head.find(" sender=["));
+    std::string facts;
+    for (std::size_t at = line_end + 1; at < text.size(); at = line_end + 1) {
+        line_end = text.find('\n', at);
+        const std::string_view line = std::string_view(text).substr(at, line_end - at);
+        if (line.starts_with("    ") || line.ends_with(" row")) {
+            break;  // the decoded rows
+        }
+        facts += facts.empty() ? ": " : "; ";
+        // Its words, the blanks that align them become one.
+        const char* separator = "";
+        for (std::size_t word = line.find_first_not_of(' '); word != std::string_view::npos;) {
+            const std::size_t end = std::min(line.find(' ', word), line.size());
+            facts += separator;
+            facts += line.substr(word, end - word);
+            separator = " ";
+            word = line.find_first_not_of(' ', end);
+        }
+    }
+    return "<PlanExplanation " + head + facts + ">";
+}
+
+// What a PlanExplanation is made from: the request, the size of the
+// topology and the physical tile of each tile found. Explaining the request
+// again over a table that holds just those gives the same explanation.
+py::tuple explanation_state(const zx::PlanExplanation& e) {
+    const auto physical = [](const std::optional<zx::PlacedTile>& tile) -> py::object {
+        return tile ? py::object(py::int_(tile->physical)) : py::object(py::none());
+    };
+    return py::make_tuple(e.sender_logical, e.receiver_logical, e.count, e.topology_tiles,
+                          physical(e.sender), physical(e.receiver));
+}
+
+zx::PlanExplanation explanation_from(const py::tuple& state) {
+    if (state.size() != 6) {
+        throw py::value_error("a PlanExplanation's state is a tuple of 6 values");
+    }
+    const auto sender = static_cast<std::uint16_t>(checked_unsigned(state[0], UINT16_MAX));
+    const auto receiver = static_cast<std::uint16_t>(checked_unsigned(state[1], UINT16_MAX));
+    const auto count = static_cast<std::uint32_t>(checked_unsigned(state[2], UINT32_MAX));
+    std::vector<std::uint16_t> table(checked_unsigned(state[3], std::size_t{UINT16_MAX} + 1));
+    for (const auto& [logical, physical] : {std::pair{sender, state[4]}, {receiver, state[5]}}) {
+        if (!physical.is_none() && logical < table.size()) {
+            table[logical] = static_cast<std::uint16_t>(checked_unsigned(physical, UINT16_MAX));
+        }
+    }
+    return zx::Topology(std::move(table)).explain(sender, receiver, count);
 }
 
 }  // namespace
@@ -141,13 +211,24 @@ void register_values(py::module_& m) {
                           .c_str())
         .def_readonly("receiver_phase", &zx::Timing::receiver_phase, "Twice the receiver's row.")
         .def(py::self == py::self)
-        .def("__repr__", [](const zx::Timing& t) {
-            return fields_text<long long>("Timing", {{"displacement", t.displacement},
-                                                     {"direction", t.direction},
-                                                     {"mux_time", t.mux_time},
-                                                     {"sender_delay", t.sender_delay},
-                                                     {"receiver_phase", t.receiver_phase}});
-        });
+        .def("__repr__",
+             [](const zx::Timing& t) {
+                 return fields_text<long long>("Timing", {{"displacement", t.displacement},
+                                                          {"direction", t.direction},
+                                                          {"mux_time", t.mux_time},
+                                                          {"sender_delay", t.sender_delay},
+                                                          {"receiver_phase", t.receiver_phase}});
+             })
+        .def(py::pickle(
+            [](const zx::Timing& t) {
+                return py::make_tuple(t.displacement, t.direction, t.mux_time, t.sender_delay,
+                                      t.receiver_phase);
+            },
+            [](const py::tuple& state) {
+                return zx::Timing{state[0].cast<std::int32_t>(), state[1].cast<std::uint32_t>(),
+                                  state[2].cast<std::int32_t>(), state[3].cast<std::int32_t>(),
+                                  state[4].cast<std::uint32_t>()};
+            }));
 
     py::class_<zx::PlacedTile>(m, "PlacedTile", "A logical tile and where it sits.")
         .def_readonly("logical", &zx::PlacedTile::logical, "The logical tile.")
@@ -158,12 +239,19 @@ void register_values(py::module_& m) {
                        doc_range(0, zx::TILES_PER_ROW - 1) + ").")
                           .c_str())
         .def(py::self == py::self)
-        .def("__repr__", [](const zx::PlacedTile& t) {
-            return fields_text<unsigned>("PlacedTile", {{"logical", t.logical},
-                                                        {"physical", t.physical},
-                                                        {"row", t.row},
-                                                        {"position", t.position}});
-        });
+        .def("__repr__",
+             [](const zx::PlacedTile& t) {
+                 return fields_text<unsigned>("PlacedTile", {{"logical", t.logical},
+                                                             {"physical", t.physical},
+                                                             {"row", t.row},
+                                                             {"position", t.position}});
+             })
+        .def(py::pickle(
+            [](const zx::PlacedTile& t) { return py::make_tuple(t.logical, t.physical); },
+            [](const py::tuple& state) {
+                return zx::place_tile(state[0].cast<std::uint16_t>(),
+                                      state[1].cast<std::uint16_t>());
+            }));
 
     py::class_<zx::CountSplit>(m, "CountSplit",
                                "How a count splits between the send word and the send-off word.")
@@ -172,33 +260,39 @@ void register_values(py::module_& m) {
         .def_readonly("send_off_words", &zx::CountSplit::send_off_words,
                       "Words of the send-off word (0: none is written).")
         .def(py::self == py::self)
-        .def("__repr__", [](const zx::CountSplit& s) {
-            return fields_text<unsigned>(
-                "CountSplit", {{"send_words", s.send_words}, {"send_off_words", s.send_off_words}});
-        });
+        .def("__repr__",
+             [](const zx::CountSplit& s) {
+                 return fields_text<unsigned>("CountSplit", {{"send_words", s.send_words},
+                                                             {"send_off_words", s.send_off_words}});
+             })
+        .def(py::pickle(
+            [](const zx::CountSplit& s) { return py::make_tuple(s.send_words, s.send_off_words); },
+            [](const py::tuple& state) {
+                return zx::CountSplit{state[0].cast<std::uint32_t>(),
+                                      state[1].cast<std::uint32_t>()};
+            }));
 
-    py::enum_<zx::ReceiverSchedule>(m, "ReceiverSchedule", "The receiver schedule a count takes.")
-        .value("UpTo51", zx::ReceiverSchedule::UpTo51,
-               schedule_doc(zx::ReceiverSchedule::UpTo51).c_str())
-        .value("Exactly52", zx::ReceiverSchedule::Exactly52,
-               schedule_doc(zx::ReceiverSchedule::Exactly52).c_str())
-        .value("From53", zx::ReceiverSchedule::From53,
-               schedule_doc(zx::ReceiverSchedule::From53).c_str());
+    m.attr("ReceiverSchedule") = register_enum<zx::ReceiverSchedule>(
+        "ReceiverSchedule", "The receiver schedule a count takes.",
+        {{"UpTo51", zx::ReceiverSchedule::UpTo51, schedule_doc(zx::ReceiverSchedule::UpTo51)},
+         {"Exactly52", zx::ReceiverSchedule::Exactly52,
+          schedule_doc(zx::ReceiverSchedule::Exactly52)},
+         {"From53", zx::ReceiverSchedule::From53, schedule_doc(zx::ReceiverSchedule::From53)}});
 
-    py::enum_<zx::WordRole>(m, "WordRole", "What a word of a row is for.")
-        .value("Unused", zx::WordRole::Unused, "Zero fill after the closing word.")
-        .value("Opening", zx::WordRole::Opening, "OPENING_WORD.")
-        .value("Closing", zx::WordRole::Closing, "CLOSING_WORD.")
-        .value("StartDelay", zx::WordRole::StartDelay, "Sender: delay word of the start delay.")
-        .value("FirstPacket", zx::WordRole::FirstPacket, "Sender: the send word.")
-        .value("Continuation", zx::WordRole::Continuation, "Sender: the send-off word.")
-        .value("TrailingDelay", zx::WordRole::TrailingDelay,
-               "Sender: delay word of the trailing delay.")
-        .value("ReceiverLead", zx::WordRole::ReceiverLead, "Receiver word 0.")
-        .value("ReceiverFixed", zx::WordRole::ReceiverFixed,
-               "Receiver word 2, the same for every transfer.")
-        .value("Schedule", zx::WordRole::Schedule,
-               "Receiver words 3 to 5: the receiver schedule's.");
+    m.attr("WordRole") = register_enum<zx::WordRole>(
+        "WordRole", "What a word of a row is for.",
+        {{"Unused", zx::WordRole::Unused, "Zero fill after the closing word."},
+         {"Opening", zx::WordRole::Opening, "OPENING_WORD."},
+         {"Closing", zx::WordRole::Closing, "CLOSING_WORD."},
+         {"StartDelay", zx::WordRole::StartDelay, "Sender: delay word of the start delay."},
+         {"FirstPacket", zx::WordRole::FirstPacket, "Sender: the send word."},
+         {"Continuation", zx::WordRole::Continuation, "Sender: the send-off word."},
+         {"TrailingDelay", zx::WordRole::TrailingDelay,
+          "Sender: delay word of the trailing delay."},
+         {"ReceiverLead", zx::WordRole::ReceiverLead, "Receiver word 0."},
+         {"ReceiverFixed", zx::WordRole::ReceiverFixed,
+          "Receiver word 2, the same for every transfer."},
+         {"Schedule", zx::WordRole::Schedule, "Receiver words 3 to 5: the receiver schedule's."}});
 
     py::class_<zx::PlanExplanation>(
         m, "PlanExplanation",
@@ -240,12 +334,22 @@ void register_values(py::module_& m) {
         .def_property_readonly(
             "error",
             [](const zx::PlanExplanation& e) -> py::object {
-                return e.plan ? py::none() : error_object(e.plan.error());
+                return e.plan ? py::none() : error_object(e.plan.error(), tool::refusal_meaning(e));
             },
             "The refusal as an ExchangeError (not raised), or None with a plan.")
         .def_property_readonly(
             "sender_not_found", &zx::PlanExplanation::sender_not_found,
-            "The refusal was a Tile error for the sender (else, for the receiver).");
+            "The refusal was a Tile error for the sender (else, for the receiver).")
+        .def(
+            "__eq__",
+            [](const zx::PlanExplanation& e, const zx::PlanExplanation& other) {
+                return explanation_state(e).equal(explanation_state(other));
+            },
+            py::is_operator())
+        .def("__str__", &explanation_text,
+             "Exactly the text of `zarn-exchange plan SENDER RECEIVER COUNT --explain`.")
+        .def("__repr__", &explanation_repr)
+        .def(py::pickle(&explanation_state, &explanation_from));
 }
 
 }  // namespace zarn_exchange::python

@@ -95,6 +95,8 @@ std::string to_string(const TopologyError& error) {
     case TopologyError::Reason::Repeated:
         text += " is already the tile of entry " + std::to_string(error.first_index);
         break;
+    case TopologyError::Reason::NoTiles:
+        return "no tiles: a table must give the physical tile of logical tile 0 at least";
     }
     return text;
 }
@@ -114,6 +116,9 @@ Topology::Topology(std::vector<std::uint16_t> logical_to_physical)
 
 std::expected<Topology, TopologyError>
 Topology::from_table(std::vector<std::uint16_t> logical_to_physical) {
+    if (logical_to_physical.empty()) {
+        return std::unexpected(TopologyError{TopologyError::Reason::NoTiles, 0, 0, 0});
+    }
     constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
     std::array<std::size_t, EXCHANGE_TILES> first_entry;
     first_entry.fill(NONE);
@@ -145,32 +150,62 @@ Topology Topology::k410() {
     return layout;
 }
 
+template <typename Observer>
+std::optional<ExchangeError> Topology::locate(std::uint16_t sender_logical,
+                                              std::uint16_t receiver_logical, Observer& observer,
+                                              detail::TilePair& tiles) const noexcept {
+    if (sender_logical == receiver_logical) {
+        return ExchangeError::DuplicateTile{};
+    }
+    const auto sender = physical(sender_logical);
+    if (!sender) {
+        return sender.error();
+    }
+    if constexpr (requires { observer.sender(*sender); }) {
+        observer.sender(*sender);
+    }
+    const auto receiver = physical(receiver_logical);
+    if (!receiver) {
+        return receiver.error();
+    }
+    if constexpr (requires { observer.receiver(*receiver); }) {
+        observer.receiver(*receiver);
+    }
+    tiles = {*sender, *receiver};
+    return std::nullopt;
+}
+
 template <typename Result, typename Observer, typename Build>
 Result Topology::check_request(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                                std::uint32_t count, Observer& observer,
                                Build&& build) const noexcept {
-    const auto locate = [&](detail::TilePair& tiles) -> std::optional<ExchangeError> {
-        if (sender_logical == receiver_logical) {
-            return ExchangeError::DuplicateTile{};
+    return detail::checked_plan<Result>(
+        count,
+        [&](detail::TilePair& tiles) {
+            return locate(sender_logical, receiver_logical, observer, tiles);
+        },
+        observer, std::forward<Build>(build));
+}
+
+bool Topology::timing_many(std::span<const std::uint16_t> senders,
+                           std::span<const std::uint16_t> receivers, std::span<Timing> timings,
+                           std::span<std::int8_t> errors) const noexcept {
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || timings.size() < n || errors.size() < n) {
+        return false;
+    }
+    detail::NoObserver nothing;
+    for (std::size_t i = 0; i < n; ++i) {
+        detail::TilePair tiles{};
+        if (const auto failed = locate(senders[i], receivers[i], nothing, tiles)) {
+            timings[i] = Timing{};
+            errors[i] = static_cast<std::int8_t>(failed->index());
+        } else {
+            timings[i] = route_timing(tiles.sender, tiles.receiver);
+            errors[i] = -1;
         }
-        const auto sender = physical(sender_logical);
-        if (!sender) {
-            return sender.error();
-        }
-        if constexpr (requires { observer.sender(*sender); }) {
-            observer.sender(*sender);
-        }
-        const auto receiver = physical(receiver_logical);
-        if (!receiver) {
-            return receiver.error();
-        }
-        if constexpr (requires { observer.receiver(*receiver); }) {
-            observer.receiver(*receiver);
-        }
-        tiles = {*sender, *receiver};
-        return std::nullopt;
-    };
-    return detail::checked_plan<Result>(count, locate, observer, std::forward<Build>(build));
+    }
+    return true;
 }
 
 std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender_logical,

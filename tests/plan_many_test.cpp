@@ -1,5 +1,6 @@
 // Topology::plan_many: many requests at once, each answered as
-// point_to_point answers it alone.
+// point_to_point answers it alone; Topology::timing_many: many pairs timed,
+// each as explain finds its timing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,50 @@ TEST(PlanMany, PlansNothingWhenTheInputsOrOutputsDoNotFit) {
     EXPECT_EQ(more[2], *k410.point_to_point(2, 3, 53));
     EXPECT_EQ(more_errors[3], 99);
     EXPECT_TRUE(k410.plan_many(std::span<const Request>(), {}, {}));
+}
+
+// The timing explain() finds for the pair (with a count it accepts), also
+// where the start delay does not fit; zeros and the index of the refusal
+// where it finds no timing.
+TEST(TimingMany, GivesEachPairTheTimingExplainFinds) {
+    // 1504 -> 0 is timed, but its start delay does not fit: planned never.
+    for (const Topology& topology : {Topology::k410(), Topology({1504, 0, 1440, 63})}) {
+        const auto pairs = mixed_requests(20'000, static_cast<std::uint16_t>(topology.size()));
+        std::vector<std::uint16_t> senders;
+        std::vector<std::uint16_t> receivers;
+        for (const Request& pair : pairs) {
+            senders.push_back(pair.sender_logical);
+            receivers.push_back(pair.receiver_logical);
+        }
+        std::vector<Timing> timings(pairs.size(), Timing{7, 7, 7, 7, 7});
+        std::vector<std::int8_t> errors(pairs.size(), 99);
+        ASSERT_TRUE(topology.timing_many(senders, receivers, timings, errors));
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const PlanExplanation alone = topology.explain(senders[i], receivers[i], 53);
+            SCOPED_TRACE(::testing::Message()
+                         << "pair " << i << ": " << senders[i] << "->" << receivers[i]);
+            if (alone.timing) {
+                EXPECT_EQ(errors[i], -1);
+                EXPECT_EQ(timings[i], *alone.timing);
+            } else {
+                EXPECT_EQ(errors[i], static_cast<std::int8_t>(alone.plan.error().index()));
+                EXPECT_EQ(timings[i], Timing{});
+            }
+        }
+    }
+}
+
+TEST(TimingMany, TimesNothingWhenTheInputsOrOutputsDoNotFit) {
+    const Topology k410 = Topology::k410();
+    const std::vector<std::uint16_t> senders{0, 1, 2};
+    const std::vector<std::uint16_t> receivers{1, 2, 3};
+    std::vector<Timing> timings(3);
+    std::vector<std::int8_t> errors(3, 99);
+    EXPECT_FALSE(k410.timing_many(senders, std::span(receivers).first(2), timings, errors));
+    EXPECT_FALSE(k410.timing_many(senders, receivers, std::span(timings).first(2), errors));
+    EXPECT_FALSE(k410.timing_many(senders, receivers, timings, std::span(errors).first(2)));
+    EXPECT_EQ(timings, std::vector<Timing>(3));
+    EXPECT_EQ(errors, std::vector<std::int8_t>(3, 99));
 }
 
 }  // namespace

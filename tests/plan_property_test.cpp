@@ -132,15 +132,17 @@ RC_GTEST_PROP(PlannerProperties, FirstFailingCheckOrAPlanOfTheDocumentedShape, (
 
 // ---- What each word means ----
 
-// Tables of distinct tiles within the exchange's reach, with the tiles of
-// the extreme timings (rows 22 to 31, the row ends) often among them.
+// Tables of distinct tiles within the exchange's reach (one tile at least),
+// with the tiles of the extreme timings (rows 22 to 31, the row ends) often
+// among them.
 rc::Gen<std::vector<std::uint16_t>> checked_table() {
     const std::vector<std::uint16_t> edges = {0,    1,    2,    63,   1412, 1440, 1442,
                                               1471, 1472, 1504, 1988, 2016, 2047};
-    return rc::gen::unique<std::vector<std::uint16_t>>(rc::gen::weightedOneOf<std::uint16_t>({
-        {4, rc::gen::inRange<std::uint16_t>(0, static_cast<std::uint16_t>(EXCHANGE_TILES))},
-        {1, rc::gen::elementOf(edges)},
-    }));
+    return rc::gen::nonEmpty(
+        rc::gen::unique<std::vector<std::uint16_t>>(rc::gen::weightedOneOf<std::uint16_t>({
+            {4, rc::gen::inRange<std::uint16_t>(0, static_cast<std::uint16_t>(EXCHANGE_TILES))},
+            {1, rc::gen::elementOf(edges)},
+        })));
 }
 
 RC_GTEST_PROP(PlannerProperties, OverCheckedTablesEveryOperandMeetsItsRule, ()) {

@@ -131,7 +131,8 @@ using Reason = TopologyError::Reason;
 INSTANTIATE_TEST_SUITE_P(
     Edges, CheckedTables,
     ::testing::Values(
-        CheckedTableCase{"empty", {}, std::nullopt},
+        CheckedTableCase{"empty", {}, TopologyError{Reason::NoTiles, 0, 0, 0}},
+        CheckedTableCase{"one_tile", {1440}, std::nullopt},
         CheckedTableCase{"last_tile_within_reach", {2047, 0}, std::nullopt},
         CheckedTableCase{
             "first_tile_beyond_reach", {0, 2048}, TopologyError{Reason::BeyondReach, 1, 2048, 1}},
@@ -169,6 +170,8 @@ TEST(CheckedTables, ErrorsReadAsOneLine) {
         "entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)");
     EXPECT_EQ(to_string(TopologyError{Reason::Repeated, 2, 0, 0}),
               "entry 2: physical tile 0 is already the tile of entry 0");
+    EXPECT_EQ(to_string(TopologyError{Reason::NoTiles, 0, 0, 0}),
+              "no tiles: a table must give the physical tile of logical tile 0 at least");
 }
 
 struct InverseCase {

@@ -53,6 +53,7 @@ struct TopologyError {
     enum class Reason : std::uint8_t {
         BeyondReach,  // the physical tile is not within the exchange's reach
         Repeated,     // an earlier entry gives the same physical tile
+        NoTiles,      // the table is empty: index, physical and first_index are 0
     };
     Reason reason;
     std::size_t index;         // the entry, that is the logical tile it places
@@ -68,6 +69,7 @@ struct TopologyError {
 // One readable line:
 //   entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)
 //   entry 2: physical tile 0 is already the tile of entry 0
+//   no tiles: a table must give the physical tile of logical tile 0 at least
 [[nodiscard]] std::string to_string(const TopologyError& error);
 std::ostream& operator<<(std::ostream& out, const TopologyError& error);
 
@@ -89,9 +91,9 @@ public:
     // logical tiles may share a physical one: from_table refuses both.
     explicit Topology(std::vector<std::uint16_t> logical_to_physical);
 
-    // A table checked to give only sound plans: every entry within the
-    // exchange's reach (0 to EXCHANGE_TILES - 1), no physical tile given
-    // twice. Such a table has at most EXCHANGE_TILES entries.
+    // A table checked to give only sound plans: at least one entry, every
+    // entry within the exchange's reach (0 to EXCHANGE_TILES - 1), no
+    // physical tile given twice. Such a table has 1 to EXCHANGE_TILES entries.
     [[nodiscard]] static std::expected<Topology, TopologyError>
     from_table(std::vector<std::uint16_t> logical_to_physical);
 
@@ -157,15 +159,34 @@ public:
                                  std::span<const std::uint32_t> counts, std::span<Plan> plans,
                                  std::span<std::int8_t> errors) const noexcept;
 
+    // The route timing of each pair senders[i] -> receivers[i], as the
+    // planner finds it before the start delay is checked (also where it does
+    // not fit). errors[i] is -1 where both tiles are found, else the index of
+    // the refusal point_to_point gives the pair first (DuplicateTile, then
+    // Tile of the sender, then of the receiver), and timings[i] is then all
+    // zeros. Returns false, having timed nothing, when the columns differ in
+    // length or an output is shorter than they are.
+    [[nodiscard]] bool timing_many(std::span<const std::uint16_t> senders,
+                                   std::span<const std::uint16_t> receivers,
+                                   std::span<Timing> timings,
+                                   std::span<std::int8_t> errors) const noexcept;
+
     friend bool operator==(const Topology&, const Topology&) = default;
 
 private:
     static constexpr std::uint32_t NOT_PLACED = 0xFFFFFFFF;
 
-    // The topology's part of the checks (the duplicate check and both
-    // lookups) inside detail::checked_plan's, telling `observer` each tile
-    // and the timing as they are found; then `build(const Timing&)` makes
-    // the result.
+    // The topology's part of the checks: the duplicate check and both
+    // lookups, telling `observer` each tile as it is found; the first
+    // failure, or nothing with both tiles in `tiles`.
+    template <typename Observer>
+    std::optional<ExchangeError> locate(std::uint16_t sender_logical,
+                                        std::uint16_t receiver_logical, Observer& observer,
+                                        detail::TilePair& tiles) const noexcept;
+
+    // locate() inside detail::checked_plan's checks, telling `observer` each
+    // tile and the timing as they are found; then `build(const Timing&)`
+    // makes the result.
     template <typename Result, typename Observer, typename Build>
     Result check_request(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                          std::uint32_t count, Observer& observer, Build&& build) const noexcept;

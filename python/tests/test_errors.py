@@ -49,18 +49,57 @@ def test_error_names_in_declared_order():
                               "PlanOffsetRange", "Address", "HostPacket")
 
 
+# The tool's sentence for each refusal: what `zarn-exchange plan` says before the
+# rendering, and what it says of a tile or a count alone.
+MESSAGES = {
+    "receiver_missing": (lambda: K410.point_to_point(0, 1472, 53),
+                         "receiver 1472 is not in the topology (logical 0 to 1471)"),
+    "sender_missing": (lambda: K410.point_to_point(1473, 1472, 53),
+                       "sender 1473 is not in the topology (logical 0 to 1471)"),
+    "no_tiles": (lambda: zx.Topology([]).point_to_point(0, 1, 53),
+                 "sender 0 is not in the topology, which has no tiles"),
+    "duplicate": (lambda: K410.point_to_point(5, 5, 53), "sender and receiver are the same logical tile"),
+    "count": (lambda: K410.point_to_point(0, 1, 4149), "count 4149 is outside 1 to 4148"),
+    "sender_delay": (lambda: zx.Topology([1504, 0]).point_to_point(0, 1, 53),
+                     "start delay -3 (111 - mux time 114) is outside -1 to 524287"),
+    "lookup": (lambda: K410.physical(1472), "logical tile 1472 is not in the topology (logical 0 to 1471)"),
+    "validate_count": (lambda: zx.validate_count(0), "count 0 is outside 1 to 4148"),
+    "send_operand": (lambda: zx.encode_send(64, 0, 0),
+                     "an operand of the send word does not fit its field "
+                     "(count_minus_one 0..63, direction 0..7, base_word 0..262143)"),
+}
+
+
+@pytest.mark.parametrize("call, message", MESSAGES.values(), ids=MESSAGES.keys())
+def test_message_is_the_tools_sentence(call, message):
+    with pytest.raises(zx.ExchangeError) as raised:
+        call()
+    assert raised.value.message == message
+    assert pickle.loads(pickle.dumps(raised.value)).message == message
+
+
+def test_explanation_error_carries_the_message():
+    error = K410.explain(0, 1472, 53).error
+    assert (str(error), error.message) == ("Tile(1472)", MESSAGES["receiver_missing"][1])
+
+
 @pytest.mark.parametrize("table, reason, index, physical, first_index, text", [
     ([0, 2048], zx.TopologyError.Reason.BeyondReach, 1, 2048, 1,
      "entry 1: physical tile 2048 is beyond the exchange's reach (physical tiles 0 to 2047)"),
     ([1440, 0, 0], zx.TopologyError.Reason.Repeated, 2, 0, 1,
      "entry 2: physical tile 0 is already the tile of entry 1"),
-], ids=["beyond_reach", "repeated"])
+    ([], zx.TopologyError.Reason.NoTiles, 0, 0, 0,
+     "no tiles: a table must give the physical tile of logical tile 0 at least"),
+], ids=["beyond_reach", "repeated", "no_tiles"])
 def test_checked_table_names_the_entry(table, reason, index, physical, first_index, text):
     with pytest.raises(zx.TopologyError) as raised:
         zx.Topology.from_table(table)
     error = raised.value
     assert isinstance(error, ValueError)
     assert (error.reason, error.index, error.physical, error.first_index, str(error)) == (
+        reason, index, physical, first_index, text)
+    copy = pickle.loads(pickle.dumps(error))
+    assert (copy.reason, copy.index, copy.physical, copy.first_index, str(copy)) == (
         reason, index, physical, first_index, text)
 
 

@@ -1,5 +1,7 @@
 """The free functions and explanations, on the values that tell their rules apart."""
 
+import doctest
+
 import pytest
 
 import zarn_exchange as zx
@@ -20,6 +22,25 @@ import zarn_exchange as zx
         "delay_xpic_drops_high_bits", "send", "send_full", "send_off_split_count", "send_off_full"])
 def test_encoders(call, word):
     assert call() == word
+
+
+# Each says what a user meets first (the encoders drop the high bits of an
+# operand), and its example holds.
+@pytest.mark.parametrize("function, says", [
+    (zx.delay, "drops the\nrest"),
+    (zx.delay_pic, "drops the\nrest"),
+    (zx.delay_xpic, "drops the\nrest"),
+    (zx.send_off, "drops the\nrest"),
+    (zx.k410_logical_to_physical, "no tiles of the layout"),
+    (zx.Topology.timing_many, "no explain() per pair"),
+], ids=lambda f: getattr(f, "__name__", None))
+def test_docstring_says_it_and_its_example_holds(function, says):
+    assert says in function.__doc__
+    runner = doctest.DocTestRunner()
+    for test in doctest.DocTestFinder().find(function, function.__name__, globs={}):
+        runner.run(test)
+    failed, attempted = runner.summarize(verbose=False)
+    assert failed == 0 and attempted >= 2  # the import, then at least one example
 
 
 def test_validate_count_accepts_its_range():
@@ -59,10 +80,12 @@ def test_logical_of_a_tile_not_placed(k410):
     (0x41800003, "opening", {}, "41800003  opening"),
     (0x40A0008B, "delay", {"cycles": 139}, "40a0008b  delay cycles=139"),
     (0x61980000, "delay_pic", {"a": 51, "b": 0, "c": 0}, "61980000  delay_pic a=51 b=0 c=0"),
-    (0x7E800001, "send", {"count_minus_one": 52, "direction": 1, "base_word": 0},
+    (0x7E800001, "send", {"words": 53, "direction": 1, "base_word": 0},
      "7e800001  send words=53 direction=1 base_word=0"),
-    (0x70004002, "send_off", {"count_minus_one": 64, "direction": 2, "base_word": 0},
+    (0x70004002, "send_off", {"words": 65, "direction": 2, "base_word": 0},
      "70004002  send_off words=65 direction=2 base_word=0"),
+    (0x77EFFFFF, "send_off", {"words": 4096, "direction": 7, "base_word": 0x7FF},
+     "77efffff  send_off words=4096 direction=7 base_word=2047"),
     (0xFFFFFFFF, "data", {}, "ffffffff  data"),
 ])
 def test_decode_word(word, format, fields, text):

@@ -156,3 +156,92 @@ def test_values_checked_before_anything_is_planned(k410):
 def test_arrays_refused(k410, senders, receivers, counts, error):
     with pytest.raises(error):
         k410.plan_many(senders, receivers, counts)
+
+
+# What was given in place of an array, named as it is.
+@pytest.mark.parametrize("call, error, message", [
+    (lambda t: t.plan_many(None, [1], [53]), TypeError,
+     "senders must be a one-dimensional array-like of integers, not None"),
+    (lambda t: t.plan_many([0], "1", [53]), TypeError,
+     "receivers must be a one-dimensional array-like of integers, not str"),
+    (lambda t: t.plan_many([0], [1], 53), ValueError, "counts must be one-dimensional, not int"),
+    (lambda t: t.timing_many([0], None), TypeError,
+     "receivers must be a one-dimensional array-like of integers, not None"),
+    (lambda t: zx.Topology.from_table("012"), TypeError,
+     "table must be a one-dimensional array-like of integers, not str"),
+    (lambda t: zx.Topology(b"012"), TypeError,
+     "table must be a one-dimensional array-like of integers, not bytes"),
+    (lambda t: zx.Topology.from_table(1.5), TypeError,
+     "table must be a one-dimensional array-like of integers, not float"),
+    (lambda t: t.plan_many(np.zeros((1, 1), np.uint16), [1], [53]), ValueError,
+     r"senders must be one-dimensional, not of shape \(1, 1\)"),
+], ids=["none", "str", "int", "timing_many_none", "table_str", "table_bytes", "table_float", "two_dimensional"])
+def test_what_was_given_is_named(k410, call, error, message):
+    with pytest.raises(error, match=f"^{message}$"):
+        call(k410)
+
+
+TIMING_FIELDS = ("displacement", "direction", "mux_time", "sender_delay", "receiver_phase")
+
+
+def expected_timings(topology, senders, receivers):
+    """What explain() finds of each pair, laid out as timing_many's arrays."""
+    timings = np.zeros(len(senders), [(name, np.int64) for name in TIMING_FIELDS])
+    errors = np.full(len(senders), -1, np.int8)
+    for i, (sender, receiver) in enumerate(zip(senders.tolist(), receivers.tolist())):
+        why = topology.explain(sender, receiver, 53)
+        if why.timing is None:
+            errors[i] = why.error.index
+        else:
+            timings[i] = tuple(getattr(why.timing, name) for name in TIMING_FIELDS)
+    return timings, errors
+
+
+@pytest.mark.parametrize("table", [None, [1504, 0, 1440, 63]], ids=["k410", "start_delay_beyond"])
+def test_timing_many_gives_what_explain_finds(k410, table):
+    topology = k410 if table is None else zx.Topology(table)
+    rng = np.random.default_rng(7)
+    senders = rng.integers(0, len(topology) + 3, 5000).astype(np.uint16)
+    receivers = rng.integers(0, len(topology) + 3, 5000).astype(np.uint16)
+    receivers[::50] = senders[::50]
+    timings, errors = topology.timing_many(senders, receivers)
+    assert timings.dtype.names == TIMING_FIELDS and timings.shape == (5000,)
+    want_timings, want_errors = expected_timings(topology, senders, receivers)
+    np.testing.assert_array_equal(errors, want_errors)
+    for name in TIMING_FIELDS:
+        np.testing.assert_array_equal(timings[name], want_timings[name], err_msg=name)
+
+
+def test_timing_many_of_every_k410_pair(k410):
+    tiles = np.arange(zx.K410_TILES)
+    timings, errors = k410.timing_many(np.repeat(tiles, zx.K410_TILES), np.tile(tiles, zx.K410_TILES))
+    timed = timings[errors == -1]
+    assert len(timed) == zx.K410_TILES * (zx.K410_TILES - 1)  # a tile to itself is refused
+    assert (timed["mux_time"].min(), timed["mux_time"].max()) == (-78, 112)
+    assert (timed["displacement"].min(), timed["displacement"].max()) == (-47, 47)
+    assert (errors[errors != -1] == zx.ERROR_NAMES.index("DuplicateTile")).all()
+
+
+def test_timing_many_fills_out(k410):
+    timings, _ = k410.timing_many([0], [1])
+    out = np.full(3, 0x55, timings.dtype)
+    errors = np.full(3, 99, np.int8)
+    got, got_errors = k410.timing_many([0, 1, 0], [1, 1, 1472], out=(out, errors))
+    assert got is out and got_errors is errors
+    assert errors.tolist() == [-1, 1, 0]
+    assert out[0] == timings[0] and not any(out[1].tolist()) and not any(out[2].tolist())
+
+
+@pytest.mark.parametrize("senders, receivers, out, error", [
+    ([0, 1], [1], None, ValueError),
+    ([65536], [1], None, OverflowError),
+    (None, [1], None, TypeError),
+    ([0], [1], np.zeros(1, np.int64), TypeError),
+    ([0], [1], np.zeros(2, zx.Topology([0, 1]).timing_many([0], [1])[0].dtype), ValueError),
+    ([0], [1], np.zeros(1, [(name, np.int32) for name in TIMING_FIELDS]), TypeError),
+    ([0], [1], (None, np.zeros(1, np.int64)), TypeError),
+], ids=["lengths_differ", "tile_above_16_bits", "none", "out_int64", "out_long", "out_other_fields",
+        "errors_int64"])
+def test_timing_many_refused(k410, senders, receivers, out, error):
+    with pytest.raises(error):
+        k410.timing_many(senders, receivers, out=out)

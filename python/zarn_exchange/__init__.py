@@ -20,13 +20,13 @@ is enabled for DEBUG.
 
 from . import _zarn_exchange
 from ._zarn_exchange import *  # noqa: F401,F403 (the public names are the module's)
-from ._zarn_exchange import __version__, _logging_sink_installed  # noqa: F401
-
-__all__ = sorted(name for name in vars(_zarn_exchange) if not name.startswith("_"))
+from ._zarn_exchange import __version__ as __version__  # exported, also for mypy --strict
+from ._zarn_exchange import _logging_sink_installed  # noqa: F401
 
 # The classes are the package's own: shown and pickled as zarn_exchange.X.
-for _name in __all__:
-    _value = globals()[_name]
+# (No __all__: `from zarn_exchange import *` takes the module's public names,
+# which the star import above brought here, and mypy reads them from the stubs.)
+for _value in vars(_zarn_exchange).values():
     if isinstance(_value, type):
         _value.__module__ = __name__
-del _name, _value
+del _value

@@ -27,11 +27,13 @@ class ExchangeError(ValueError):
     index: int
     name: str
     value: Union[int, str, Tuple[int, int], None]
+    message: str
 
 class TopologyError(ValueError):
     class Reason(enum.Enum):
         BeyondReach = 0
         Repeated = 1
+        NoTiles = 2
     reason: TopologyError.Reason
     index: int
     physical: int
@@ -122,6 +124,7 @@ class PlanExplanation:
     def error(self) -> Optional[ExchangeError]: ...
     @property
     def sender_not_found(self) -> bool: ...
+    def __eq__(self, other: object) -> bool: ...
 
 class Topology:
     def __init__(self, table: _Integers) -> None: ...
@@ -147,6 +150,16 @@ class Topology:
             Tuple[Optional[npt.NDArray[np.uint32]], Optional[npt.NDArray[np.int8]]],
         ] = None,
     ) -> Tuple[npt.NDArray[np.uint32], npt.NDArray[np.int8]]: ...
+    def timing_many(
+        self,
+        senders: _Integers,
+        receivers: _Integers,
+        out: Union[
+            None,
+            npt.NDArray[np.void],
+            Tuple[Optional[npt.NDArray[np.void]], Optional[npt.NDArray[np.int8]]],
+        ] = None,
+    ) -> Tuple[npt.NDArray[np.void], npt.NDArray[np.int8]]: ...
     def __eq__(self, other: object) -> bool: ...
 
 class DecodedWord:

@@ -258,7 +258,7 @@ def kept(data):
 def python_record(build):
     """Docstrings, reprs and messages of the Python package."""
     script = r'''
-import json, pickle, sys, zarn_exchange as zx
+import enum, json, pickle, sys, zarn_exchange as zx
 out = {}
 def doc(name, value):
     if callable(value) or isinstance(value, property):
@@ -268,6 +268,8 @@ for name in sorted(dir(zx._zarn_exchange)):
     doc(name, value)
     if isinstance(value, type):
         for member in sorted(vars(value)):
+            if isinstance(value, enum.EnumMeta) and member.startswith("_"):
+                continue  # Python's enum machinery, not the package's
             if not member.startswith("__") or member in ("__init__", "__len__", "__eq__"):
                 doc(name + "." + member, getattr(value, member))
 t = zx.Topology.k410()
@@ -276,6 +278,9 @@ out["repr plan"] = repr(t.point_to_point(0, 1, 53))
 e = t.explain(90, 136, 1)
 out["repr explain"] = [repr(e.sender), repr(e.receiver), repr(e.timing), repr(e.split),
                        repr(e.schedule), repr(e.sender_roles), repr(e.plan), repr(e.error)]
+out["repr explanation"] = [repr(e), repr(t.explain(0, 1472, 53)), repr(t.explain(3, 3, 53))]
+timings, timing_errors = t.timing_many([0, 1], [1, 1])
+out["timing_many"] = [str(timings.dtype), repr(timings.tolist()), repr(timing_errors.tolist())]
 out["repr decoded"] = [repr(zx.decode_word(w)) + " " + str(zx.decode_word(w)) + " " +
                        repr(zx.decode_word(w).fields) for w in (0x41800003, 0x7e800001, 0x70004001, 5)]
 out["ERROR_NAMES"] = list(zx.ERROR_NAMES)
@@ -284,8 +289,8 @@ for request in ((0, 0, 53), (0, 1472, 53), (0, 1, 0), (65535, 0, 1)):
     try:
         t.point_to_point(*request)
     except zx.ExchangeError as refused:
-        errors.append([str(refused), refused.index, refused.name, refused.value])
-for table in ([1440, 0, 0], [0, 4000]):
+        errors.append([str(refused), refused.index, refused.name, refused.value, refused.message])
+for table in ([1440, 0, 0], [0, 4000], []):
     try:
         zx.Topology.from_table(table)
     except zx.TopologyError as refused:
@@ -294,7 +299,8 @@ for table in ([1440, 0, 0], [0, 4000]):
 for call in (lambda: zx.encode_send(64, 1, 0), lambda: zx.validate_count(0),
              lambda: t.plan_many([0, 1], [1], [53]), lambda: zx.delay(-1),
              lambda: zx.delay("x"), lambda: t.point_to_point(65536, 0, 1),
-             lambda: t.plan_many([0], [1], [53], out=(None, None, None))):
+             lambda: t.plan_many([0], [1], [53], out=(None, None, None)),
+             lambda: t.plan_many(None, [1], [53]), lambda: zx.Topology.from_table("012")):
     try:
         call()
     except Exception as refused:
