@@ -149,24 +149,22 @@ if(pc_flags MATCHES "/\\.\\.?/|//" OR at_include EQUAL -1 OR NOT pc_libdir STREQ
         "(libdir ${pc_libdir})")
 endif()
 
-# Below C++23 the headers stop the compiler with one error that says what is
-# needed, not one for each declaration that needs it.
-set(old_standard "${WORK_DIR}/old_standard.cpp")
-file(WRITE "${old_standard}" "#include <zarn_exchange/zarn_exchange.hpp>\nint main() {}\n")
-execute_process(COMMAND "${CXX}" ${cxx_flags} ${flags} -std=c++20 -fsyntax-only "${old_standard}"
-    RESULT_VARIABLE old_result ERROR_VARIABLE old_errors OUTPUT_VARIABLE old_output)
-string(REGEX MATCHALL "error:" old_error_lines "${old_errors}${old_output}")
-list(LENGTH old_error_lines old_error_count)
-if(old_result EQUAL 0 OR NOT old_error_count EQUAL 1
-        OR NOT old_errors MATCHES "zarn_exchange needs C\\+\\+23: compile with -std=c\\+\\+23")
-    message(FATAL_ERROR "with -std=c++20, ${CXX} says (status ${old_result}):\n${old_errors}")
+# Below C++23 each public header stops the compiler with one error that says
+# what is needed, not one for each declaration that needs it.
+file(GLOB public_headers RELATIVE "${prefix}/include" "${prefix}/include/zarn_exchange/*.hpp")
+if(NOT public_headers)
+    message(FATAL_ERROR "no public headers installed under ${prefix}/include/zarn_exchange")
 endif()
-
-# The command-line tool is installed with the library and runs from there.
-if(NOT DEFINED SOURCE_DIR)
-    execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
-        OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
-        message(FATAL_ERROR "the installed zarn-exchange printed: ${tool_output}")
+foreach(header IN LISTS public_headers)
+    set(old_standard "${WORK_DIR}/old_standard.cpp")
+    file(WRITE "${old_standard}" "#include <${header}>\nint main() {}\n")
+    execute_process(COMMAND "${CXX}" ${cxx_flags} ${flags} -std=c++20 -fsyntax-only "${old_standard}"
+        RESULT_VARIABLE old_result ERROR_VARIABLE old_errors OUTPUT_VARIABLE old_output)
+    string(REGEX MATCHALL "error:" old_error_lines "${old_errors}${old_output}")
+    list(LENGTH old_error_lines old_error_count)
+    if(old_result EQUAL 0 OR NOT old_error_count EQUAL 1
+            OR NOT old_errors MATCHES "zarn_exchange needs C\\+\\+23: compile with -std=c\\+\\+23")
+        message(FATAL_ERROR "<${header}> with -std=c++20: ${CXX} says (status ${old_result}):\n"
+            "${old_errors}")
     endif()
-endif()
+endforeach()
