@@ -275,6 +275,7 @@ std::string help_text(const Tool& tool, const Command* command) {
     }
     if (command == nullptr && !tool.environment.empty()) {
         std::vector<Item> variables;
+        variables.reserve(tool.environment.size());
         for (const EnvironmentVariable& variable : tool.environment) {
             variables.push_back({environment_form(variable), variable.description});
         }
@@ -385,6 +386,7 @@ std::string bash_completion(const Tool& tool) {
         const std::string name(command.name);
         add_values(name, command.options);
         std::vector<std::string> kinds;
+        kinds.reserve(command.arguments.size());
         for (const Argument& argument : command.arguments) {
             kinds.push_back(kind(argument.completion));
         }
