@@ -30,24 +30,28 @@ struct CompletionCase {
 // without.
 class Completion : public ::testing::TestWithParam<CompletionCase> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = ::testing::TempDir() + "zarn_completion_" + std::to_string(::getpid());
-        std::filesystem::create_directories(folder_ + "/sub dir");
-        std::filesystem::create_directories(folder_ + "/solo");
-        std::ofstream(folder_ + "/two words.txt") << "0 1 53\n";
-        std::ofstream(folder_ + "/plain.txt") << "0 1 53\n";
+    static const std::string& folder() {
+        static const std::string path =
+            ::testing::TempDir() + "zarn_completion_" + std::to_string(::getpid());
+        return path;
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+    static void SetUpTestSuite() {
+        std::filesystem::create_directories(folder() + "/sub dir");
+        std::filesystem::create_directories(folder() + "/solo");
+        std::ofstream(folder() + "/two words.txt") << "0 1 53\n";
+        std::ofstream(folder() + "/plain.txt") << "0 1 53\n";
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder()); }
 
     // Each offer on a line of its own, so that a name with a space shows
     // whole or split.
     static std::vector<std::string> offers(const std::vector<std::string>& words) {
-        std::vector<std::string> arguments{
-            "-c",
+        const std::string script =
             "cd \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(\"$@\") && "
             "COMP_CWORD=$(($# - 1)) && _zarn_exchange && "
-            "for offer in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$offer\"; done",
-            "bash", folder_, ZARN_EXCHANGE_COMPLETION_PATH};
+            "for offer in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$offer\"; done";
+        std::vector<std::string> arguments{"-c", script, "bash", folder(),
+                                           ZARN_EXCHANGE_COMPLETION_PATH};
         arguments.insert(arguments.end(), words.begin(), words.end());
         const auto result = run_process("/bin/bash", arguments);
         EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -55,11 +59,7 @@ protected:
         std::sort(lines.begin(), lines.end());
         return lines;
     }
-
-    static std::string folder_;
 };
-
-std::string Completion::folder_;
 
 TEST_P(Completion, OffersWhatTheWordCanBe) {
     EXPECT_EQ(offers(GetParam().words), GetParam().offers);
