@@ -10,14 +10,14 @@
 PRESET   := release
 BUILD    := build/$(PRESET)
 PREFIX   := /usr/local
-# `make install` builds here, without the tests.
-INSTALL_BUILD := build/install
+# What `make install` builds: the library, the tool, its man page and completion.
+INSTALL_TARGETS := zarn_exchange zarn-exchange zarn_exchange_manual
 # The Python package, built and tested for Debian's /usr/bin/python3.
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
                    python3-pytest python3-venv python3-setuptools
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
-            $(PYTHON_PACKAGES)
+            mandoc shellcheck $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
@@ -39,6 +39,9 @@ WASM_PACKAGES := clang-16 lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev
                  libclang-rt-16-dev-wasm32
 EXPLORER_TEST_PACKAGES := $(WASM_PACKAGES) chromium
 EXPLORER_PAGE := build/explorer/zarn-exchange-explorer.html
+# `make install INSTALL_EXPLORER=no` leaves the page (and its WebAssembly
+# toolchain) out, as the suite's install test does.
+INSTALL_EXPLORER := yes
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
@@ -50,14 +53,15 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
-.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
+.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite, the Python"
 	@echo "            package's pytest suite included; prints a summary, and the output of"
 	@echo "            failing tests only"
-	@echo "make install PREFIX=DIR  build without the tests and install the library, its headers,"
-	@echo "            the zarn-exchange tool, its man page and bash completion (default /usr/local)"
+	@echo "make install PREFIX=DIR  build (Release, not the tests) and install the library, its headers,"
+	@echo "            the zarn-exchange tool, its man page and bash completion, and the explorer page"
+	@echo "            (default /usr/local; INSTALL_EXPLORER=no leaves the page out)"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan) and"
 	@echo "            ThreadSanitizer (build/tsan); any sanitizer report fails it"
@@ -67,7 +71,9 @@ help:
 	@echo "            checks that the report and batch print what the GCC build prints"
 	@echo "make format  lay out every C++ file with $(CLANG_FORMAT) (.clang-format)"
 	@echo "make lint   fail on any file that make format would change (make lint-format), or any"
-	@echo "            finding of $(CLANG_TIDY) (.clang-tidy) over the Clang build's sources (make lint-tidy)"
+	@echo "            finding of $(CLANG_TIDY) (.clang-tidy) over the Clang build's sources (make lint-tidy),"
+	@echo "            or of mandoc -T lint and shellcheck over the man page and the bash completion"
+	@echo "            (make lint-documents)"
 	@echo "make fuzz   run each fuzz target under libFuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
 	@echo "            findings in build/fuzz/findings; fails when any crash, leak, timeout or"
 	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
@@ -89,16 +95,17 @@ test: configure
 	@cmake --build --preset $(PRESET) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log >&2; exit 1; }
 	@tests/run.sh $(PRESET) $(BUILD)
 
+# From the release build that `make test` and `make run` use: configured
+# once, and only what is installed is built (not the tests).
 install: deps
-	@mkdir -p $(INSTALL_BUILD)
-	@cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DZARN_EXCHANGE_BUILD_TESTS=OFF -DZARN_EXCHANGE_BUILD_EXAMPLES=OFF \
-	  -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >$(INSTALL_BUILD)/make-install.log 2>&1 \
-	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
-	@cmake --build $(INSTALL_BUILD) >>$(INSTALL_BUILD)/make-install.log 2>&1 \
-	  || { cat $(INSTALL_BUILD)/make-install.log >&2; exit 1; }
-	@cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
-	@$(MAKE) --no-print-directory explorer && install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html"
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) --target $(INSTALL_TARGETS) >$(BUILD)/make-install.log 2>&1 \
+	  || { cat $(BUILD)/make-install.log >&2; exit 1; }
+	@cmake --install $(BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
+	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
+	  $(MAKE) --no-print-directory explorer && \
+	  install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" && \
+	  echo "explorer page: $(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" >&2; fi
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
@@ -126,10 +133,16 @@ clang-configure: clang-deps
 format: lint-deps
 	@$(CLANG_FORMAT) -i $(SOURCES)
 
-lint: lint-format lint-tidy
+lint: lint-format lint-tidy lint-documents
 
 lint-format: lint-deps
 	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
+
+# The man page (mandoc -T lint) and the bash completion (shellcheck) as the
+# release build makes them.
+lint-documents: configure
+	@cmake --build --preset $(PRESET) --target zarn_exchange_manual >&2
+	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash
 
 # Over every source of the project the Clang build compiles (its compile
 # database), and the project's headers through the sources that include them.

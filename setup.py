@@ -1,6 +1,11 @@
 """Builds the extension with the project's CMake build, for the interpreter
 that runs this: CMake owns the library's source list and its warnings, so
-there is no second list here to keep in step."""
+there is no second list here to keep in step.
+
+ZARN_EXCHANGE_BUILT_EXTENSION names an extension module that the project's
+CMake build has made already (python/zarn_exchange/_zarn_exchange*.so in a
+build folder configured with ZARN_EXCHANGE_BUILD_PYTHON=ON for the same
+interpreter): it is packaged as it is, without building it again."""
 
 import os
 import re
@@ -32,6 +37,12 @@ def pybind11_cmake_dir():
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        built = os.environ.get("ZARN_EXCHANGE_BUILT_EXTENSION")
+        if built:
+            shutil.copyfile(built, target)
+            return
         build_dir = Path(self.build_temp).resolve() / "cmake"
         configure = [
             "cmake", "-S", str(ROOT), "-B", str(build_dir),
@@ -52,8 +63,6 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "_zarn_exchange",
                         "--parallel", str(os.cpu_count() or 1)], check=True)
         built = next((build_dir / "python" / "zarn_exchange").glob("_zarn_exchange*"))
-        target = Path(self.get_ext_fullpath(ext.name))
-        target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
 
 

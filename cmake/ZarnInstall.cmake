@@ -28,11 +28,15 @@ install(FILES
     "${PROJECT_BINARY_DIR}/zarn_exchange-config-version.cmake"
     DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
 
-# The .pc file finds its prefix from where it lies, so the installed tree can
-# be moved or installed with --prefix.
-file(RELATIVE_PATH ZARN_EXCHANGE_PC_TO_PREFIX
-    "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+# The .pc file names the prefix it is installed under, which `cmake --install
+# --prefix` may change after the build: so it is written at install time,
+# and pkg-config gives plain paths (-I/usr/local/include, no "pkgconfig/..").
+set(ZARN_EXCHANGE_PC_PREFIX "@ZARN_EXCHANGE_PC_PREFIX@")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/zarn_exchange.pc.in"
-    "${PROJECT_BINARY_DIR}/zarn_exchange.pc" @ONLY)
+    "${PROJECT_BINARY_DIR}/zarn_exchange.pc.in" @ONLY)
+install(CODE "
+    set(ZARN_EXCHANGE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/zarn_exchange.pc.in\"
+        \"${PROJECT_BINARY_DIR}/zarn_exchange.pc\" @ONLY)")
 install(FILES "${PROJECT_BINARY_DIR}/zarn_exchange.pc"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

@@ -132,7 +132,7 @@ void check_input(std::string_view data) {
 
     std::optional<std::expected<zx::Topology, std::string>> loaded;
     const Captured run = capture(text, [&loaded] {
-        loaded = tool::load_topology_file("-");
+        loaded = tool::load_topology_file("plan", "-");
         return 0;
     });
     require(run.out.empty() && run.err.empty(), "loading writes nothing",

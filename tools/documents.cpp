@@ -1,7 +1,9 @@
 // Writes the man page and the bash completion script of zarn-exchange,
-// made from the description of its command line: the build runs it.
+// made from the description of its command line: the build runs it, with
+// the date the man page gives (the release's, so that the same sources make
+// the same page).
 //
-//   zarn_exchange_documents MAN_PAGE COMPLETION
+//   zarn_exchange_documents MAN_PAGE COMPLETION DATE
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -27,12 +29,12 @@ bool write_file(const char* path, const std::string& text) {
 
 int main(int argc, char** argv) {
     namespace tool = zarn_exchange::tool;
-    if (argc != 3) {
-        std::cerr << "usage: zarn_exchange_documents MAN_PAGE COMPLETION\n";
+    if (argc != 4) {
+        std::cerr << "usage: zarn_exchange_documents MAN_PAGE COMPLETION DATE\n";
         return 2;
     }
     const bool written =
-        write_file(argv[1], tool::man_page(tool::command_line(), tool::version_line())) &&
+        write_file(argv[1], tool::man_page(tool::command_line(), tool::version_line(), argv[3])) &&
         write_file(argv[2], tool::bash_completion(tool::command_line()));
     return written ? 0 : 1;
 }

@@ -4,6 +4,9 @@
 // of words.hpp.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -115,3 +118,5 @@ format_decoded_word(const DecodedWord& decoded) noexcept {
 }
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

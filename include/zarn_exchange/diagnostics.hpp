@@ -12,6 +12,9 @@
 //     }
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -123,3 +126,5 @@ private:
 };
 
 }  // namespace zarn_exchange::diagnostics
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

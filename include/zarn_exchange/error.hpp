@@ -2,6 +2,9 @@
 // value or exactly one ExchangeError, passed on unchanged by its callers.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -188,3 +191,5 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error);
 [[nodiscard]] std::string to_string(const ExchangeError& error);
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

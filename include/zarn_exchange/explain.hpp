@@ -5,6 +5,9 @@
 // Topology::point_to_point, so it cannot tell another story than the words.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,3 +67,5 @@ struct PlanExplanation {
 };
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

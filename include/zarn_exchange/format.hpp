@@ -5,6 +5,9 @@
 // Formatting writes into fixed buffers: no allocation, no I/O.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -159,3 +162,5 @@ format_transfer_line(std::uint16_t sender_logical, std::uint16_t sender_physical
 }
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

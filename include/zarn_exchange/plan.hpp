@@ -4,6 +4,9 @@
 // planner, its explanation and the tools all ask these functions.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -415,3 +418,5 @@ assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
 }
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

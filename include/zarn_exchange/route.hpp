@@ -6,6 +6,9 @@
 // exchange's reach (bits 6..10); the bits above are ignored.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -158,3 +161,5 @@ inline constexpr std::array<RouteTerms, EXCHANGE_TILES> ROUTE_TERMS = [] {
 }  // namespace detail
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

@@ -7,6 +7,9 @@
 // operand a plan derives from a tile fits its field.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <cstdint>
 
 namespace zarn_exchange {
@@ -35,3 +38,5 @@ inline constexpr std::uint32_t EXCHANGE_TILES = 2048;
 }
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

@@ -5,6 +5,9 @@
 // checked at compile time below.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -383,3 +386,5 @@ validate_count(std::uint32_t count) noexcept {
 }
 
 }  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

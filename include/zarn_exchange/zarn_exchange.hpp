@@ -1,6 +1,9 @@
 // The whole public interface of the exchange planning library.
 #pragma once
 
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/error.hpp"
@@ -11,3 +14,5 @@
 #include "zarn_exchange/tile.hpp"
 #include "zarn_exchange/topology.hpp"
 #include "zarn_exchange/words.hpp"
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

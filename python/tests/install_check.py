@@ -1,10 +1,14 @@
-"""pip builds and installs the package offline, as a user would: a copy of
-the source tree, a virtual environment that sees the system's packages, and
+"""pip installs the package offline, as a user would: a copy of the source
+tree, a virtual environment that sees the system's packages, and
 `pip install --no-build-isolation --no-index .`; then the installed package
-plans, and carries its stubs.
+plans, and carries its stubs. The extension module is the one the build
+folder holds already (setup.py's ZARN_EXCHANGE_BUILT_EXTENSION), so that the
+library is not compiled once more on every run.
 
-Usage: install_check.py SOURCE_DIR WORK_DIR (run with the interpreter to build for)."""
+Usage: install_check.py SOURCE_DIR WORK_DIR EXTENSION (run with the
+interpreter the extension is built for)."""
 
+import os
 import shutil
 import subprocess
 import sys
@@ -21,7 +25,7 @@ print("installed", zx.__version__, "in", package)
 """
 
 
-def main(source, work):
+def main(source, work, extension):
     if work.exists():
         shutil.rmtree(work)
     tree = work / "source"
@@ -31,10 +35,11 @@ def main(source, work):
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(env)], check=True)
     python = env / "bin" / "python"
     subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "."],
-                   cwd=tree, check=True)
+                   cwd=tree, check=True,
+                   env={**os.environ, "ZARN_EXCHANGE_BUILT_EXTENSION": str(extension)})
     # Away from the source tree, so that only the installed package can be imported.
     subprocess.run([str(python), "-c", "import sys\n" + CHECK], cwd=work, check=True)
 
 
 if __name__ == "__main__":
-    main(Path(sys.argv[1]), Path(sys.argv[2]))
+    main(Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3]))

@@ -3,8 +3,10 @@
 # example. The library's report, tool, tests and install rules are on by
 # default only for the top-level project: here none of them may be there.
 # CXX_FLAGS are the build's own flags, which a sanitized library needs at the
-# consumer's link too.
-file(REMOVE_RECURSE "${WORK_DIR}")
+# consumer's link too. The build is kept from run to run and rebuilt where
+# the sources changed.
+include("${CMAKE_CURRENT_LIST_DIR}/../support/kept_build.cmake")
+keep_build("${WORK_DIR}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}" -G Ninja
         "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"

@@ -11,7 +11,15 @@
 # VERSION is the project's, which names the shared library's soname.
 # CXX_FLAGS are the build's own flags, which a sanitized library needs at the
 # consumer's link too.
-file(REMOVE_RECURSE "${WORK_DIR}")
+# Everything starts afresh but the library's own build from SOURCE_DIR,
+# which is kept from run to run and rebuilt where the sources changed.
+include("${CMAKE_CURRENT_LIST_DIR}/../support/kept_build.cmake")
+keep_build("${WORK_DIR}/library")
+file(GLOB old_entries "${WORK_DIR}/*")
+list(REMOVE_ITEM old_entries "${WORK_DIR}/library")
+if(old_entries)
+    file(REMOVE_RECURSE ${old_entries})
+endif()
 set(prefix "${WORK_DIR}/prefix")
 string(REGEX MATCH "^[0-9]+\\.[0-9]+" major_minor "${VERSION}")
 set(soname "libzarn_exchange.so.${major_minor}")
@@ -131,11 +139,32 @@ execute_process(COMMAND pkg-config --variable=libdir zarn_exchange
     OUTPUT_VARIABLE pc_libdir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 check_consumer("${WORK_DIR}/consumer_pc" "LD_LIBRARY_PATH=${pc_libdir}")
 
-# The command-line tool is installed with the library and runs from there.
-if(NOT DEFINED SOURCE_DIR)
-    execute_process(COMMAND "${prefix}/bin/zarn-exchange" plan 0 1 53
-        OUTPUT_VARIABLE tool_output COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT tool_output MATCHES "^0\\(0\\)->1\\(2\\) sender=\\[41800003, 40a0008b, 7e800001, 43a00000")
-        message(FATAL_ERROR "the installed zarn-exchange printed: ${tool_output}")
-    endif()
+# The .pc file gives the prefix's folders as plain paths, as a user would
+# write them: no "pkgconfig/../..", no "//".
+execute_process(COMMAND pkg-config --cflags --libs zarn_exchange
+    OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(FIND " ${pc_flags} " " -I${prefix}/include " at_include)
+if(pc_flags MATCHES "/\\.\\.?/|//" OR at_include EQUAL -1 OR NOT pc_libdir STREQUAL libdir)
+    message(FATAL_ERROR "pkg-config gives unclean paths for the prefix ${prefix}: ${pc_flags} "
+        "(libdir ${pc_libdir})")
 endif()
+
+# Below C++23 each public header stops the compiler with one error that says
+# what is needed, not one for each declaration that needs it.
+file(GLOB public_headers RELATIVE "${prefix}/include" "${prefix}/include/zarn_exchange/*.hpp")
+if(NOT public_headers)
+    message(FATAL_ERROR "no public headers installed under ${prefix}/include/zarn_exchange")
+endif()
+foreach(header IN LISTS public_headers)
+    set(old_standard "${WORK_DIR}/old_standard.cpp")
+    file(WRITE "${old_standard}" "#include <${header}>\nint main() {}\n")
+    execute_process(COMMAND "${CXX}" ${cxx_flags} ${flags} -std=c++20 -fsyntax-only "${old_standard}"
+        RESULT_VARIABLE old_result ERROR_VARIABLE old_errors OUTPUT_VARIABLE old_output)
+    string(REGEX MATCHALL "error:" old_error_lines "${old_errors}${old_output}")
+    list(LENGTH old_error_lines old_error_count)
+    if(old_result EQUAL 0 OR NOT old_error_count EQUAL 1
+            OR NOT old_errors MATCHES "zarn_exchange needs C\\+\\+23: compile with -std=c\\+\\+23")
+        message(FATAL_ERROR "<${header}> with -std=c++20: ${CXX} says (status ${old_result}):\n"
+            "${old_errors}")
+    endif()
+endforeach()

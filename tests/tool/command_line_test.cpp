@@ -151,7 +151,133 @@ INSTANTIATE_TEST_SUITE_P(
         // Named first, whatever else is wrong before it.
         BadArguments{{"plan", "0", "1", "53", "", "++"}, "\"++\" is not an argument"},
         // A file named like a command is still a file.
-        BadArguments{{"batch", "plan"}, "batch: cannot open plan: No such file or directory"}),
+        BadArguments{{"batch", "plan"}, "batch: cannot open plan: No such file or directory"},
+        // An option where a value was due is a value forgotten.
+        BadArguments{{"map", "--count", "--from", "3"},
+                     "map: --count needs a value: --count WORDS"},
+        // Values take any case, commands do not, but are named.
+        BadArguments{{"PLAN", "0", "1", "53"}, "'PLAN' is not a command; did you mean 'plan'?"},
+        BadArguments{{"help", "Map"}, "help: 'Map' is not a command; did you mean 'map'?"},
+        BadArguments{{"plan", "0", "1", "53", "--EXPLAIN"},
+                     "plan: unknown option '--EXPLAIN'; did you mean '--explain'?"}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// Every option that takes a value, as a command takes it: the arguments
+// that make the command well formed without it, and a value it accepts.
+struct ValueOption {
+    std::vector<std::string> command;
+    std::string option;
+    std::string value;
+    friend std::ostream& operator<<(std::ostream& out, const ValueOption& c) {
+        return out << c.command.front() << ' ' << c.option;
+    }
+};
+
+const std::vector<ValueOption>& value_options() {
+    static const std::vector<ValueOption> options{
+        {{"plan", "0", "1", "53"}, "--log", "debug"},
+        {{"plan", "0", "1", "53"}, "--format", "json"},
+        {{"plan", "0", "1", "53"}, "--topology", "/dev/null"},
+        {{"batch", "/dev/null"}, "--format", "json"},
+        {{"batch", "/dev/null"}, "--topology", "/dev/null"},
+        {{"where", "0"}, "--format", "json"},
+        {{"where", "0"}, "--topology", "/dev/null"},
+        {{"map", "--metric", "logical"}, "--from", "3"},
+        {{"map", "--metric", "logical"}, "--to", "3"},
+        {{"map", "--from", "0"}, "--count", "53"},
+        {{"map", "--from", "0"}, "--metric", "direction"},
+        {{"map", "--from", "0"}, "--format", "csv"},
+        {{"map", "--from", "0"}, "--rows", "0..1"},
+        {{"map", "--from", "0"}, "--positions", "0..3"},
+        {{"map", "--from", "0"}, "--topology", "/dev/null"},
+    };
+    return options;
+}
+
+class ToolValueOptions : public ::testing::TestWithParam<ValueOption> {};
+
+// An empty value is no value: refused with status 2, naming the option,
+// written `--opt ''`, `--opt=`, or with the option last or before another
+// option; `--opt=` never takes the next argument as its value.
+TEST_P(ToolValueOptions, RefuseAnEmptyOrMissingValueNamingTheOption) {
+    const ValueOption& given = GetParam();
+    const std::string needs = given.option + " needs a value";
+    const std::string equals = given.option + "=";
+    const std::vector<std::vector<std::string>> forms{{given.option, ""},
+                                                      {equals},
+                                                      {equals, given.value},
+                                                      {given.option},
+                                                      {given.option, "--help"}};
+    for (const std::vector<std::string>& form : forms) {
+        std::vector<std::string> arguments = given.command;
+        arguments.insert(arguments.end(), form.begin(), form.end());
+        const auto result = tool(arguments);
+        const std::string shown = ::testing::PrintToString(form);
+        EXPECT_EQ(result.exit_status, 2) << shown << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+        EXPECT_NE(result.err.find(needs), std::string::npos) << shown << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, ToolValueOptions, ::testing::ValuesIn(value_options()),
+                         [](const auto& case_info) {
+                             std::string name = case_info.param.command.front() + "_" +
+                                                case_info.param.option.substr(2);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The table above holds every value-taking option of the tool and of each
+// command, so that a new one cannot miss these checks.
+TEST(ToolValueOptionsTable, NamesEveryOptionThatTakesAValue) {
+    const auto listed = [](std::string_view command, std::string_view option) {
+        return std::any_of(
+            value_options().begin(), value_options().end(), [&](const ValueOption& row) {
+                return (command.empty() || row.command.front() == command) && row.option == option;
+            });
+    };
+    const tool::Tool& line = tool::command_line();
+    for (const tool::Option& option : line.options) {
+        EXPECT_TRUE(!option.takes_value() || listed("", option.name)) << option.name;
+    }
+    for (const tool::Command& command : line.commands) {
+        for (const tool::Option& option : command.options) {
+            EXPECT_TRUE(!option.takes_value() || listed(command.name, option.name))
+                << command.name << ' ' << option.name;
+        }
+    }
+}
+
+// A value in any case is the value: the output is the one it gives in the
+// case the help lists.
+struct AnyCase {
+    std::vector<std::string> typed;
+    std::vector<std::string> listed;
+    friend std::ostream& operator<<(std::ostream& out, const AnyCase& c) {
+        return out << ::testing::PrintToString(c.typed);
+    }
+};
+
+class ToolValuesInAnyCase : public ::testing::TestWithParam<AnyCase> {};
+
+TEST_P(ToolValuesInAnyCase, GiveWhatTheListedValueGives) {
+    const auto typed = tool(GetParam().typed);
+    const auto listed = tool(GetParam().listed);
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    EXPECT_EQ(typed.exit_status, 0) << typed.err;
+    EXPECT_EQ(typed.out, listed.out);
+    EXPECT_EQ(typed.err, listed.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ToolValuesInAnyCase,
+    ::testing::Values(AnyCase{{"plan", "0", "1", "53", "--format", "JSON"},
+                              {"plan", "0", "1", "53", "--format", "json"}},
+                      AnyCase{{"where", "90", "--format=Json"}, {"where", "90", "--format=json"}},
+                      AnyCase{{"map", "--from", "0", "--format", "CSV", "--metric", "Mux-Time"},
+                              {"map", "--from", "0", "--format", "csv", "--metric", "mux-time"}},
+                      AnyCase{{"--log", "DEBUG", "plan", "0", "1", "53"},
+                              {"--log", "debug", "plan", "0", "1", "53"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 // The line of a status in a help text: "  1    the planner refused ...".

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -177,6 +178,81 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{{"where", "0", "1"}},
                       OutputCase{{"map", "--from", "0", "--format", "json"}},
                       OutputCase{{"help", "map"}}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// ---- standard input on a terminal ----
+
+// A terminal for the tool's standard input, with Ctrl-D already typed: the
+// tool, reading it, finds the input's end at once.
+class TerminalWithEndTyped {
+public:
+    TerminalWithEndTyped() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            return;
+        }
+        path_ = ::ptsname(master_);
+        // Held open here, so that what is typed waits for the tool.
+        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+        const char end = '\x04';
+        if (slave_ < 0 || ::write(master_, &end, 1) != 1) {
+            path_.clear();
+        }
+    }
+    TerminalWithEndTyped(const TerminalWithEndTyped&) = delete;
+    TerminalWithEndTyped& operator=(const TerminalWithEndTyped&) = delete;
+    ~TerminalWithEndTyped() {
+        for (const int fd : {slave_, master_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    // Empty when no terminal could be made.
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    int master_;
+    int slave_ = -1;
+    std::string path_;
+};
+
+struct TerminalCase {
+    std::vector<std::string> arguments;
+    std::string hint;  // the line on standard error, without "zarn-exchange: "
+    friend std::ostream& operator<<(std::ostream& out, const TerminalCase& c) {
+        return out << ::testing::PrintToString(c.arguments);
+    }
+};
+
+class ToolReadingATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// Someone at a terminal who runs a command that reads standard input is told
+// what it waits for and how to end it, before anything else.
+TEST_P(ToolReadingATerminal, SaysWhatItWaitsForInOneLine) {
+    const TerminalWithEndTyped terminal;
+    ASSERT_FALSE(terminal.path().empty()) << "no pseudo-terminal";
+    const auto result = tool(GetParam().arguments, ProcessOptions().with_stdin(terminal.path()));
+    const std::string line =
+        "zarn-exchange: " + GetParam().hint + " (end with Ctrl-D; --help for more)\n";
+    EXPECT_TRUE(result.err.starts_with(line)) << result.err;
+}
+
+const std::string TOPOLOGY_HINT =
+    ": reading the topology 'PHYSICAL...' (of logical tile 0, 1, ...) "
+    "from the terminal";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryInput, ToolReadingATerminal,
+    ::testing::Values(
+        TerminalCase{{"batch"},
+                     "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal"},
+        TerminalCase{{"decode"}, "decode: reading words in hexadecimal from the terminal"},
+        TerminalCase{{"encode"},
+                     "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal"},
+        TerminalCase{{"plan", "0", "1", "53", "--topology", "-"}, "plan" + TOPOLOGY_HINT},
+        TerminalCase{{"where", "0", "--topology", "-"}, "where" + TOPOLOGY_HINT},
+        TerminalCase{{"map", "--from", "0", "--topology", "-"}, "map" + TOPOLOGY_HINT},
+        TerminalCase{{"batch", "/dev/null", "--topology", "-"}, "batch" + TOPOLOGY_HINT}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
 
 }  // namespace

@@ -285,6 +285,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{780, 0, 1}}}),
     [](const auto& case_info) { return case_info.param.name; });
 
+// White space around a field's '=' is the field written close up.
+class EncodeSpacing : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EncodeSpacing, AroundTheEqualsSignGivesTheWordOfTheFieldWrittenClose) {
+    const auto close = tool({"encode", "send words=10 direction=1 base_word=0"});
+    ASSERT_EQ(close.exit_status, 0) << close.err;
+    const auto spaced = tool({"encode", GetParam()});
+    EXPECT_EQ(spaced.exit_status, 0) << spaced.err;
+    EXPECT_EQ(spaced.out, close.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, EncodeSpacing,
+                         ::testing::Values("send words = 10 direction=1 base_word=0",
+                                           "send words= 10 direction =1 base_word\t=\t0",
+                                           "send base_word =0 words =10 direction= 1"),
+                         [](const auto& case_info) {
+                             return "case_" + std::to_string(case_info.index);
+                         });
+
 struct BadMnemonic {
     std::string line;
     std::string message;  // after "zarn-exchange: encode: argument 1: "
@@ -318,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "words=4097 does not fit: send_off's words is 1 to 4096"},
         BadMnemonic{"delay_pic a=1 b=0", "delay_pic needs c= as well"},
         BadMnemonic{"delay cycles=1 cycles=2", "cycles= is given twice"},
+        BadMnemonic{"delay cycles =", "cycles=\"\" is not a decimal number from 0 to 524287"},
+        BadMnemonic{"delay cycles = = 1", "cycles=\"\" is not a decimal number from 0 to 524287"},
         BadMnemonic{"delay cycles=x", "cycles=\"x\" is not a decimal number from 0 to 524287"},
         BadMnemonic{"opening a=1", "opening has no fields, but was given \"a=1\""},
         BadMnemonic{"data", "a data word is given by its hexadecimal: HEX data"},

@@ -34,8 +34,8 @@ struct Option {
     std::string_view short_name{};  // "-h", or empty
     std::string_view value_name{};  // "FORMAT"; empty for a flag, which takes no value
     std::string description{};
-    std::vector<std::string> choices{};  // the values it takes, when they are a fixed set
-    bool any_case = false;             // a choice in any case: --log DEBUG
+    std::vector<std::string>
+        choices{};  // the values it takes, in any case, when they are a fixed set
     Completion completion = Completion::None;
 
     [[nodiscard]] bool takes_value() const noexcept { return !value_name.empty(); }
@@ -68,12 +68,21 @@ struct Command {
     RunCommand run = nullptr;
 };
 
+// A variable of the environment the tool reads.
+struct EnvironmentVariable {
+    std::string_view name{};        // "ZARN_LOG"
+    std::string_view value_name{};  // "LEVEL"
+    std::string description{};
+};
+
 struct Tool {
     std::string_view program{};  // "zarn-exchange"
     std::string description{};
     std::vector<Option> options{};  // taken before or after any command
     std::vector<std::string> notes{};
     std::vector<Command> commands{};  // in the order the help lists them
+    std::vector<EnvironmentVariable> environment{};
+    std::vector<std::string> see_also{};  // paragraphs: where else the same work is done
 
     [[nodiscard]] const Command* command_named(std::string_view name) const noexcept;
     [[nodiscard]] std::vector<std::string_view> command_names() const;

@@ -150,6 +150,28 @@ std::string exit_statuses(const Command* command) {
     return text;
 }
 
+// "ZARN_LOG=LEVEL".
+std::string environment_form(const EnvironmentVariable& variable) {
+    std::string form(variable.name);
+    form += '=';
+    form += variable.value_name;
+    return form;
+}
+
+// Running text for the man page: escaped a word at a time, so that a word
+// that starts a line after wrapping is never read as a request, and wrapped
+// as the help is, so that no line of the page's source passes 80 columns.
+std::string roff_text(std::string_view text) {
+    std::string escaped;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t end = std::min(text.find(' ', from), text.size());
+        escaped += from == 0 ? "" : " ";
+        escaped += roff_escaped(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return wrap(escaped, 0, 0);
+}
+
 std::string roff_option(const Option& option) {
     std::string out;
     const auto add_name = [&out](std::string_view name) {
@@ -170,10 +192,10 @@ std::string roff_items(const std::vector<Argument>& arguments, const std::vector
     std::string out;
     for (const Argument& argument : arguments) {
         out += ".TP\n\\fI" + roff_escaped(argument.name) + "\\fR\n" +
-               roff_escaped(argument.description) + "\n";
+               roff_text(argument.description) + "\n";
     }
     for (const Option& option : options) {
-        out += ".TP\n" + roff_option(option) + "\n" + roff_escaped(option.description) + "\n";
+        out += ".TP\n" + roff_option(option) + "\n" + roff_text(option.description) + "\n";
     }
     return out;
 }
@@ -251,6 +273,14 @@ std::string help_text(const Tool& tool, const Command* command) {
     for (const std::string& note : command != nullptr ? command->notes : tool.notes) {
         text += wrap(note, 0, 0) + "\n\n";
     }
+    if (command == nullptr && !tool.environment.empty()) {
+        std::vector<Item> variables;
+        variables.reserve(tool.environment.size());
+        for (const EnvironmentVariable& variable : tool.environment) {
+            variables.push_back({environment_form(variable), variable.description});
+        }
+        text += item_list("Environment", variables) + '\n';
+    }
     if (command != nullptr && !command->examples.empty()) {
         text += "Examples:\n";
         for (const Example& example : command->examples) {
@@ -261,35 +291,53 @@ std::string help_text(const Tool& tool, const Command* command) {
     return text + exit_statuses(command) + '\n';
 }
 
-std::string man_page(const Tool& tool, std::string_view version) {
+std::string man_page(const Tool& tool, std::string_view version, std::string_view date) {
+    // Usage lines wrapped as the help wraps them after "Usage: ", which is
+    // as wide as the page's indent: within 80 columns on the page too.
+    const auto usage = [&tool](const Command* command) {
+        return ".nf\n" + roff_escaped(usage_of(tool, command)) + "\n.fi\n";
+    };
     std::string out = ".\\\" The help texts of zarn-exchange, as a man page; made by the build.\n";
-    out += ".TH ZARN\\-EXCHANGE 1 \"\" \"" + roff_escaped(version) + "\" \"User Commands\"\n";
+    out += ".TH ZARN\\-EXCHANGE 1 " + std::string(date) + " \"" + roff_escaped(version) +
+           "\" \"User Commands\"\n";
     out +=
         ".SH NAME\nzarn\\-exchange \\- plan transfers over the exchange of the Zarn tile "
         "processor\n";
-    out += ".SH SYNOPSIS\n.nf\n" + roff_escaped(usage_of(tool, nullptr, false)) + "\n";
+    out += ".SH SYNOPSIS\n" + usage(nullptr);
     for (const Command& command : tool.commands) {
-        out += roff_escaped(usage_of(tool, &command, false)) + "\n";
+        out += usage(&command);
     }
-    out += ".fi\n.SH DESCRIPTION\n" + roff_escaped(tool.description) + "\n";
+    out += ".SH DESCRIPTION\n" + roff_text(tool.description) + "\n";
     for (const std::string& note : tool.notes) {
-        out += ".PP\n" + roff_escaped(note) + "\n";
+        out += ".PP\n" + roff_text(note) + "\n";
     }
     out += ".SH OPTIONS\n" + roff_items({}, tool.options);
     out += ".SH COMMANDS\n";
     for (const Command& command : tool.commands) {
-        out += ".SS " + std::string(command.name) + "\n.nf\n" +
-               roff_escaped(usage_of(tool, &command, false)) + "\n.fi\n.PP\n" +
-               roff_escaped(command.summary) + "\n" +
-               roff_items(command.arguments, command.options);
+        out += ".SS " + std::string(command.name) + "\n" + usage(&command) + ".PP\n" +
+               roff_text(command.summary) + "\n" + roff_items(command.arguments, command.options);
         for (const std::string& note : command.notes) {
-            out += ".PP\n" + roff_escaped(note) + "\n";
+            out += ".PP\n" + roff_text(note) + "\n";
         }
         out += roff_examples(tool, command);
     }
+    if (!tool.environment.empty()) {
+        out += ".SH ENVIRONMENT\n";
+        for (const EnvironmentVariable& variable : tool.environment) {
+            out += ".TP\n\\fB" + roff_escaped(variable.name) + "\\fR=\\fI" +
+                   roff_escaped(variable.value_name) + "\\fR\n" + roff_text(variable.description) +
+                   "\n";
+        }
+    }
     out += ".SH \"EXIT STATUS\"\n";
     for (const ExitStatus& status : EXIT_STATUSES) {
-        out += ".TP\n" + std::to_string(status.status) + "\n" + roff_escaped(status.meaning) + "\n";
+        out += ".TP\n" + std::to_string(status.status) + "\n" + roff_text(status.meaning) + "\n";
+    }
+    if (!tool.see_also.empty()) {
+        out += ".SH \"SEE ALSO\"\n";
+        for (std::size_t i = 0; i < tool.see_also.size(); ++i) {
+            out += (i == 0 ? "" : ".PP\n") + roff_text(tool.see_also[i]) + "\n";
+        }
     }
     return out;
 }
@@ -312,66 +360,119 @@ std::string bash_completion(const Tool& tool) {
             value_options.insert(name);
             std::string completion;
             if (!option.choices.empty()) {
-                completion =
-                    "COMPREPLY=($(compgen -W " + bash_words(option.choices) + " -- \"$cur\"))";
+                completion = "_zarn_exchange_words " + bash_words(option.choices);
             } else if (option.completion == Completion::Files) {
-                completion = "COMPREPLY=($(compgen -f -- \"$cur\"))";
+                completion = "_zarn_exchange_files";
             } else {
                 completion = "COMPREPLY=()";
             }
-            values += "        " + command + "," + name + ") " + completion + "; return ;;\n";
+            values += "    " + command + "," + name + ") " + completion + "; return ;;\n";
         }
     };
     add_values("*", tool.options);
-    std::string options =
-        "        '') options=" + bash_words(long_names(tool.options)) + "; arguments=commands ;;\n";
+    // What each command's arguments complete to, one word per argument, and
+    // whether the last takes every argument after it.
+    const auto kind = [](Completion completion) {
+        switch (completion) {
+        case Completion::Files: return std::string("files");
+        case Completion::Commands: return std::string("commands");
+        case Completion::None: break;
+        }
+        return std::string("none");
+    };
+    std::string options = "    '') options=" + bash_words(long_names(tool.options)) +
+                          "; kinds=(commands); repeated=0 ;;\n";
     for (const Command& command : tool.commands) {
         const std::string name(command.name);
         add_values(name, command.options);
-        std::string arguments = "none";
+        std::vector<std::string> kinds;
+        kinds.reserve(command.arguments.size());
         for (const Argument& argument : command.arguments) {
-            if (argument.completion == Completion::Files) {
-                arguments = "files";
-            } else if (argument.completion == Completion::Commands) {
-                arguments = "commands";
-            }
+            kinds.push_back(kind(argument.completion));
         }
-        options += "        " + name + ") options=" + bash_words(long_names(command.options)) +
-                   "; arguments=" + arguments + " ;;\n";
+        const bool repeated = !command.arguments.empty() && command.arguments.back().repeated;
+        options += "    " + name + ") options=" + bash_words(long_names(command.options)) +
+                   "; kinds=(" + join(kinds, " ") + "); repeated=" + (repeated ? "1" : "0") +
+                   " ;;\n";
     }
     const std::string value_pattern =
         join(std::vector<std::string>(value_options.begin(), value_options.end()), "|");
     const std::string command_pattern = join(commands, "|");
 
-    return "# bash completion for zarn-exchange; made by the build from the tool's help texts.\n"
+    // COMPREPLY is filled a line at a time, so that a file name with a space
+    // stays one name; bash's readline then quotes it, and puts no space
+    // after a directory's '/', so that its files can follow.
+    return "# shellcheck shell=bash\n"
+           "# bash completion for zarn-exchange; made by the build from the tool's help texts.\n"
+           "\n"
+           "# The words of $1 that start with $cur.\n"
+           "_zarn_exchange_words() {\n"
+           "    mapfile -t COMPREPLY < <(compgen -W \"$1\" -- \"$cur\")\n"
+           "}\n"
+           "\n"
+           "# The files and directories whose names start with $cur, directories with a '/'.\n"
+           "_zarn_exchange_files() {\n"
+           "    local name\n"
+           "    COMPREPLY=()\n"
+           "    while IFS= read -r name; do\n"
+           "        [[ -d $name ]] && name+=/\n"
+           "        COMPREPLY+=(\"$name\")\n"
+           "    done < <(compgen -f -- \"$cur\")\n"
+           "    compopt -o filenames 2>/dev/null\n"
+           "    if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]]; then\n"
+           "        compopt -o nospace 2>/dev/null\n"
+           "    fi\n"
+           "    return 0\n"
+           "}\n"
+           "\n"
            "_zarn_exchange() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-           "    local command='' i\n"
+           "    # bash splits --format=json at the '=': its value completes as after --format.\n"
+           "    if [[ $cur == = ]]; then\n"
+           "        cur=''\n"
+           "    elif [[ $prev == = ]]; then\n"
+           "        prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+           "    fi\n"
+           "    # The command, and how many of its arguments come before the word.\n"
+           "    local command='' given=0 i\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        case ${COMP_WORDS[i]} in\n"
            "        " +
-           command_pattern +
-           ") command=${COMP_WORDS[i]}; break ;;\n"
-           "        " +
            value_pattern +
-           ") ((i++)) ;;\n"
+           ")\n"
+           "            i=$((i + 1))\n"
+           "            if [[ ${COMP_WORDS[i]} == = ]]; then i=$((i + 1)); fi ;;\n"
+           "        -*) ;;\n"
+           "        *)\n"
+           "            if [[ -n $command ]]; then\n"
+           "                given=$((given + 1))\n"
+           "            else\n"
+           "                case ${COMP_WORDS[i]} in " +
+           command_pattern +
+           ") command=${COMP_WORDS[i]} ;; esac\n"
+           "            fi ;;\n"
            "        esac\n"
            "    done\n"
            "    case \"$command,$prev\" in\n" +
            values +
            "    esac\n"
-           "    local options arguments\n"
+           "    local options kinds repeated kind=none\n"
            "    case \"$command\" in\n" +
            options +
            "    esac\n"
+           "    if ((given < ${#kinds[@]})); then\n"
+           "        kind=${kinds[given]}\n"
+           "    elif ((repeated)); then\n"
+           "        kind=${kinds[-1]}\n"
+           "    fi\n"
            "    if [[ $cur == -* ]]; then\n"
-           "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-           "    elif [[ $arguments == commands ]]; then\n"
-           "        COMPREPLY=($(compgen -W " +
+           "        _zarn_exchange_words \"$options\"\n"
+           "    elif [[ $kind == commands ]]; then\n"
+           "        _zarn_exchange_words " +
            bash_words(commands) +
-           " -- \"$cur\"))\n"
-           "    elif [[ $arguments == files ]]; then\n"
-           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "\n"
+           "    elif [[ $kind == files ]]; then\n"
+           "        _zarn_exchange_files\n"
            "    fi\n"
            "}\n"
            "complete -F _zarn_exchange zarn-exchange\n";

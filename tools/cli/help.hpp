@@ -15,8 +15,10 @@ namespace zarn_exchange::tool {
 // The help of the tool (command == nullptr) or of one command.
 [[nodiscard]] std::string help_text(const Tool& tool, const Command* command);
 
-// zarn-exchange(1), in roff; `version` goes into its title line.
-[[nodiscard]] std::string man_page(const Tool& tool, std::string_view version);
+// zarn-exchange(1), in roff; `version` and `date` (as "2026-12-14", written
+// as it is) go into its title line.
+[[nodiscard]] std::string man_page(const Tool& tool, std::string_view version,
+                                   std::string_view date);
 
 // A bash completion script: commands, options, and the values of options
 // that take a fixed set, files where a file is asked for.

@@ -1,7 +1,6 @@
 #include "cli/parser.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -35,13 +34,6 @@ std::vector<std::string_view> long_names_without_dashes(const std::vector<Option
 bool is_option_like(std::string_view argument) {
     // "-" is standard input, and "-5" a (refused) number: both are arguments.
     return argument.size() > 1 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
-}
-
-bool in_any_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 class Parser {
@@ -187,24 +179,28 @@ private:
             invocation_.options.push_back({option, value});
             return std::nullopt;
         }
-        if (!value) {
-            if (at + 1 == arguments_.size()) {
-                return command_prefix() + std::string(name) +
-                       " needs a value: " + option_form(*option) + accepted(*option);
-            }
+        // "--opt=" is an empty value, never a sign to take the next argument;
+        // an option after "--opt" is a value forgotten, not the value.
+        if (!value && at + 1 < arguments_.size() && !is_option_like(arguments_[at + 1])) {
             value = arguments_[++at];
         }
+        if (!value || value->empty()) {
+            return command_prefix() + std::string(name) + " needs a value" +
+                   (value ? ", not an empty one" : "") + ": " + option_form(*option) +
+                   accepted(*option);
+        }
         if (!option->choices.empty()) {
+            // A value in any case is the choice itself: --format JSON is json.
             const auto& choices = option->choices;
-            const bool known =
-                std::any_of(choices.begin(), choices.end(), [&](const std::string& c) {
-                    return option->any_case ? in_any_case(c, *value) : c == *value;
-                });
-            if (!known) {
+            const auto known =
+                std::find_if(choices.begin(), choices.end(),
+                             [&](const std::string& c) { return same_in_any_case(c, *value); });
+            if (known == choices.end()) {
                 return command_prefix() + std::string(name) + ": " + single_quoted(*value) +
                        " is not one of its values" +
                        did_you_mean(*value, {choices.begin(), choices.end()}) + accepted(*option);
             }
+            value = *known;
         }
         invocation_.options.push_back({option, value});
         return std::nullopt;

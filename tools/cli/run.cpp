@@ -109,8 +109,7 @@ Option log_option() {
                       "Print the library's diagnostic events at LEVEL and above on "
                       "standard error: " +
                       join(level_choices(), ", ") + " (default off)",
-                  .choices = level_choices(),
-                  .any_case = true};
+                  .choices = level_choices()};
     return option;
 }
 

@@ -8,11 +8,15 @@
 
 namespace zarn_exchange::tool {
 
-std::expected<Topology, std::string> load_topology_file(std::string_view path) {
+std::expected<Topology, std::string> load_topology_file(std::string_view command,
+                                                        std::string_view path) {
     auto file = InputFile::open(path);
     if (!file) {
         return std::unexpected(topology_problem(file.error()));
     }
+    hint_at_terminal(*file, std::string(command) +
+                                ": reading the topology 'PHYSICAL...' (of logical tile 0, 1, "
+                                "...) from the terminal");
     TopologyReader reader(file->name());
     for (;;) {
         const auto piece = file->read();
@@ -58,7 +62,7 @@ std::expected<Topology, int> load_topology(std::string_view command, const Invoc
     if (path.empty()) {
         return Topology::k410();
     }
-    auto topology = load_topology_file(path);
+    auto topology = load_topology_file(command, path);
     if (!topology) {
         report(std::string(command) + ": " + topology.error());
         return std::unexpected(EXIT_BAD_INPUT);

@@ -47,9 +47,11 @@ enum class MapFormat : std::uint8_t { Text, Svg, Json, Csv };
 // --topology FILE: a table of the user's own instead of the K410 layout.
 [[nodiscard]] Option topology_option();
 
-// The topology of the file at `path` ("-" is standard input), or why it
-// cannot be read: "topology: pair.txt:1:3: ...".
-[[nodiscard]] std::expected<Topology, std::string> load_topology_file(std::string_view path);
+// The topology of the file at `path` ("-" is standard input, where someone
+// at a terminal is told that `command` waits for it), or why it cannot be
+// read: "topology: pair.txt:1:3: ...".
+[[nodiscard]] std::expected<Topology, std::string> load_topology_file(std::string_view command,
+                                                                      std::string_view path);
 
 // The topology --topology names (else K410), or the status after saying
 // why it cannot be read: "plan: topology: pair.txt:1:3: ...".

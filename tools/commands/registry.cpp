@@ -24,11 +24,18 @@ const Tool& command_line() {
         .options = {help_option(),
                     {.name = "--version", .description = "Show the version"},
                     log_option()},
-        .notes = {"Run 'zarn-exchange help COMMAND' for the arguments and options of one command.",
-                  "Environment: ZARN_LOG=LEVEL acts as --log LEVEL when --log is not given; a "
-                  "level it does not name is warned about and ignored."},
+        .notes = {"Run 'zarn-exchange help COMMAND' for the arguments and options of one command."},
         .commands = {plan_command(), batch_command(), decode_command(), encode_command(),
                      where_command(), map_command(), help_command()},
+        .environment = {{.name = "ZARN_LOG",
+                         .value_name = "LEVEL",
+                         .description = "Acts as --log LEVEL when --log is not given; a level it "
+                                        "does not name is warned about and ignored."}},
+        .see_also = {"The Python package zarn_exchange plans, explains and decodes as the tool "
+                     "does, over numpy arrays too: python3 -m pydoc zarn_exchange.",
+                     "The C++ library the tool is built on: #include <zarn_exchange/"
+                     "zarn_exchange.hpp>, found with 'pkg-config zarn_exchange' or CMake's "
+                     "find_package(zarn_exchange)."},
     };
     return tool;
 }

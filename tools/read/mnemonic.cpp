@@ -104,17 +104,38 @@ std::expected<DecodedWord, EncodeProblem> read_fields(const WordLayout& layout,
     return decoded;
 }
 
+// Whether `token` leads the line with a word in hexadecimal, as decode
+// writes it: no mnemonic is a hexadecimal number.
+bool is_given_word(const LineToken& token) {
+    return !token.cut && parse_hex_word(token.text).has_value();
+}
+
 }  // namespace
+
+void add_line_token(std::vector<LineToken>& tokens, LineToken token) {
+    const std::size_t first_field = tokens.empty() || !is_given_word(tokens[0]) ? 1 : 2;
+    if (tokens.size() > first_field) {
+        LineToken& last = tokens.back();
+        const std::size_t equals = last.text.find('=');
+        const bool glues = equals == std::string::npos
+                               ? token.text.starts_with('=')
+                               : equals + 1 == last.text.size() &&
+                                     token.text.find('=') == std::string::npos;
+        if (glues) {
+            last.text += token.text;
+            last.cut = last.cut || token.cut;
+            return;
+        }
+    }
+    tokens.push_back(std::move(token));
+}
 
 std::expected<std::uint32_t, EncodeProblem> encode_line(const std::vector<LineToken>& tokens) {
     std::size_t at = 0;
     std::optional<std::uint32_t> given_word;
-    if (!tokens.empty() && !tokens[0].cut) {
-        // No mnemonic is a hexadecimal number, so a leading one is the word.
-        if (const auto word = parse_hex_word(tokens[0].text)) {
-            given_word = *word;
-            at = 1;
-        }
+    if (!tokens.empty() && is_given_word(tokens[0])) {
+        given_word = *parse_hex_word(tokens[0].text);
+        at = 1;
     }
     if (at == tokens.size()) {
         return std::unexpected(EncodeProblem{

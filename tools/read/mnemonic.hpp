@@ -24,6 +24,11 @@ struct EncodeProblem {
     std::string message;       // `delay has no field "cyles"; did you mean "cycles"?`
 };
 
+// Adds the next token of a line to `tokens`, closing up white space around
+// a field's '=': "words = 10", "words= 10" and "words =10" are all
+// "words=10", at the name's column.
+void add_line_token(std::vector<LineToken>& tokens, LineToken token);
+
 // The word of one line's tokens: "[HEX] MNEMONIC FIELD=VALUE...". A leading
 // hexadecimal word, as decode writes it, must be the word the rest gives; a
 // data word is given by it alone ("HEX data"). No token: no word.

@@ -364,7 +364,7 @@ private:
 
     bool token(const Token& token) {
         if (tokens_.size() < MAX_LINE_TOKENS) {
-            tokens_.push_back(LineToken{std::string(token.text), token.cut, token.column});
+            add_line_token(tokens_, LineToken{std::string(token.text), token.cut, token.column});
         }
         return true;
     }

@@ -13,9 +13,22 @@
 
 namespace zarn_exchange::tool {
 
-// Edits (insert, delete, replace, or swap two neighbours) from `a` to `b`:
-// "explian" is one edit from "explain".
+// Names and values are ASCII; a letter in either case is the same letter:
+// the tool takes --format JSON as json, and suggests 'plan' for PLAN.
+[[nodiscard]] constexpr char folded_case(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+[[nodiscard]] constexpr bool same_in_any_case(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded_case(x) == folded_case(y);
+           });
+}
+
+// Edits (insert, delete, replace, or swap two neighbours) from `a` to `b`,
+// in any case: "explian" is one edit from "explain", "PLAN" none from "plan".
 [[nodiscard]] constexpr std::size_t edit_distance(std::string_view a, std::string_view b) {
+    const auto same = [](char x, char y) { return folded_case(x) == folded_case(y); };
     // Three rows of the table are enough: the swap looks two rows back.
     std::vector<std::size_t> before(b.size() + 1);
     std::vector<std::size_t> previous(b.size() + 1);
@@ -26,9 +39,9 @@ namespace zarn_exchange::tool {
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t replace = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            const std::size_t replace = previous[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1);
             current[j] = std::min({previous[j] + 1, current[j - 1] + 1, replace});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
                 current[j] = std::min(current[j], before[j - 2] + 1);
             }
         }

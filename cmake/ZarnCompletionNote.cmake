@@ -1,0 +1,40 @@
+# Run by `cmake --install`: says where the bash completion was put and, when
+# bash-completion does not look there, how to load it. bash-completion looks
+# in the user's folder (BASH_COMPLETION_USER_DIR, else XDG_DATA_HOME or
+# ~/.local/share, then bash-completion/completions) and in
+# bash-completion/completions under each folder of XDG_DATA_DIRS (by default
+# /usr/local/share and /usr/share).
+function(zarn_completion_note relative_path)
+    set(installed "${CMAKE_INSTALL_PREFIX}/${relative_path}")
+    cmake_path(NORMAL_PATH installed)
+    cmake_path(GET installed PARENT_PATH folder)
+    set(searched "")
+    if(DEFINED ENV{BASH_COMPLETION_USER_DIR} AND NOT "$ENV{BASH_COMPLETION_USER_DIR}" STREQUAL "")
+        list(APPEND searched "$ENV{BASH_COMPLETION_USER_DIR}/completions")
+    elseif(DEFINED ENV{XDG_DATA_HOME} AND NOT "$ENV{XDG_DATA_HOME}" STREQUAL "")
+        list(APPEND searched "$ENV{XDG_DATA_HOME}/bash-completion/completions")
+    elseif(DEFINED ENV{HOME})
+        list(APPEND searched "$ENV{HOME}/.local/share/bash-completion/completions")
+    endif()
+    set(data_dirs "$ENV{XDG_DATA_DIRS}")
+    if(data_dirs STREQUAL "")
+        set(data_dirs "/usr/local/share:/usr/share")
+    endif()
+    string(REPLACE ":" ";" data_dirs "${data_dirs}")
+    foreach(data_dir IN LISTS data_dirs)
+        list(APPEND searched "${data_dir}/bash-completion/completions")
+    endforeach()
+    set(found FALSE)
+    foreach(place IN LISTS searched)
+        cmake_path(NORMAL_PATH place)
+        string(REGEX REPLACE "/$" "" place "${place}")
+        if(place STREQUAL folder)
+            set(found TRUE)
+        endif()
+    endforeach()
+    message(STATUS "bash completion: ${installed}")
+    if(NOT found)
+        message(STATUS "bash-completion does not look in ${folder}: to load the completion, "
+            "add this line to ~/.bashrc: source '${installed}'")
+    endif()
+endfunction()

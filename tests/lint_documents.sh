@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The man page and the bash completion that the build makes, checked by
+# outside tools: `mandoc -T lint` (nothing to say: no error, warning or style
+# message, lines within 80 columns among them) and `shellcheck` (no finding).
+# Usage: tests/lint_documents.sh MAN_PAGE COMPLETION
+set -uo pipefail
+man_page=$1
+completion=$2
+status=0
+for program in mandoc shellcheck; do
+  if ! command -v "$program" >/dev/null; then
+    echo "lint_documents: $program is missing (the Debian package $program)" >&2
+    exit 1
+  fi
+done
+lint=$(mandoc -T lint -W style "$man_page" 2>&1)
+if [ -n "$lint" ]; then
+  echo "mandoc -T lint $man_page:" >&2
+  echo "$lint" >&2
+  status=1
+fi
+shellcheck "$completion" >&2 || status=1
+exit "$status"
