@@ -13,9 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "harness.hpp"
@@ -25,6 +27,7 @@
 #include "read/tokenizer.hpp"
 #include "text/escape.hpp"
 #include "zarn_exchange/format.hpp"
+#include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_fuzz {
@@ -113,37 +116,10 @@ void require_json_row(const nlohmann::json& row, const zx::Row& words, std::stri
     }
 }
 
-// One output line against the planner's answer for `request`, read from
-// line `input_line`; the first refusal's summary goes to `first_refusal`.
-void check_answer(std::string_view line, const zx::Request& request, std::uint64_t input_line,
-                  bool json, std::string& first_refusal, std::uint64_t& refused) {
-    static const zx::Topology k410 = zx::Topology::k410();
-    const auto plan =
-        k410.point_to_point(request.sender_logical, request.receiver_logical, request.count);
-    if (!plan && refused++ == 0) {
-        first_refusal = "<stdin>:" + std::to_string(input_line) + ": " +
-                        std::to_string(request.sender_logical) + "->" +
-                        std::to_string(request.receiver_logical) +
-                        " error=" + zx::to_string(plan.error());
-    }
-    if (!json) {
-        std::string expected;
-        if (plan) {
-            expected = std::string(
-                zx::format_transfer_line(
-                    request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
-                    request.receiver_logical,
-                    zx::k410_logical_to_physical(request.receiver_logical), *plan)
-                    .view());
-        } else {
-            expected = std::to_string(request.sender_logical) + "->" +
-                       std::to_string(request.receiver_logical) +
-                       " error=" + zx::to_string(plan.error()) + "\n";
-        }
-        require(line == expected, "batch line equals the planner's answer",
-                [&] { return std::string(shown(line) + "\nexpected " + shown(expected)); });
-        return;
-    }
+// The JSON object batch writes for a request, checked in full: parsed, and
+// each member that names the request and its answer compared.
+void check_json_parsed(std::string_view line, const zx::Request& request, std::uint64_t input_line,
+                       const std::expected<zx::Plan, zx::ExchangeError>& plan) {
     const auto object = nlohmann::json::parse(line, nullptr, false);
     require(object.is_object(), "batch JSON line is an object", [&] { return std::string(line); });
     require(object.value("line", std::uint64_t{0}) == input_line, "JSON line names its input line",
@@ -168,9 +144,104 @@ void check_answer(std::string_view line, const zx::Request& request, std::uint64
     }
 }
 
+// The same object as batch writes it, byte for byte, built here member by
+// member. A line equal to it passes every check of check_json_parsed (the
+// set-up makes sure of that); any other line, which may differ only in how
+// it is laid out, is parsed and checked in full. Parsing every line would
+// cost most of the time of a run.
+std::string json_line_of(const zx::Request& request, std::uint64_t input_line,
+                         const std::expected<zx::Plan, zx::ExchangeError>& plan) {
+    std::string text = "{\"line\":" + std::to_string(input_line);
+    text += ",\"sender_logical\":" + std::to_string(request.sender_logical);
+    text += ",\"receiver_logical\":" + std::to_string(request.receiver_logical);
+    text += ",\"count\":" + std::to_string(request.count);
+    if (!plan) {
+        text += ",\"error\":\"";
+        for (const char c : zx::to_string(plan.error())) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+            }
+            text += c;
+        }
+        return text + "\"}\n";
+    }
+    const std::uint16_t sender = zx::k410_logical_to_physical(request.sender_logical);
+    const std::uint16_t receiver = zx::k410_logical_to_physical(request.receiver_logical);
+    const zx::Timing timing = zx::route_timing(sender, receiver);
+    text += ",\"sender_physical\":" + std::to_string(sender);
+    text += ",\"receiver_physical\":" + std::to_string(receiver);
+    text += ",\"direction\":" + std::to_string(timing.direction);
+    text += ",\"mux_time\":" + std::to_string(timing.mux_time);
+    text += ",\"sender_delay\":" + std::to_string(timing.sender_delay);
+    text += ",\"receiver_phase\":" + std::to_string(timing.receiver_phase);
+    for (const auto& [name, row] : {std::pair{",\"sender\":[", &plan->sender},
+                                    std::pair{"],\"receiver\":[", &plan->receiver}}) {
+        text += name;
+        for (std::size_t i = 0; i < row->size(); ++i) {
+            text += i == 0 ? "\"" : ",\"";
+            text += hex_word((*row)[i]);
+            text += '"';
+        }
+    }
+    return text + "]}\n";
+}
+
+const zx::Topology& k410() {
+    static const zx::Topology topology = zx::Topology::k410();
+    return topology;
+}
+
+// One output line against the planner's answer for `request`, read from
+// line `input_line`; the first refusal's summary goes to `first_refusal`.
+void check_answer(std::string_view line, const zx::Request& request, std::uint64_t input_line,
+                  bool json, std::string& first_refusal, std::uint64_t& refused) {
+    const auto plan =
+        k410().point_to_point(request.sender_logical, request.receiver_logical, request.count);
+    if (!plan && refused++ == 0) {
+        first_refusal = "<stdin>:" + std::to_string(input_line) + ": " +
+                        std::to_string(request.sender_logical) + "->" +
+                        std::to_string(request.receiver_logical) +
+                        " error=" + zx::to_string(plan.error());
+    }
+    if (!json) {
+        std::string expected;
+        if (plan) {
+            expected = std::string(
+                zx::format_transfer_line(
+                    request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
+                    request.receiver_logical,
+                    zx::k410_logical_to_physical(request.receiver_logical), *plan)
+                    .view());
+        } else {
+            expected = std::to_string(request.sender_logical) + "->" +
+                       std::to_string(request.receiver_logical) +
+                       " error=" + zx::to_string(plan.error()) + "\n";
+        }
+        require(line == expected, "batch line equals the planner's answer",
+                [&] { return std::string(shown(line) + "\nexpected " + shown(expected)); });
+        return;
+    }
+    if (line != json_line_of(request, input_line, plan)) {
+        check_json_parsed(line, request, input_line, plan);
+    }
+}
+
 }  // namespace
 
-void setup() {}
+void setup() {
+    // The object built here must itself pass the full checks, for a plan
+    // and for refusals (one of them holding quotes), or lines equal to it
+    // would pass unchecked.
+    for (const zx::Request request : {zx::Request{0, 1, 53}, zx::Request{5, 5, 53},
+                                      zx::Request{0, 1, 0}, zx::Request{9000, 1, 53}}) {
+        const auto plan =
+            k410().point_to_point(request.sender_logical, request.receiver_logical, request.count);
+        check_json_parsed(json_line_of(request, 12, plan), request, 12, plan);
+    }
+    const std::expected<zx::Plan, zx::ExchangeError> quoted = std::unexpected(
+        zx::ExchangeError(zx::ExchangeError::Schedule{zx::ExchangeError::SENDER_DELAY}));
+    check_json_parsed(json_line_of({0, 1, 53}, 1, quoted), {0, 1, 53}, 1, quoted);
+}
 
 void check_input(std::string_view data) {
     if (data.empty()) {

@@ -1,7 +1,6 @@
 #include "harness.hpp"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,21 +56,26 @@ Descriptors& descriptors() {
     return held;
 }
 
-void reset(int fd) {
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-        std::perror("fuzz harness: reset");
+void seek_to_start(int fd) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        std::perror("fuzz harness: lseek");
         std::abort();
     }
 }
 
-std::string contents(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        std::perror("fuzz harness: fstat");
+// What was written to `fd` since seek_to_start(). The memory files of
+// standard output and error are not emptied between runs (which would give
+// back their pages, only for the next run to fault them in again): a run's
+// output ends where its writes left the offset, and what lies past it is
+// from an earlier run.
+std::string written(int fd) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) {
+        std::perror("fuzz harness: lseek");
         std::abort();
     }
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
-    if (!text.empty() && ::pread(fd, text.data(), text.size(), 0) != status.st_size) {
+    std::string text(static_cast<std::size_t>(end), '\0');
+    if (!text.empty() && ::pread(fd, text.data(), text.size(), 0) != end) {
         std::perror("fuzz harness: pread");
         std::abort();
     }
@@ -125,14 +129,16 @@ namespace detail {
 
 void redirect(std::string_view input) {
     const Descriptors& held = descriptors();
-    reset(held.in);
-    reset(held.out);
-    reset(held.err);
-    if (!input.empty() &&
-        ::pwrite(held.in, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size())) {
-        std::perror("fuzz harness: pwrite");
+    // Standard input must end where the input does.
+    if ((!input.empty() &&
+         ::pwrite(held.in, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size())) ||
+        ::ftruncate(held.in, static_cast<off_t>(input.size())) != 0) {
+        std::perror("fuzz harness: standard input");
         std::abort();
     }
+    seek_to_start(held.in);
+    seek_to_start(held.out);
+    seek_to_start(held.err);
     if (::dup2(held.in, STDIN_FILENO) < 0 || ::dup2(held.out, STDOUT_FILENO) < 0 ||
         ::dup2(held.err, STDERR_FILENO) < 0) {
         std::perror("fuzz harness: dup2");
@@ -142,8 +148,8 @@ void redirect(std::string_view input) {
 
 void collect(Captured& captured) {
     const Descriptors& held = descriptors();
-    captured.out = contents(held.out);
-    captured.err = contents(held.err);
+    captured.out = written(held.out);
+    captured.err = written(held.err);
     if (::dup2(held.original_stdin, STDIN_FILENO) < 0 ||
         ::dup2(held.original_stdout, STDOUT_FILENO) < 0 ||
         ::dup2(held.original_stderr, STDERR_FILENO) < 0) {

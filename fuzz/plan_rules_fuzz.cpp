@@ -13,9 +13,12 @@
 // Topology::from_table accepts, also: every operand of every word meets its
 // rule, and the explanation tells the same story as the words.
 #include <cstdint>
+#include <deque>
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "harness.hpp"
@@ -62,6 +65,43 @@ std::string describe(const std::vector<std::uint16_t>& table, const PlanRequest&
     return text;
 }
 
+// The topologies of a table, as given and as from_table checks it.
+struct Built {
+    zx::Topology topology;
+    std::expected<zx::Topology, zx::TopologyError> checked;
+};
+
+struct TableHash {
+    std::size_t operator()(const std::vector<std::uint16_t>& table) const noexcept {
+        std::size_t hash = 14695981039346656037ULL;  // FNV-1a over the entries
+        for (const std::uint16_t entry : table) {
+            hash = (hash ^ entry) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+// Topologies kept from earlier inputs, as most inputs a fuzzer makes keep the
+// table of the input they were made from and change the requests. Building
+// one for a table with an entry past the exchange's reach fills a table of up
+// to 65536 tiles, which would take most of the time of a run. The oldest
+// goes first when the cache is full.
+const Built& built(const std::vector<std::uint16_t>& table) {
+    static constexpr std::size_t KEPT = 256;
+    static std::unordered_map<std::vector<std::uint16_t>, Built, TableHash> cache;
+    static std::deque<std::vector<std::uint16_t>> order;
+    if (const auto found = cache.find(table); found != cache.end()) {
+        return found->second;
+    }
+    if (cache.size() == KEPT) {
+        cache.erase(order.front());
+        order.pop_front();
+    }
+    order.push_back(table);
+    return cache.emplace(table, Built{zx::Topology(table), zx::Topology::from_table(table)})
+        .first->second;
+}
+
 std::shared_ptr<zx::testing::RecordingSink>& sink() {
     static std::shared_ptr<zx::testing::RecordingSink> held;
     return held;
@@ -86,8 +126,9 @@ void check_input(std::string_view data) {
         const std::uint32_t raw = bytes.take(2);
         table.push_back(static_cast<std::uint16_t>(raw < 0x8000 ? raw % zx::EXCHANGE_TILES : raw));
     }
-    const zx::Topology topology(table);
-    const auto checked = zx::Topology::from_table(table);
+    const Built& topologies = built(table);
+    const zx::Topology& topology = topologies.topology;
+    const auto& checked = topologies.checked;
 
     for (std::size_t n = 0; n < MAX_REQUESTS && bytes.left() >= 8; ++n) {
         PlanRequest request;

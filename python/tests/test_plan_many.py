@@ -138,6 +138,19 @@ def test_values_checked_before_anything_is_planned(k410):
     assert (plans == 7).all()
 
 
+@pytest.mark.parametrize("receivers, counts", [
+    ([1, 2, 3], [53, 53]),
+    ([1, 2, 3], [53, 53, 53, 53]),
+    ([1, 2, 3, 4], [53, 53, 53]),
+], ids=["counts_shorter", "counts_longer", "receivers_longer"])
+def test_lengths_checked_before_anything_is_planned(k410, receivers, counts):
+    """Counts (or receivers) of another length than senders: refused, none planned."""
+    plans = np.full((3, 2, zx.ROW_WORDS), 7, np.uint32)
+    with pytest.raises(ValueError, match="one length"):
+        k410.plan_many([0, 1, 2], receivers, counts, out=plans)
+    assert (plans == 7).all()
+
+
 @pytest.mark.parametrize("senders, receivers, counts, error", [
     ([65536], [1], [53], OverflowError),
     ([-1], [1], [53], OverflowError),

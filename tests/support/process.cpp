@@ -164,10 +164,12 @@ int spawn(pid_t& pid, const std::string& program, const std::vector<char*>& argv
         }
         break;
     case Stdout::Closed: ::close(STDOUT_FILENO); break;
-    case Stdout::DevFull: {
-        const int full = ::open("/dev/full", O_WRONLY);
-        if (full < 0 || (full != STDOUT_FILENO && ::dup2(full, STDOUT_FILENO) < 0)) {
-            fail("open /dev/full");
+    case Stdout::DevFull:
+    case Stdout::ReadOnly: {
+        const bool full = options.stdout_mode == Stdout::DevFull;
+        const int fd = ::open(full ? "/dev/full" : "/dev/null", full ? O_WRONLY : O_RDONLY);
+        if (fd < 0 || (fd != STDOUT_FILENO && ::dup2(fd, STDOUT_FILENO) < 0)) {
+            fail("open stdout");
         }
         break;
     }
@@ -243,6 +245,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         break;
     case Stdout::DevFull:
         check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0),
+              "stdout");
+        break;
+    case Stdout::ReadOnly:
+        check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_RDONLY, 0),
               "stdout");
         break;
     }

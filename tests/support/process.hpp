@@ -18,6 +18,7 @@ enum class Stdout {
     Closed,      // descriptor 1 closed at start
     BrokenPipe,  // a pipe whose reading end is already closed
     DevFull,     // /dev/full: every write fails with ENOSPC
+    ReadOnly,    // open, but for reading only: every write fails with EBADF
 };
 
 struct ProcessResult {

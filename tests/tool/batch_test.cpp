@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -177,12 +178,13 @@ TEST(Batch, JsonNamesTheLineAndFileOfEachRequestAcrossCommentsAndFiles) {
 }
 
 // A file name is bytes: JSON must escape quotes, backslashes and control
-// bytes, and replace what is not UTF-8, or a strict reader refuses the line;
+// bytes, and replace what is not UTF-8 (a byte that starts no sequence, at
+// either end of the range of such bytes), or a strict reader refuses the line;
 // a lenient one would take a bare control byte, so the escaped text itself is
 // checked. The message naming the same file shows it escaped in its own way.
 TEST(Batch, JsonKeepsAnyFileNameWellFormed) {
     const ScratchFile plain("0 1 53\n9 9 53\n");
-    const std::string odd_name = plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xff";
+    const std::string odd_name = plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xff\x80";
     ASSERT_EQ(std::rename(plain.path().c_str(), odd_name.c_str()), 0);
     const ScratchFile second("1 0 53\n");
     const auto result = tool({"batch", odd_name, second.path(), "--format", "json"});
@@ -190,34 +192,116 @@ TEST(Batch, JsonKeepsAnyFileNameWellFormed) {
     EXPECT_EQ(result.exit_status, 1);
     const auto lines = lines_of(result.out);
     ASSERT_EQ(lines.size(), 3U);
-    const std::string escaped =
-        "{\"file\":\"" + plain.path() + "&<>'\\\"\\\\\\u0001\\u001f\x7f\xc3\xa9\\ufffd\",\"line\":";
+    const std::string escaped = "{\"file\":\"" + plain.path() +
+                                "&<>'\\\"\\\\\\u0001\\u001f\x7f\xc3\xa9\\ufffd\\ufffd\",\"line\":";
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_TRUE(lines[i].starts_with(escaped)) << lines[i];
         Json object;
         ASSERT_NO_THROW(object = Json::parse(lines[i])) << lines[i];
-        EXPECT_EQ(object["file"], plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xef\xbf\xbd");
+        EXPECT_EQ(object["file"],
+                  plain.path() + "&<>'\"\\\x01\x1f\x7f\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
     }
-    EXPECT_EQ(result.err, "zarn-exchange: batch: the planner refused 1 of 3 requests; the first: " +
-                              plain.path() + "&<>'\"\\\\\\x01\\x1f\\x7f\xc3\xa9\\xff:2: 9->9 " +
-                              "error=DuplicateTile\n");
+    EXPECT_EQ(
+        result.err,
+        "zarn-exchange: batch: the planner refused 1 of 3 requests; the first: " + plain.path() +
+            "&<>'\"\\\\\\x01\\x1f\\x7f\xc3\xa9\\xff\\x80:2: 9->9 " + "error=DuplicateTile\n");
 }
 
-TEST(Batch, KeepGoingReportsEachMalformedLineAndEndsWithStatus2) {
+// ---- batch --keep-going ----
+
+struct KeepGoingCase {
+    std::string name;
+    // The content of each file given, in order; nullopt: a file that cannot
+    // be opened (MISSING below).
+    std::vector<std::optional<std::string>> files;
+    std::vector<std::array<std::uint32_t, 3>> answered;  // the requests whose lines come out
+    std::string err;  // "@N" stands for the name of file N
+    int status;
+    friend std::ostream& operator<<(std::ostream& out, const KeepGoingCase& c) {
+        return out << c.name;
+    }
+};
+
+class BatchKeepGoing : public ::testing::TestWithParam<KeepGoingCase> {};
+
+constexpr const char* MISSING = "/nonexistent/requests";
+
+// Each malformed line or file is reported and counted, and the status is 2
+// whatever else happened; the line after a malformed one is read afresh.
+TEST_P(BatchKeepGoing, ReportsAndCountsEachMalformedLineOrFileAndEndsWithStatus2) {
+    const KeepGoingCase& batch = GetParam();
+    std::vector<std::unique_ptr<ScratchFile>> scratch;
+    std::vector<std::string> arguments{"batch", "--keep-going"};
+    for (const auto& content : batch.files) {
+        if (content) {
+            scratch.push_back(std::make_unique<ScratchFile>(*content));
+            arguments.push_back(scratch.back()->path());
+        } else {
+            arguments.emplace_back(MISSING);
+        }
+    }
+    std::string err = batch.err;
+    for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at)) {
+        const std::string& name = arguments.at(2 + static_cast<std::size_t>(err[at + 1] - '0'));
+        err.replace(at, 2, name);
+        at += name.size();
+    }
     const Topology k410 = Topology::k410();
-    const ScratchFile requests("0 1 53\n0 1\n1 0 53\nx 1 2\n");
-    const auto result = tool({"batch", requests.path(), "--keep-going"});
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(lines_of(result.out),
-              (std::vector<std::string>{line_of(k410, 0, 1, 53), line_of(k410, 1, 0, 53)}));
-    EXPECT_EQ(result.err,
-              "zarn-exchange: batch: " + requests.path() +
-                  ":2:4: expected SENDER RECEIVER COUNT, found 2 numbers\n  line 2: 0 1\n"
-                  "zarn-exchange: batch: " +
-                  requests.path() +
-                  ":4:1: SENDER \"x\" is not a decimal number from 0 to 65535\n  line 4: x 1 2\n"
-                  "zarn-exchange: batch: skipped 2 malformed lines or files\n");
+    std::vector<std::string> expected_lines;
+    for (const auto& [sender, receiver, count] : batch.answered) {
+        expected_lines.push_back(line_of(k410, static_cast<std::uint16_t>(sender),
+                                         static_cast<std::uint16_t>(receiver), count));
+    }
+    const auto result = tool(arguments);
+    EXPECT_EQ(result.exit_status, batch.status);
+    EXPECT_EQ(lines_of(result.out), expected_lines);
+    EXPECT_EQ(result.err, err);
 }
+
+const std::string FOURTH_FIELD = " is a fourth field: a request is SENDER RECEIVER COUNT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchKeepGoing,
+    ::testing::Values(
+        KeepGoingCase{"two_malformed_lines",
+                      {"0 1 53\n0 1\n1 0 53\nx 1 2\n"},
+                      {{0, 1, 53}, {1, 0, 53}},
+                      "zarn-exchange: batch: @0:2:4: expected SENDER RECEIVER COUNT, found 2 "
+                      "numbers\n  line 2: 0 1\n"
+                      "zarn-exchange: batch: @0:4:1: SENDER \"x\" is not a decimal number from 0 "
+                      "to 65535\n  line 4: x 1 2\n"
+                      "zarn-exchange: batch: skipped 2 malformed lines or files\n",
+                      2},
+        // Numbers left over from a malformed line would make the next one
+        // a request it is not, or refuse it for a fourth field.
+        KeepGoingCase{"too_many_numbers_then_a_request",
+                      {"0 1 53 7\n2 3 4\n"},
+                      {{2, 3, 4}},
+                      "zarn-exchange: batch: @0:1:8: \"7\"" + FOURTH_FIELD +
+                          "\n  line 1: 0 1 53 7\n"
+                          "zarn-exchange: batch: skipped 1 malformed line or file\n",
+                      2},
+        KeepGoingCase{"cut_short_then_requests",
+                      {"5\n2 3 4\n0 1\n6 7 53\n"},
+                      {{2, 3, 4}, {6, 7, 53}},
+                      "zarn-exchange: batch: @0:1:2: expected SENDER RECEIVER COUNT, found 1 "
+                      "number\n  line 1: 5\n"
+                      "zarn-exchange: batch: @0:3:4: expected SENDER RECEIVER COUNT, found 2 "
+                      "numbers\n  line 3: 0 1\n"
+                      "zarn-exchange: batch: skipped 2 malformed lines or files\n",
+                      2},
+        // A file that cannot be opened, among others and after a refusal:
+        // reported where it comes, counted, and the status is 2, not 1.
+        KeepGoingCase{"a_file_that_cannot_be_opened",
+                      {"0 1 53\n5 5 53\n", std::nullopt, "1 0 53\n"},
+                      {{0, 1, 53}, {5, 5, 53}, {1, 0, 53}},
+                      "zarn-exchange: batch: cannot open /nonexistent/requests: No such file or "
+                      "directory\n"
+                      "zarn-exchange: batch: the planner refused 1 of 3 requests; the first: "
+                      "@0:2: 5->5 error=DuplicateTile\n"
+                      "zarn-exchange: batch: skipped 1 malformed line or file\n",
+                      2}),
+    [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace
 }  // namespace zarn_exchange

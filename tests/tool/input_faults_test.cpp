@@ -452,23 +452,31 @@ std::string with_byte(std::string text, std::string_view mark, const std::string
     return text;
 }
 
-// A terminal reads control bytes as commands: every one that bad input
-// brings into a message is shown escaped, as \0, \t, \r or \xNN.
+// A terminal reads control characters as commands: every one that bad input
+// brings into a message is shown escaped, as \0, \t, \r or \xNN. So are the
+// C1 controls U+0080 to U+009F (two bytes each in UTF-8), which some
+// terminals obey as well, though other characters beyond ASCII are kept.
 TEST_P(ControlBytesInMessages, AreShownEscaped) {
     const QuotingSite& site = GetParam();
-    std::vector<unsigned char> bytes;
+    std::vector<std::string> controls;
     for (unsigned char byte = 0; byte < 0x20; ++byte) {
-        bytes.push_back(byte);
+        controls.emplace_back(1, static_cast<char>(byte));
     }
-    bytes.push_back(0x7f);
+    controls.emplace_back("\x7f");
+    controls.emplace_back("\xc2\x80");  // U+0080
+    controls.emplace_back("\xc2\x9f");  // U+009F
     const bool through_arguments = site.input.find("BYTE") == std::string::npos;
-    for (const unsigned char value : bytes) {
+    for (const std::string& byte : controls) {
+        const auto value = static_cast<unsigned char>(byte[0]);
         if (value == 0 && through_arguments) {
             continue;  // no argument can hold a NUL byte
         }
-        const std::string byte(1, static_cast<char>(value));
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", value);
+        std::string escaped;
+        for (const char c : byte) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            escaped += hex;
+        }
         const std::string shown = value == 0      ? "\\0"
                                   : value == '\t' ? "\\t"
                                   : value == '\r' ? "\\r"
@@ -496,6 +504,9 @@ TEST_P(ControlBytesInMessages, AreShownEscaped) {
         const auto raw_control = [](char c) {
             return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f';
         };
+        if (byte.size() > 1) {
+            EXPECT_EQ(result.err.find(byte), std::string::npos) << "a raw C1 control";
+        }
         std::string seen;  // the message for our own failure reports, control bytes as <NN>
         for (const char c : result.err) {
             char hex[8];
@@ -506,7 +517,7 @@ TEST_P(ControlBytesInMessages, AreShownEscaped) {
         EXPECT_TRUE(result.err.ends_with('\n')) << seen;
         EXPECT_FALSE(std::ranges::any_of(result.err, raw_control))
             << "raw control bytes in: " << seen;
-        if (site.separators.find(static_cast<char>(value)) == std::string::npos) {
+        if (byte.size() > 1 || site.separators.find(byte[0]) == std::string::npos) {
             EXPECT_NE(result.err.find(shown), std::string::npos) << seen;
         }
     }

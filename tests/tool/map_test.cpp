@@ -204,6 +204,7 @@ struct MapWindow {
 
 class MapTextWindow : public ::testing::TestWithParam<MapWindow> {};
 
+// The scale's ends are those of the values drawn, not of the whole grid.
 TEST_P(MapTextWindow, DrawsOnlyTheRowsAndPositionsChosen) {
     std::vector<std::string> arguments{"map", "--metric", "logical"};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
@@ -211,14 +212,24 @@ TEST_P(MapTextWindow, DrawsOnlyTheRowsAndPositionsChosen) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto grid = grid_of(result.out, GetParam().first_row);
     ASSERT_EQ(grid.size(), GetParam().rows);
+    const Topology k410 = Topology::k410();
+    std::uint16_t lowest = 0xFFFF;
+    std::uint16_t highest = 0;
     for (std::size_t row = 0; row < grid.size(); ++row) {
         ASSERT_EQ(grid[row].size(), GetParam().positions);
         for (std::size_t position = 0; position < grid[row].size(); ++position) {
             const auto physical = static_cast<std::uint16_t>((GetParam().first_row + row) * 64 +
                                                              GetParam().first_position + position);
-            EXPECT_EQ(grid[row][position], std::to_string(*Topology::k410().logical(physical)));
+            const std::uint16_t logical = *k410.logical(physical);
+            EXPECT_EQ(grid[row][position], std::to_string(logical));
+            lowest = std::min(lowest, logical);
+            highest = std::max(highest, logical);
         }
     }
+    EXPECT_NE(result.out.find("\nvalues from " + std::to_string(lowest) + " to " +
+                              std::to_string(highest) + "\n"),
+              std::string::npos)
+        << result.out;
 }
 
 // JSON and CSV hold the tiles in the window alone, and every one of them.
@@ -290,6 +301,17 @@ TEST(MapData, JsonAndCsvGiveEveryLogicalTileTheLibrarysValue) {
             ASSERT_EQ(rows[logical + 1U], place + ",," + to_string(transfer.plan.error()));
         }
     }
+}
+
+// A refusal such as Schedule("sender delay") holds double quotes: its field
+// is quoted and each quote doubled, or a CSV reader splits or ends it there.
+TEST(MapData, CsvQuotesAFieldThatHoldsADoubleQuote) {
+    const ScratchFile file("0 1504 2\n");
+    const auto csv = tool({"map", "--to", "0", "--format", "csv", "--topology", file.path()});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const auto rows = lines_of(csv.out);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[2], R"csv(1,1504,23,32,,"Schedule(""sender delay"")")csv");
 }
 
 TEST(Map, AnOriginOrCountThePlannerRefusesForEveryCellIsAnError) {

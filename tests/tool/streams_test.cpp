@@ -147,6 +147,14 @@ TEST_P(ToolWriteFailure, AReaderThatWentAwayEndsItQuietlyWithStatus141) {
     EXPECT_EQ(result.err, "");
 }
 
+// Standard output open at start, but not for writing: each write fails with
+// EBADF, which is a failed write like any other, not a closed output.
+TEST_P(ToolWriteFailure, AnOutputOpenForReadingOnlyGivesStatus3AndTheSystemsText) {
+    const auto result = run(Stdout::ReadOnly);
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_EQ(result.err, "zarn-exchange: cannot write output: Bad file descriptor\n");
+}
+
 // Output with nowhere to go is a failure to say, not a success: descriptor 1
 // is held (so that no file opened later becomes standard output), but every
 // write to it fails.

@@ -1,12 +1,15 @@
 // The tool's JSON writer: the same text in place at a cursor as into a
-// string, with its commas, nesting and numbers at their edges.
+// string, with its commas, nesting and numbers at their edges; and JSON
+// strings made of any bytes, as file names are.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
+#include "text/escape.hpp"
 #include "text/json.hpp"
 
 namespace zarn_exchange::tool {
@@ -65,6 +68,40 @@ TEST(JsonWriter, GoesOnInsideAnObjectBegunElsewhere) {
     JsonWriter json(text, JsonStart::InObjectWithMembers);
     json.member("line", 3).member("name", std::string_view("x\"y")).close_object();
     EXPECT_EQ(text, R"({"file":"a.txt","line":3,"name":"x\"y"})");
+}
+
+// Bytes at each edge of the UTF-8 check: a well-formed character is kept as
+// it is, and each byte that starts no well-formed sequence becomes U+FFFD
+// on its own, so that the bytes after it are read afresh.
+struct JsonStringCase {
+    std::string_view name;
+    std::string_view bytes;
+    std::string_view json;
+};
+
+constexpr JsonStringCase JSON_STRING_CASES[] = {
+    {"lone_first_continuation_byte", "a\x80z", R"("a\ufffdz")"},
+    {"lone_last_continuation_byte", "\xbf", R"("\ufffd")"},
+    {"overlong_two_byte_leads", "\xc0\xaf\xc1\xbf", R"("\ufffd\ufffd\ufffd\ufffd")"},
+    {"first_two_byte_character", "\xc2\x80", "\"\xc2\x80\""},
+    {"last_two_byte_character", "\xdf\xbf", "\"\xdf\xbf\""},
+    {"two_byte_lead_then_ascii", "\xc2z", R"("\ufffdz")"},
+    {"overlong_three_bytes", "\xe0\x9f\xbf", R"("\ufffd\ufffd\ufffd")"},
+    {"first_three_byte_character", "\xe0\xa0\x80", "\"\xe0\xa0\x80\""},
+    {"last_before_the_surrogates", "\xed\x9f\xbf", "\"\xed\x9f\xbf\""},
+    {"first_surrogate", "\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+    {"three_bytes_cut_short", "\xe2\x82", R"("\ufffd\ufffd")"},
+    {"overlong_four_bytes", "\xf0\x8f\xbf\xbf", R"("\ufffd\ufffd\ufffd\ufffd")"},
+    {"first_four_byte_character", "\xf0\x90\x80\x80", "\"\xf0\x90\x80\x80\""},
+    {"last_character", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+    {"past_the_last_character", "\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+    {"lead_bytes_never_used", "\xf5\xfe\xff", R"("\ufffd\ufffd\ufffd")"},
+};
+
+TEST(JsonString, ReplacesEachByteThatStartsNoUtf8SequenceAtTheEdgesOfTheCheck) {
+    for (const JsonStringCase& c : JSON_STRING_CASES) {
+        EXPECT_EQ(json_string(c.bytes), c.json) << c.name;
+    }
 }
 
 }  // namespace

@@ -60,16 +60,28 @@ TEST(Where, GivesTheLogicalTileOfEveryPhysicalTileTheTopologyPlaces) {
     EXPECT_EQ(lines_of(result.err).size(), unplaced);  // one message for each
 }
 
+// The last tile within the reach holds no tile of this topology; from the
+// first tile past it to the largest argument, every one is beyond the reach.
 TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
     const ScratchFile file("7 3\n");
-    const auto result = tool({"where", "3", "5", "4000", "--topology", file.path()});
+    const auto result =
+        tool({"where", "3", "5", "2047", "2048", "4000", "65535", "--topology", file.path()});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "physical 3: logical 1, row 0, position 3\n");
-    EXPECT_EQ(result.err, "zarn-exchange: where: physical tile 5 holds no logical tile of the " +
-                              file.path() +
-                              " topology\nzarn-exchange: where: physical tile 4000 "
-                              "is beyond the exchange's reach (physical tiles 0 to 2047), so no "
-                              "logical tile is placed on it\n");
+    std::string expected;
+    for (const char* empty : {"5", "2047"}) {
+        expected += "zarn-exchange: where: physical tile ";
+        expected += empty;
+        expected += " holds no logical tile of the " + file.path() + " topology\n";
+    }
+    for (const char* beyond : {"2048", "4000", "65535"}) {
+        expected += "zarn-exchange: where: physical tile ";
+        expected += beyond;
+        expected +=
+            " is beyond the exchange's reach (physical tiles 0 to 2047), so no logical tile is "
+            "placed on it\n";
+    }
+    EXPECT_EQ(result.err, expected);
 }
 
 // The JSON line of a tile: "row" and "position" only where the exchange

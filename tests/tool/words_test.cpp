@@ -304,6 +304,36 @@ INSTANTIATE_TEST_SUITE_P(Spellings, EncodeSpacing,
                              return "case_" + std::to_string(case_info.index);
                          });
 
+// Several plan lines on standard input: each line's rows are headed by its
+// own tiles; a row copied without its tiles, on a line after a plan line,
+// takes none of that line's.
+TEST(Decode, EachPlanLineHeadsItsRowsWithItsOwnTiles) {
+    const Topology k410 = Topology::k410();
+    const auto rows_of = [&k410](std::uint16_t sender, std::uint16_t receiver, bool headed) {
+        const Plan plan = *k410.point_to_point(sender, receiver, 53);
+        const std::string tiles = headed ? " of " + std::to_string(sender) + '(' +
+                                               std::to_string(*k410.physical(sender)) + ")->" +
+                                               std::to_string(receiver) + '(' +
+                                               std::to_string(*k410.physical(receiver)) + ')'
+                                         : "";
+        std::string text;
+        for (const auto& [name, row] :
+             {std::pair{"sender", plan.sender}, std::pair{"receiver", plan.receiver}}) {
+            text += "# " + std::string(name) + " row" + tiles + "\n";
+            for (const std::uint32_t word : row) {
+                text += std::string(format_decoded_word(decode_word(word)).view()) + "\n";
+            }
+        }
+        return text;
+    };
+    const std::string second = line_of(k410, 5, 780, 53);
+    const ScratchFile lines(line_of(k410, 0, 1, 53) + "\n" + second + "\n" +
+                            second.substr(second.find("sender=")) + "\n");
+    const auto result = tool({"decode"}, ProcessOptions().with_stdin(lines.path()));
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, rows_of(0, 1, true) + rows_of(5, 780, true) + rows_of(5, 780, false));
+}
+
 struct BadMnemonic {
     std::string line;
     std::string message;  // after "zarn-exchange: encode: argument 1: "
