@@ -101,8 +101,9 @@ function drawMap() {
     const svg = text(SLOT.map);
     chip.innerHTML = svg.slice(svg.indexOf('<svg'));
     const root = chip.querySelector('svg');
-    picture = {svg: root, title: root.querySelector(':scope > title'), heading: root.querySelector(':scope > text'),
-               cells: [...root.querySelectorAll(':scope > g.tile, :scope > g.empty')]};
+    picture = root && {svg: root, title: root.querySelector(':scope > title'),
+                       heading: root.querySelector(':scope > text'),
+                       cells: [...root.querySelectorAll(':scope > g.tile, :scope > g.empty')]};
   }
   grid = null;
   performance.measure('explorer-map', 'explorer-map-start');
