@@ -42,7 +42,7 @@ for (let i = 0; i < loads; ++i) {
 
 // A new sender: from the change of address to the frame after it, so that
 // style, layout and paint are in; and the script's part alone (the module's
-// map and its SVG put in place).
+// map and the chip's picture changed to it).
 const frame = [];
 const script = [];
 for (let i = 0; i < senders; ++i) {
@@ -58,10 +58,20 @@ for (let i = 0; i < senders; ++i) {
   frame.push(total);
   script.push(own);
 }
+// The same wait for the next frame with nothing to draw: what of the figure
+// above is the frame's turn coming round rather than the map's work.
+const idle = [];
+for (let i = 0; i < senders; ++i) {
+  idle.push(await tab.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+  })));
+}
 await browser.close();
 
 console.log(`page: ${page}`);
 console.log(`size: ${fs.statSync(page).size} bytes`);
 console.log(`ready (module compiled, first map drawn): ${summary(ready)}`);
 console.log(`new sender, to the next frame: ${summary(frame)}`);
-console.log(`new sender, the script's part (module's map, SVG in place): ${summary(script)}`);
+console.log(`new sender, the script's part (module's map, the picture changed): ${summary(script)}`);
+console.log(`nothing new, to the next frame: ${summary(idle)}`);

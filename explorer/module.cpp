@@ -39,13 +39,15 @@ enum class Slot : std::uint8_t {
     Map,          // `map --format svg`, with the cells' data attributes
     MapJson,      // `map --format json`
     Metrics,      // the names `map --metric` takes
+    MapChanges,   // what turns the map's picture the page has into the new one
     Count
 };
 
 struct State {
     Topology topology = Topology::k410();
     std::string topology_label = "K410";
-    std::optional<tool::TileMap> map;  // the last map drawn
+    std::optional<tool::TileMap> map;      // the last map drawn
+    std::optional<tool::TileMap> picture;  // the map whose picture the page has
     std::string input;
     std::array<std::string, static_cast<std::size_t>(Slot::Count)> slots;
 };
@@ -148,35 +150,47 @@ extern "C" {
 }
 
 // The map of `metric` (its index in the map's list of metrics) for the
-// transfers of `count` words from `sender`: its SVG. 0: drawn; 1:
-// refused, the message says why, and the SVG is of the tiles alone.
+// transfers of `count` words from `sender`: its SVG or, when the page kept
+// the last picture (`kept`) and the new one has its frame, the changes that
+// make it the new picture. 0: drawn; 1: refused, the message says why, and
+// the picture is of the tiles alone.
 [[clang::export_name("draw_map")]] int draw_map(std::uint32_t metric, std::uint32_t sender,
-                                                std::uint32_t count) {
+                                                std::uint32_t count, std::uint32_t kept) {
     using namespace zarn_exchange;
     auto& state = explorer::state();
     explorer::clear_slots();
     state.map.reset();
     if (metric >= tool::MAP_METRICS.size() || sender > tool::MAX_TILE_ARGUMENT) {
+        state.picture.reset();
         return 2;  // not a question the page asks
     }
     const tool::MapOrigin origin{
         .from = true, .logical = static_cast<std::uint16_t>(sender), .count = count};
-    const auto map = tool::build_map(state.topology, tool::MAP_METRICS[metric].metric, origin,
-                                     state.topology_label);
+    auto map = tool::build_map(state.topology, tool::MAP_METRICS[metric].metric, origin,
+                               state.topology_label);
+    const int status = map ? 0 : 1;
     if (!map) {
         explorer::slot(Slot::Message) =
             tool::map_refusal_message(origin, map.error(), state.topology.size());
         // The tiles still, numbered (`map --metric logical`), so that one can
         // be picked: a map of the tile alone is never refused.
-        const auto tiles = tool::build_map(state.topology, tool::MapMetric::Logical, std::nullopt,
-                                           state.topology_label);
-        explorer::fill(Slot::Map,
-                       [&](auto& out) { tool::write_map_svg(out, *tiles, false, true); });
-        return 1;
+        map = tool::build_map(state.topology, tool::MapMetric::Logical, std::nullopt,
+                              state.topology_label);
     }
-    explorer::fill(Slot::Map, [&](auto& out) { tool::write_map_svg(out, *map, false, true); });
-    state.map = std::move(*map);
-    return 0;
+    bool changed = false;
+    if (kept != 0 && state.picture) {
+        explorer::fill(Slot::MapChanges, [&](auto& out) {
+            changed = tool::write_map_svg_changes(out, *map, *state.picture);
+        });
+    }
+    if (!changed) {
+        explorer::fill(Slot::Map, [&](auto& out) { tool::write_map_svg(out, *map, false, true); });
+    }
+    if (status == 0) {
+        state.map = *map;
+    }
+    state.picture = std::move(*map);
+    return status;
 }
 
 // The last map drawn as `map --format json` gives it, when the page first

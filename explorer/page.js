@@ -5,7 +5,7 @@
 
 // The module's texts, in the order of its Slot enumeration.
 const SLOT = {planLine: 0, planJson: 1, decoded: 2, explanation: 3, message: 4, map: 5, mapJson: 6,
-              metrics: 7};
+              metrics: 7, mapChanges: 8};
 const MAX_TILE = 65535;
 const MAX_COUNT_TEXT = 4294967295;
 const DEFAULTS = {sender: 0, receiver: null, count: 53, metric: 'sender-delay'};
@@ -19,6 +19,7 @@ let metricNames = [];
 const metrics = new Map();  // name -> {key, title}: the map's JSON column and its words
 let state = {...DEFAULTS};
 let drawn = null;     // what the chip shows: {sender, count, metric, topology}
+let picture = null;   // the chip's SVG: {svg, title, heading, cells: [g in the picture's order]}
 let topologyVersion = 0;
 let topologyFileName = null;
 let fileMessage = '';
@@ -80,20 +81,68 @@ function go(changes) {
   if (hash !== location.hash) location.hash = hash;
 }
 
+// A new map changes the picture the chip has when the module can say how
+// (same size, rows and metric): the cells' elements stay, and only what the
+// new map changes in them is set. Else the module's SVG replaces it.
 function drawMap() {
   const key = {sender: state.sender, count: state.count, metric: state.metric, topology: topologyVersion};
   if (drawn && Object.keys(key).every((k) => drawn[k] === key[k])) return;
   performance.mark('explorer-map-start');
   const chip = element('chip');
-  const status = exchange.draw_map(metricNames.indexOf(state.metric), state.sender, state.count);
+  const status = exchange.draw_map(metricNames.indexOf(state.metric), state.sender, state.count,
+                                   picture === null ? 0 : 1);
   drawn = key;
   mapRecords = null;
   // A refused map leaves the tiles alone, numbered, to pick another sender from.
   mapMessage = status === 0 ? '' : text(SLOT.message);
-  const svg = text(SLOT.map);
-  chip.innerHTML = svg.slice(svg.indexOf('<svg'));
+  if (exchange.text_size(SLOT.mapChanges) !== 0) {
+    changePicture(text(SLOT.mapChanges));
+  } else {
+    const svg = text(SLOT.map);
+    chip.innerHTML = svg.slice(svg.indexOf('<svg'));
+    const root = chip.querySelector('svg');
+    picture = root && {svg: root, title: root.querySelector(':scope > title'),
+                       heading: root.querySelector(':scope > text'),
+                       cells: [...root.querySelectorAll(':scope > g.tile, :scope > g.empty')]};
+  }
   grid = null;
   performance.measure('explorer-map', 'explorer-map-start');
+}
+
+// The module's changes to the picture: the title; a line per cell, in the
+// picture's order (empty: as it is; an element: the cell's new element;
+// else its data value, fill, ink and hover text, each after a \x1f); then
+// what follows the last cell.
+function changePicture(changes) {
+  let end = changes.indexOf('\n');
+  const title = changes.slice(0, end);
+  picture.title.textContent = title;
+  picture.heading.textContent = title;
+  const markup = document.createRange();
+  markup.selectNodeContents(picture.svg);
+  const cells = picture.cells;
+  for (let i = 0; i < cells.length; ++i) {
+    const start = end + 1;
+    end = changes.indexOf('\n', start);
+    if (end === start) continue;
+    const line = changes.slice(start, end);
+    if (line[0] === '<') {
+      const fresh = markup.createContextualFragment(line).firstChild;
+      cells[i].replaceWith(fresh);
+      cells[i] = fresh;
+      continue;
+    }
+    const [, value, fill, ink, hover] = line.split('\x1f');
+    const cell = cells[i];
+    const title = cell.firstChild;  // <title>, <rect>, ..., <text>
+    cell.setAttribute('data-value', value);
+    title.firstChild.data = hover;
+    title.nextSibling.setAttribute('fill', fill);
+    cell.lastChild.setAttribute('fill', ink);
+  }
+  const last = cells[cells.length - 1];
+  while (last.nextSibling) last.nextSibling.remove();
+  picture.svg.append(markup.createContextualFragment(changes.slice(end + 1)));
 }
 
 // Rows and columns of cells as the picture lays them out, for the arrows.

@@ -82,6 +82,52 @@ test('every cell\'s data-value is map --format json\'s value, for two senders an
   }
 });
 
+// A new map changes the chip's picture in place when it can: the result must
+// be the picture the page draws afresh for the same view, every cell's
+// element, attribute and hover text, the title and the legend included.
+const CHANGES = [
+  {from: 'sender=90&count=53&metric=sender-delay', to: 'sender=1000&count=53&metric=sender-delay', inPlace: true},
+  {from: 'sender=0&count=4148&metric=direction', to: 'sender=1000&count=4148&metric=direction', inPlace: true},
+  {from: 'sender=700&count=53&metric=mux-time', to: 'sender=700&count=1&metric=mux-time', inPlace: true},  // the title alone
+  {from: 'sender=3&count=0&metric=displacement', to: 'sender=1472&count=53&metric=displacement', inPlace: true},
+  {from: 'sender=5&count=53&metric=sender-delay', to: 'sender=1472&count=53&metric=sender-delay', inPlace: false},
+  {from: 'sender=1472&count=53&metric=mux-time', to: 'sender=5&count=53&metric=mux-time', inPlace: false},
+  {from: 'sender=5&count=53&metric=sender-delay', to: 'sender=5&count=53&metric=displacement', inPlace: false},
+];
+
+describe('a new map changes the picture into the one drawn afresh', () => {
+  for (const {from, to, inPlace} of CHANGES) {
+    test(`${from} -> ${to}`, async () => {
+      await open(from);
+      await page.evaluate(() => { window.keptCells = [...document.querySelectorAll('#chip g.tile, #chip g.empty')]; });
+      await page.evaluate((hash) => new Promise((resolve) => {
+        window.addEventListener('hashchange', () => setTimeout(resolve), {once: true});
+        location.hash = hash;
+      }), `#${to}`);
+      const changed = await page.evaluate(() => ({
+        markup: document.getElementById('chip').innerHTML,
+        foreign: [...document.querySelectorAll('#chip svg *')]
+          .filter((node) => node.namespaceURI !== 'http://www.w3.org/2000/svg').length,
+        kept: window.keptCells.filter((cell) => cell.isConnected).length,
+        cells: window.keptCells.length,
+      }));
+      await open(to);
+      const fresh = await page.locator('#chip').evaluate((chip) => chip.innerHTML);
+      assert.equal(changed.foreign, 0, 'every element of the picture is SVG');
+      let at = 0;  // the first difference and what follows, rather than two whole pictures
+      while (at < fresh.length && changed.markup[at] === fresh[at]) ++at;
+      assert.equal(changed.markup.slice(at - 100, at + 200), fresh.slice(at - 100, at + 200),
+                   'the changed picture is the one drawn afresh');
+      assert.equal(changed.markup.length, fresh.length);
+      if (inPlace) {
+        assert.ok(changed.kept >= changed.cells - 2, `${changed.kept} of ${changed.cells} cells kept`);
+      } else {
+        assert.equal(changed.kept, 0);
+      }
+    });
+  }
+});
+
 // Requests, refusals among them. A refused map (count, or a sender outside
 // the topology) is what the message says; else a refused plan.
 const REQUESTS = [

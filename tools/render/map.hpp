@@ -103,6 +103,7 @@ struct Span {
         return first <= at && at <= last;
     }
     [[nodiscard]] constexpr std::uint32_t size() const noexcept { return last - first + 1; }
+    friend constexpr bool operator==(const Span&, const Span&) = default;
 };
 
 // The transfer a map is of, when its metric needs one.
@@ -177,6 +178,19 @@ void write_map_text(OutputBuffer& out, const TileMap& map);
 // write_map_json gives that tile. Scripts (the explorer page) read them.
 void write_map_svg(OutputBuffer& out, const TileMap& map, bool labels,
                    bool data_attributes = false);
+// What turns the SVG picture of `shown` into that of `map`, both written
+// with data attributes and without labels, for a script that keeps the
+// picture's elements and changes only what differs (the explorer page):
+//   - the title (of the picture, and its heading), a line;
+//   - a line for each cell, in the picture's order: empty when the cell's
+//     element stays as it is; the cell's new element when its parts differ
+//     (another tile, the origin's outline, a refusal's cross); else its data
+//     value, fill, ink and hover text, each after a '\x1f';
+//   - the rest: what follows the last cell's element (the legend, notes).
+// Texts are as an XML reader reads them from the picture's markup.
+// Returns false, writing nothing, when the pictures' frames differ (size,
+// rows, positions, metric): a new picture is needed.
+bool write_map_svg_changes(OutputBuffer& out, const TileMap& map, const TileMap& shown);
 void write_map_json(OutputBuffer& out, const TileMap& map);
 void write_map_csv(OutputBuffer& out, const TileMap& map);
 

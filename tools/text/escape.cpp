@@ -99,6 +99,16 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// A character as XML 1.0 allows it in content: control characters other
+// than tab become '?'.
+char xml_character(char c) noexcept {
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t') ? '?' : c;
+}
+
+}  // namespace
+
 std::string xml_escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -108,9 +118,15 @@ std::string xml_escaped(std::string_view text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: out += (static_cast<unsigned char>(c) < 0x20 && c != '\t') ? '?' : c;
+        default: out += xml_character(c);
         }
     }
+    return out;
+}
+
+std::string xml_read_back(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), xml_character);
     return out;
 }
 

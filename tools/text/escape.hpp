@@ -31,6 +31,10 @@ namespace zarn_exchange::tool {
 // as entities, and control characters other than tab (which XML 1.0 does not
 // allow) as '?'.
 [[nodiscard]] std::string xml_escaped(std::string_view text);
+// What an XML reader reads back from xml_escaped(text): the text, with its
+// control characters other than tab as '?'. For a script that sets a
+// document's text itself rather than have a reader read the markup.
+[[nodiscard]] std::string xml_read_back(std::string_view text);
 
 // `text` for roff: a backslash as \e, a minus as \-, and \& before a leading
 // dot or apostrophe, which would start a request.
