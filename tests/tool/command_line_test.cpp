@@ -180,6 +180,7 @@ const std::vector<ValueOption>& value_options() {
         {{"plan", "0", "1", "53"}, "--topology", "/dev/null"},
         {{"batch", "/dev/null"}, "--format", "json"},
         {{"batch", "/dev/null"}, "--topology", "/dev/null"},
+        {{"decode", "41800003"}, "--format", "json"},
         {{"where", "0"}, "--format", "json"},
         {{"where", "0"}, "--topology", "/dev/null"},
         {{"map", "--metric", "logical"}, "--from", "3"},
