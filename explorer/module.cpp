@@ -166,7 +166,11 @@ extern "C" {
     }
     const tool::MapOrigin origin{
         .from = true, .logical = static_cast<std::uint16_t>(sender), .count = count};
-    auto map = tool::build_map(state.topology, tool::MAP_METRICS[metric].metric, origin,
+    // A value of the tile alone is drawn as `map --metric logical` draws it:
+    // of no transfer, so that no tile is refused as the sender itself.
+    const tool::MapMetric chosen = tool::MAP_METRICS[metric].metric;
+    auto map = tool::build_map(state.topology, chosen,
+                               tool::needs_transfer(chosen) ? std::optional(origin) : std::nullopt,
                                state.topology_label);
     const int status = map ? 0 : 1;
     if (!map) {

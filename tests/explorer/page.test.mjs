@@ -66,7 +66,10 @@ test('every cell\'s data-value is map --format json\'s value, for two senders an
   for (const sender of [0, 1000]) {
     for (const metric of metrics) {
       await open(`sender=${sender}&count=53&metric=${metric}`);
-      const {stdout} = await runTool(['map', '--from', String(sender), '--metric', metric, '--format', 'json']);
+      // The tool refuses --from with a metric of the tile alone.
+      const transfer = !['logical', 'physical'].includes(metric);
+      const origin = transfer ? ['--from', String(sender)] : [];
+      const {stdout} = await runTool(['map', ...origin, '--metric', metric, '--format', 'json']);
       const records = stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line));
       const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
         groups.map((g) => [Number(g.dataset.logical), Number(g.dataset.physical), g.dataset.value]));
