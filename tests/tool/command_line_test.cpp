@@ -373,7 +373,7 @@ TEST(ToolHelp, EveryExampleRunsAsWrittenInAShell) {
     search += ':';
     search += path != nullptr ? path : "/usr/bin:/bin";
     const auto options = ProcessOptions().with_environment(search);
-    const std::string manual = tool::man_page(tool::command_line(), "0");
+    const std::string manual = tool::man_page(tool::command_line(), "0", "2026-12-14");
     for (const tool::Command& command : tool::command_line().commands) {
         const std::string name(command.name);
         const auto examples = examples_in(tool({name, "--help"}).out);
