@@ -82,10 +82,10 @@ struct TableHash {
 };
 
 // Topologies kept from earlier inputs, as most inputs a fuzzer makes keep the
-// table of the input they were made from and change the requests. Building
-// one for a table with an entry past the exchange's reach fills a table of up
-// to 65536 tiles, which would take most of the time of a run. The oldest
-// goes first when the cache is full.
+// table of the input they were made from and change the requests: building
+// them (copies of the table, from_table's check over every tile of the
+// exchange) would take much of a run. The oldest goes first when the cache
+// is full.
 const Built& built(const std::vector<std::uint16_t>& table) {
     static constexpr std::size_t KEPT = 256;
     static std::unordered_map<std::vector<std::uint16_t>, Built, TableHash> cache;
@@ -140,6 +140,8 @@ void check_input(std::string_view data) {
 
         sink()->events.clear();
         const auto plan = topology.point_to_point(request.sender, request.receiver, request.count);
+        // Its words decoded once, for every check below.
+        const std::expected<zx::testing::DecodedPlan, zx::ExchangeError> decoded(plan);
         if (const auto refusal = zx::testing::first_failing_check(table, request)) {
             require(!plan && plan.error() == *refusal &&
                         zx::to_string(plan.error()) == zx::to_string(*refusal),
@@ -151,7 +153,7 @@ void check_input(std::string_view data) {
         } else {
             require(plan.has_value(), "planned when no check is broken",
                     [&] { return detail() + "\nrefused: " + zx::to_string(plan.error()); });
-            const std::string shape = zx::testing::shape_disagreement(table, request, *plan);
+            const std::string shape = zx::testing::shape_disagreement(table, request, *decoded);
             require(shape.empty(), "rows of the documented shape",
                     [&] { return detail() + "\n" + shape; });
             const auto& events = sink()->events;
@@ -166,12 +168,12 @@ void check_input(std::string_view data) {
         require(same == plan, "a checked topology plans as the same table used as given", detail);
         if (plan) {
             const std::string meaning = zx::testing::disagreement(
-                table[request.sender], table[request.receiver], request.count, *plan);
+                table[request.sender], table[request.receiver], request.count, *decoded);
             require(meaning.empty(), "every operand meets its rule",
                     [&] { return detail() + "\n" + meaning; });
         }
         const std::string story =
-            zx::testing::explanation_disagreement(*checked, table, request, plan);
+            zx::testing::explanation_disagreement(*checked, table, request, decoded);
         require(story.empty(), "the explanation tells the words' story",
                 [&] { return detail() + "\n" + story; });
     }

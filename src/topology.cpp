@@ -108,10 +108,23 @@ Topology::Topology(std::vector<std::uint16_t> logical_to_physical)
     }
     const auto highest =
         *std::max_element(logical_to_physical_.begin(), logical_to_physical_.end());
-    physical_to_logical_.assign(std::size_t{highest} + 1, NOT_PLACED);
+    physical_to_logical_.assign(std::min(std::size_t{highest} + 1, std::size_t{EXCHANGE_TILES}),
+                                NOT_PLACED);
     for (std::size_t logical = logical_to_physical_.size(); logical-- > 0;) {
-        physical_to_logical_[logical_to_physical_[logical]] = static_cast<std::uint32_t>(logical);
+        const std::uint16_t physical = logical_to_physical_[logical];
+        if (physical < physical_to_logical_.size()) {
+            physical_to_logical_[physical] = static_cast<std::uint32_t>(logical);
+        }
     }
+}
+
+std::optional<std::uint16_t> Topology::logical_beyond_reach(std::uint16_t physical) const noexcept {
+    const auto found =
+        std::find(logical_to_physical_.begin(), logical_to_physical_.end(), physical);
+    if (found == logical_to_physical_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(found - logical_to_physical_.begin());
 }
 
 std::expected<Topology, TopologyError>

@@ -196,7 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InverseCase{{5, 9}, 7, std::nullopt},  // between placed tiles
                       InverseCase{{5, 9}, 10, std::nullopt},  // past the highest
                       InverseCase{{1440, 7, 1440}, 1440, 0},  // the first of a repeat
-                      InverseCase{{7, 65535}, 65535, 1}));
+                      InverseCase{{7, 65535}, 65535, 1},
+                      // Tiles past the exchange's reach are looked up apart
+                      // from those within it.
+                      InverseCase{{4000, 7, 4000}, 4000, 0}, InverseCase{{5, 4000}, 5, 0},
+                      InverseCase{{5, 4000}, 3000, std::nullopt},
+                      InverseCase{{5, 4000}, 2047, std::nullopt},
+                      InverseCase{{2048, 2047}, 2048, 0}, InverseCase{{2048, 2047}, 2047, 1}));
 
 TEST(LogicalLookup, InvertsK410AndLogical65535IsFound) {
     const Topology k410 = Topology::k410();

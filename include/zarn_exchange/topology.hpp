@@ -122,11 +122,16 @@ public:
     // The logical tile placed on `physical`, the first one where the table
     // places several; nothing where it places none.
     [[nodiscard]] std::optional<std::uint16_t> logical(std::uint16_t physical) const noexcept {
-        if (physical < physical_to_logical_.size() &&
-            physical_to_logical_[physical] != NOT_PLACED) {
-            return static_cast<std::uint16_t>(physical_to_logical_[physical]);
+        if (physical < physical_to_logical_.size()) {
+            if (physical_to_logical_[physical] != NOT_PLACED) {
+                return static_cast<std::uint16_t>(physical_to_logical_[physical]);
+            }
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (physical < EXCHANGE_TILES) {
+            return std::nullopt;
+        }
+        return logical_beyond_reach(physical);
     }
 
     // Plans a transfer of `count` words. Checks, first failure returned:
@@ -194,8 +199,16 @@ private:
     Result check_request(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                          std::uint32_t count, Observer& observer, Build&& build) const noexcept;
 
+    // logical() of a tile past the exchange's reach, which only a table used
+    // as given can name: found by a search of the table.
+    [[nodiscard]] std::optional<std::uint16_t>
+    logical_beyond_reach(std::uint16_t physical) const noexcept;
+
     std::vector<std::uint16_t> logical_to_physical_;
-    std::vector<std::uint32_t> physical_to_logical_;  // NOT_PLACED where no tile is
+    // Up to the highest tile the table places, at most the exchange's reach:
+    // a table with an entry such as 0xFFFF would otherwise cost a lookup
+    // table of 65536 tiles. NOT_PLACED where no tile is.
+    std::vector<std::uint32_t> physical_to_logical_;
 };
 
 }  // namespace zarn_exchange

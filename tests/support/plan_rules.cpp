@@ -1,28 +1,29 @@
 #include "plan_rules.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace zarn_exchange::testing {
 namespace {
 
-// The words of a row up to its zero fill, decoded.
-std::vector<DecodedWord> used_words(const Row& row) {
-    const auto last =
-        std::find_if(row.rbegin(), row.rend(), [](std::uint32_t w) { return w != 0; });
-    std::vector<DecodedWord> words;
-    std::transform(row.begin(), last.base(), std::back_inserter(words), decode_word);
-    return words;
+// The words of a row decoded, and how many come before its zero fill.
+std::size_t decode_row(const Row& row, std::array<DecodedWord, ROW_WORDS>& words) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < ROW_WORDS; ++i) {
+        words[i] = decode_word(row[i]);
+        if (row[i] != 0) {
+            used = i + 1;
+        }
+    }
+    return used;
 }
 
 std::string word_text(const char* side, std::size_t at) {
     return std::string(side) + " word " + std::to_string(at);
 }
 
-std::string sender_shape(const Row& row, std::uint32_t count, std::uint32_t direction_code,
-                         std::int32_t sender_delay) {
-    const std::vector<DecodedWord> words = used_words(row);
+std::string sender_shape(std::span<const DecodedWord> words, std::uint32_t count,
+                         std::uint32_t direction_code, std::int32_t sender_delay) {
     if (words.size() < 3 || words.size() > 5) {
         return "the sender row uses " + std::to_string(words.size()) + " words, not 3 to 5";
     }
@@ -72,16 +73,15 @@ std::string sender_shape(const Row& row, std::uint32_t count, std::uint32_t dire
     return {};
 }
 
-std::string receiver_shape(const Row& row, std::uint32_t count) {
-    const std::vector<DecodedWord> words = used_words(row);
+std::string receiver_shape(std::span<const DecodedWord> words, std::uint32_t count) {
     if (words.size() != 7) {
         return "the receiver row uses " + std::to_string(words.size()) + " words, not 7";
     }
     // Up to 51 words the xpic word comes first, from 52 on the pic word.
     const bool short_transfer = count <= 51;
     const bool holds =
-        row[0] == RECEIVER_LEAD_WORD && words[1].format == WordFormat::Opening &&
-        row[2] == delay_xpic(112, 0, 0) &&
+        words[0].word == RECEIVER_LEAD_WORD && words[1].format == WordFormat::Opening &&
+        words[2].word == delay_xpic(112, 0, 0) &&
         words[3].format == (short_transfer ? WordFormat::DelayXpic : WordFormat::DelayPic) &&
         words[4].format == (short_transfer ? WordFormat::DelayPic : WordFormat::DelayXpic) &&
         words[5].format == WordFormat::Delay &&
@@ -91,19 +91,36 @@ std::string receiver_shape(const Row& row, std::uint32_t count) {
                  : "the receiver row is not lead, opening, xpic 112, pic and xpic, delay, closing";
 }
 
-// The words a rule says a row holds, with the operands each must decode to.
+// The words a rule says a row holds, with the operands each must decode to
+// (up to three; the member of those not used is null).
 struct ExpectedWord {
-    WordFormat format;
-    std::vector<std::pair<std::uint32_t DecodedWord::*, std::int64_t>> operands;
-    const char* rule;
+    struct Operand {
+        std::uint32_t DecodedWord::*member = nullptr;
+        std::int64_t value = 0;
+    };
+    WordFormat format = WordFormat::Data;
+    Operand operands[3] = {};
+    const char* rule = "";
 };
 
-std::string compare_row(const char* side, const Row& row,
-                        const std::vector<ExpectedWord>& expected) {
+// The expected words of a row, held in place.
+class ExpectedRow {
+public:
+    void push_back(const ExpectedWord& word) { words_.at(size_++) = word; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    const ExpectedWord& operator[](std::size_t i) const { return words_[i]; }
+
+private:
+    std::array<ExpectedWord, ROW_WORDS> words_{};
+    std::size_t size_ = 0;
+};
+
+std::string compare_row(const char* side, const std::array<DecodedWord, ROW_WORDS>& row,
+                        const ExpectedRow& expected) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-        const DecodedWord word = decode_word(row[i]);
+        const DecodedWord& word = row[i];
         if (i >= expected.size()) {
-            if (row[i] != 0) {
+            if (word.word != 0) {
                 return word_text(side, i) + " is not 0";
             }
             continue;
@@ -112,6 +129,9 @@ std::string compare_row(const char* side, const Row& row,
             return word_text(side, i) + " is not the " + expected[i].rule;
         }
         for (const auto& [member, value] : expected[i].operands) {
+            if (member == nullptr) {
+                break;
+            }
             if (std::int64_t{word.*member} != value) {
                 return word_text(side, i) + " (" + expected[i].rule + ") holds " +
                        std::to_string(word.*member) + ", its rule gives " + std::to_string(value);
@@ -142,6 +162,13 @@ bool role_fits(WordRole role, const DecodedWord& word) {
 
 }  // namespace
 
+DecodedPlan::DecodedPlan(const Plan& words)
+    : plan(words),
+      sender{},
+      receiver{},
+      sender_used(decode_row(words.sender, sender)),
+      receiver_used(decode_row(words.receiver, receiver)) {}
+
 std::optional<ExchangeError> first_failing_check(std::span<const std::uint16_t> table,
                                                  const PlanRequest& request) {
     if (request.count < MIN_COUNT || request.count > MAX_COUNT) {
@@ -165,24 +192,26 @@ std::optional<ExchangeError> first_failing_check(std::span<const std::uint16_t> 
 }
 
 std::string shape_disagreement(std::span<const std::uint16_t> table, const PlanRequest& request,
-                               const Plan& plan) {
+                               const DecodedPlan& plan) {
     const std::uint32_t sender = table[request.sender];
     const std::uint32_t receiver = table[request.receiver];
-    const std::string sender_disagrees = sender_shape(plan.sender, request.count,
-                                                      direction(sender, receiver),
+    const std::string sender_disagrees = sender_shape({plan.sender.data(), plan.sender_used},
+                                                      request.count, direction(sender, receiver),
                                                       111 - time_to_mux(sender, receiver));
-    return sender_disagrees.empty() ? receiver_shape(plan.receiver, request.count)
-                                    : sender_disagrees;
+    return sender_disagrees.empty()
+               ? receiver_shape({plan.receiver.data(), plan.receiver_used}, request.count)
+               : sender_disagrees;
 }
 
 std::string disagreement(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count,
-                         const Plan& plan) {
+                         const DecodedPlan& plan) {
     using D = DecodedWord;
     const std::int64_t start_delay = 111 - std::int64_t{time_to_mux(sender, receiver)};
     const std::int64_t phase = std::int64_t{receiver / 64} * 2;
     const std::int64_t direction_code = direction(sender, receiver);
     const std::int64_t words = count;
-    std::vector<ExpectedWord> sender_row{{WordFormat::Opening, {}, "opening word"}};
+    ExpectedRow sender_row;
+    sender_row.push_back({WordFormat::Opening, {}, "opening word"});
     if (start_delay >= 0) {
         sender_row.push_back({WordFormat::Delay, {{&D::cycles, start_delay}}, "start delay"});
     }
@@ -205,9 +234,10 @@ std::string disagreement(std::uint32_t sender, std::uint32_t receiver, std::uint
 
     const ExpectedWord xpic_112{
         WordFormat::DelayXpic, {{&D::a, 112}, {&D::b, 0}, {&D::c, 0}}, "fixed xpic"};
-    std::vector<ExpectedWord> receiver_row{{WordFormat::Data, {{&D::word, 1}}, "lead word"},
-                                           {WordFormat::Opening, {}, "opening word"},
-                                           xpic_112};
+    ExpectedRow receiver_row;
+    receiver_row.push_back({WordFormat::Data, {{&D::word, 1}}, "lead word"});
+    receiver_row.push_back({WordFormat::Opening, {}, "opening word"});
+    receiver_row.push_back(xpic_112);
     if (words <= 51) {
         receiver_row.push_back({WordFormat::DelayXpic,
                                 {{&D::a, words - 1}, {&D::b, 0}, {&D::c, 1600}},
@@ -242,10 +272,12 @@ std::string disagreement(std::uint32_t sender, std::uint32_t receiver, std::uint
 
 std::string explanation_disagreement(const Topology& topology, std::span<const std::uint16_t> table,
                                      const PlanRequest& request,
-                                     const std::expected<Plan, ExchangeError>& plan) {
+                                     const std::expected<DecodedPlan, ExchangeError>& plan) {
     const auto [sender_logical, receiver_logical, count] = request;
     const PlanExplanation explanation = topology.explain(sender_logical, receiver_logical, count);
-    if (explanation.plan != plan) {
+    const bool same_answer = plan ? explanation.plan == plan->plan
+                                  : !explanation.plan && explanation.plan.error() == plan.error();
+    if (!same_answer) {
         return "the explanation's answer is not the planner's";
     }
     const bool counted = count >= MIN_COUNT && count <= MAX_COUNT;
@@ -288,10 +320,10 @@ std::string explanation_disagreement(const Topology& topology, std::span<const s
         return "the explanation's receiver schedule is not the count's";
     }
     for (std::size_t i = 0; i < ROW_WORDS; ++i) {
-        if (!role_fits(explanation.sender_roles[i], decode_word(plan->sender[i]))) {
+        if (!role_fits(explanation.sender_roles[i], plan->sender[i])) {
             return word_text("sender", i) + " does not fit the role the explanation gives it";
         }
-        if (!role_fits(explanation.receiver_roles[i], decode_word(plan->receiver[i]))) {
+        if (!role_fits(explanation.receiver_roles[i], plan->receiver[i])) {
             return word_text("receiver", i) + " does not fit the role the explanation gives it";
         }
     }
