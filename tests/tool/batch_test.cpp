@@ -248,6 +248,7 @@ TEST_P(BatchKeepGoing, ReportsAndCountsEachMalformedLineOrFileAndEndsWithStatus2
     }
     const Topology k410 = Topology::k410();
     std::vector<std::string> expected_lines;
+    expected_lines.reserve(batch.answered.size());
     for (const auto& [sender, receiver, count] : batch.answered) {
         expected_lines.push_back(line_of(k410, static_cast<std::uint16_t>(sender),
                                          static_cast<std::uint16_t>(receiver), count));
