@@ -84,7 +84,9 @@ nearest_name(std::string_view typed, const std::vector<std::string_view>& known)
     if (!nearest) {
         return {};
     }
-    return "; did you mean " + quoted(std::string(prefix) + std::string(*nearest), mark) + "?";
+    // Qualified: with <iomanip> in the same unit, std::quoted would win by ADL.
+    return "; did you mean " + tool::quoted(std::string(prefix) + std::string(*nearest), mark) +
+           "?";
 }
 
 }  // namespace zarn_exchange::tool
