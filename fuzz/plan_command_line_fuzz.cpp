@@ -7,7 +7,7 @@
 // Checked, always: the status is 0, 1 or 2 and status 2 leaves standard
 // output empty with a message on standard error. When every argument is one
 // this target understands (positionals, --format, --explain, --topology,
-// --log, each at most once), also: a bad argument gives status 2 with a
+// --log, each at most once, values in any case), also: a bad argument gives status 2 with a
 // message naming it; otherwise the answer is the planner's, called directly
 // over the topology the arguments name: the plan line, its explanation or
 // its JSON object with status 0, or the refusal with status 1.
@@ -33,6 +33,7 @@
 #include "io/exit_status.hpp"
 #include "io/log_sink.hpp"
 #include "text/escape.hpp"
+#include "text/suggest.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/topology.hpp"
@@ -122,7 +123,8 @@ Model model(const std::vector<std::string_view>& arguments) {
         if (m.option_problem) {
             continue;
         }
-        if (option == &m.format && value != "text" && value != "json") {
+        if (option == &m.format && !tool::same_in_any_case(value, "text") &&
+            !tool::same_in_any_case(value, "json")) {
             m.option_problem = {"an unknown format", "--format"};
         } else if (option == &m.log && !tool::parse_level(value)) {
             m.option_problem = {"an unknown level", "--log: '" + tool::printable(value) + "'"};
@@ -218,7 +220,7 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
     const auto receiver = static_cast<std::uint16_t>(values[1]);
     const auto count = static_cast<std::uint32_t>(values[2]);
     const auto plan = topology->point_to_point(sender, receiver, count);
-    const bool json = m.format == "json";
+    const bool json = m.format && tool::same_in_any_case(*m.format, "json");
     const bool logging = level && *level >= zx::diagnostics::Level::Debug;
     require(logging || run.err.empty() || !plan, "nothing on standard error", detail);
 
