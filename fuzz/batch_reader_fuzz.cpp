@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "read/batch_reader.hpp"
 #include "read/tokenizer.hpp"
 #include "text/escape.hpp"
+#include "zarn_exchange/error.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
@@ -116,6 +118,20 @@ void require_json_row(const nlohmann::json& row, const zx::Row& words, std::stri
     }
 }
 
+// {"name":"Schedule","value":"sender delay"}: the error's name and its
+// payload, the one field's value or an object of named fields.
+nlohmann::json error_object(const zx::ExchangeError& error) {
+    nlohmann::json object{{"name", error.name()}};
+    zx::visit_fields(error, [&object](const auto& /*payload*/, const auto&... field) {
+        if constexpr (sizeof...(field) == 1) {
+            ((object["value"] = field.second), ...);
+        } else if constexpr (sizeof...(field) > 1) {
+            ((object["value"][std::string(field.first)] = field.second), ...);
+        }
+    });
+    return object;
+}
+
 // The JSON object batch writes for a request, checked in full: parsed, and
 // each member that names the request and its answer compared.
 void check_json_parsed(std::string_view line, const zx::Request& request, std::uint64_t input_line,
@@ -141,6 +157,32 @@ void check_json_parsed(std::string_view line, const zx::Request& request, std::u
     } else {
         require(object.value("error", std::string()) == zx::to_string(plan.error()),
                 "JSON refusal names the planner's error", [&] { return std::string(line); });
+        require(object.contains("exchange_error") &&
+                    object["exchange_error"] == error_object(plan.error()),
+                "JSON refusal gives the planner's error as data",
+                [&] { return std::string(line); });
+    }
+}
+
+// A planner's text as a JSON string: it holds no control bytes, only quotes
+// may need escaping.
+std::string json_string(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+template <typename Value>
+void append_json_value(std::string& text, const Value& value) {
+    if constexpr (std::is_arithmetic_v<Value>) {
+        text += std::to_string(value);
+    } else {
+        text += json_string(value);
     }
 }
 
@@ -156,14 +198,25 @@ std::string json_line_of(const zx::Request& request, std::uint64_t input_line,
     text += ",\"receiver_logical\":" + std::to_string(request.receiver_logical);
     text += ",\"count\":" + std::to_string(request.count);
     if (!plan) {
-        text += ",\"error\":\"";
-        for (const char c : zx::to_string(plan.error())) {
-            if (c == '"' || c == '\\') {
-                text += '\\';
+        text += ",\"error\":";
+        text += json_string(zx::to_string(plan.error()));
+        text += ",\"exchange_error\":{\"name\":\"";
+        text += plan.error().name();
+        text += '"';
+        zx::visit_fields(plan.error(), [&text](const auto& /*payload*/, const auto&... field) {
+            if constexpr (sizeof...(field) == 1) {
+                text += ",\"value\":";
+                (append_json_value(text, field.second), ...);
+            } else if constexpr (sizeof...(field) > 1) {
+                text += ",\"value\":{";
+                const char* separator = "";
+                ((text += separator, text += json_string(field.first), text += ':',
+                  append_json_value(text, field.second), separator = ","),
+                 ...);
+                text += '}';
             }
-            text += c;
-        }
-        return text + "\"}\n";
+        });
+        return text + "}}\n";
     }
     const std::uint16_t sender = zx::k410_logical_to_physical(request.sender_logical);
     const std::uint16_t receiver = zx::k410_logical_to_physical(request.receiver_logical);
@@ -238,9 +291,27 @@ void setup() {
             k410().point_to_point(request.sender_logical, request.receiver_logical, request.count);
         check_json_parsed(json_line_of(request, 12, plan), request, 12, plan);
     }
-    const std::expected<zx::Plan, zx::ExchangeError> quoted = std::unexpected(
-        zx::ExchangeError(zx::ExchangeError::Schedule{zx::ExchangeError::SENDER_DELAY}));
-    check_json_parsed(json_line_of({0, 1, 53}, 1, quoted), {0, 1, 53}, 1, quoted);
+    for (const zx::ExchangeError error :
+         {zx::ExchangeError(zx::ExchangeError::Schedule{zx::ExchangeError::SENDER_DELAY}),
+          zx::ExchangeError(zx::ExchangeError::PlanOffsetRange{70, 64})}) {
+        const std::expected<zx::Plan, zx::ExchangeError> refused = std::unexpected(error);
+        check_json_parsed(json_line_of({0, 1, 53}, 1, refused), {0, 1, 53}, 1, refused);
+    }
+    // And batch writes it so: were its layout to change, every line would
+    // take the slow path of a full parse, and the target would crawl.
+    const Captured run = capture("0 1 53\n5 5 53\n0 1 0\n", [] {
+        return run_tool({"batch", "--format", "json"});
+    });
+    std::string expected;
+    for (std::uint64_t line = 1;
+         const zx::Request request :
+         {zx::Request{0, 1, 53}, zx::Request{5, 5, 53}, zx::Request{0, 1, 0}}) {
+        expected += json_line_of(
+            request, line++,
+            k410().point_to_point(request.sender_logical, request.receiver_logical, request.count));
+    }
+    require(run.out == expected, "batch writes the objects this target builds",
+            [&] { return shown(run.out) + "\nexpected " + shown(expected); });
 }
 
 void check_input(std::string_view data) {
