@@ -241,9 +241,11 @@ struct BadTopology {
 class MalformedTopologyFiles : public ::testing::TestWithParam<BadTopology> {};
 
 TEST_P(MalformedTopologyFiles, NameTheFileLineAndProblem) {
-    const auto table = read_topology(GetParam().text, 3);
-    ASSERT_FALSE(table.has_value());
-    EXPECT_EQ(table.error(), GetParam().error);
+    TopologyReader reader("machine.txt");
+    testing::feed_in_pieces(reader, GetParam().text, 3);
+    const auto topology = reader.finish_topology();
+    ASSERT_FALSE(topology.has_value());
+    EXPECT_EQ(topology.error(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

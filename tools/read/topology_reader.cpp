@@ -29,9 +29,8 @@ bool TopologyReader::token(const Token& token) {
 }
 
 std::expected<TopologyTable, std::string> TopologyReader::finish() {
-    if (error_.empty() && tokenizer_.finish(*this) && table_.physical.empty()) {
-        error_ =
-            name_ + ": no tiles: the file must give the physical tile of logical tile 0 at least";
+    if (error_.empty()) {
+        tokenizer_.finish(*this);
     }
     if (!error_.empty()) {
         return std::unexpected(error_);
@@ -60,6 +59,12 @@ std::expected<Topology, std::string> checked_topology(std::string_view name, Top
         return std::move(*topology);
     }
     const TopologyError& error = topology.error();
+    if (error.reason == TopologyError::Reason::NoTiles) {
+        // No entry to point at; the table is the file.
+        return std::unexpected(std::string(name) +
+                               ": no tiles: the file must give the physical tile of logical tile 0 "
+                               "at least");
+    }
     const auto at = [&](std::size_t index) {
         return std::to_string(places[index].line) + ':' + std::to_string(places[index].column);
     };

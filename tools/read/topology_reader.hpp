@@ -40,7 +40,8 @@ public:
 
     // False once the input is malformed: finish() then tells why.
     bool feed(std::string_view bytes);
-    // The end of the input: the entries, or why there are none.
+    // The end of the input: the entries (none, for a file of comments), or
+    // why the input is malformed.
     std::expected<TopologyTable, std::string> finish();
     // The end of the input: the topology of its entries, or why there is
     // none (finish(), then checked_topology()).
