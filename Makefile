@@ -109,7 +109,7 @@ install: deps
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
-	@cmake --build --preset $(PRESET) >&2
+	@cmake --build --preset $(PRESET) --target decode_roundtrip_test >&2
 	@ctest --preset slow
 
 # Each sanitizer has its own build tree; test-asan and test-tsan run one.
