@@ -236,6 +236,8 @@ function render() {
   mark();
   showControls();
   showMessage();
+  // For scripts driving the page: the address of the view now drawn.
+  document.documentElement.dataset.shown = location.hash;
 }
 
 function onHashChange() {

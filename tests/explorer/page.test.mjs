@@ -49,6 +49,16 @@ async function open(hash) {
 const textOf = (selector) => page.locator(selector).evaluate((node) => node.textContent);
 const hashOf = () => page.evaluate(() => location.hash);
 
+// A control or a click writes the address at once; the page draws the view
+// it names when the browser reports the change, a moment later. Waits for
+// that view, then checks the address.
+async function expectView(hash) {
+  await page.waitForFunction((h) => document.documentElement.dataset.shown === h, hash)
+    .catch(() => {});
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.shown), hash);
+  assert.equal(await hashOf(), hash);
+}
+
 test('the report\'s eight pairs: #plan-line is the report\'s line', async () => {
   const lines = execFileSync(REPORT, {encoding: 'utf8'}).split('\n').filter(Boolean);
   assert.equal(lines.length, 8);
@@ -103,10 +113,8 @@ describe('a new map changes the picture into the one drawn afresh', () => {
     test(`${from} -> ${to}`, async () => {
       await open(from);
       await page.evaluate(() => { window.keptCells = [...document.querySelectorAll('#chip g.tile, #chip g.empty')]; });
-      await page.evaluate((hash) => new Promise((resolve) => {
-        window.addEventListener('hashchange', () => setTimeout(resolve), {once: true});
-        location.hash = hash;
-      }), `#${to}`);
+      await page.evaluate((hash) => { location.hash = hash; }, `#${to}`);
+      await expectView(`#${to}`);
       const changed = await page.evaluate(() => ({
         markup: document.getElementById('chip').innerHTML,
         foreign: [...document.querySelectorAll('#chip svg *')]
@@ -237,14 +245,14 @@ describe('clicks, keys and the address', () => {
     await open('sender=90&count=53&metric=sender-delay');
     assert.equal(await textOf('#plan-line'), '');
     await page.click('#chip g.tile[data-logical="136"]');
-    assert.equal(await hashOf(), '#sender=90&receiver=136&count=53&metric=sender-delay');
+    await expectView('#sender=90&receiver=136&count=53&metric=sender-delay');
     assert.equal(await textOf('#plan-line'), (await runTool(['plan', '90', '136', '53'])).stdout);
     await page.click('#chip g.tile[data-logical="7"]', {modifiers: ['Shift']});
-    assert.equal(await hashOf(), '#sender=7&receiver=136&count=53&metric=sender-delay');
+    await expectView('#sender=7&receiver=136&count=53&metric=sender-delay');
     assert.equal(await page.inputValue('#sender'), '7');
     await page.check('input[name=pick][value=sender]');
     await page.click('#chip g.tile[data-logical="8"]');
-    assert.equal(await hashOf(), '#sender=8&receiver=136&count=53&metric=sender-delay');
+    await expectView('#sender=8&receiver=136&count=53&metric=sender-delay');
     await page.check('input[name=pick][value=receiver]');
   });
 
@@ -264,10 +272,10 @@ describe('clicks, keys and the address', () => {
     await page.keyboard.press('ArrowLeft');
     const picked = await page.locator('#chip g.cursor').getAttribute('data-logical');
     await page.keyboard.press('Enter');
-    assert.equal(await hashOf(), `#sender=90&receiver=${picked}&count=53&metric=sender-delay`);
+    await expectView(`#sender=90&receiver=${picked}&count=53&metric=sender-delay`);
     assert.match(await textOf('#hover'), new RegExp(`^logical ${picked}, physical \\d+, row \\d+, position \\d+: `));
     await page.keyboard.press('Shift+Enter');
-    assert.equal(await hashOf(), `#sender=${picked}&receiver=${picked}&count=53&metric=sender-delay`);
+    await expectView(`#sender=${picked}&receiver=${picked}&count=53&metric=sender-delay`);
   });
 
   test('the controls write the address, a link opens the view, Back goes to the one before', async () => {
@@ -277,20 +285,20 @@ describe('clicks, keys and the address', () => {
     assert.equal(await page.inputValue('#metric'), 'mux-time');
     assert.match(await textOf('#chip svg > title'), /^mux time of 65-word transfers from logical tile 700 /);
     await page.selectOption('#metric', 'direction');
-    assert.equal(await hashOf(), '#sender=700&receiver=3&count=65&metric=direction');
+    await expectView('#sender=700&receiver=3&count=65&metric=direction');
     await page.fill('#count', '4149');
     await page.press('#count', 'Enter');
-    assert.equal(await hashOf(), '#sender=700&receiver=3&count=4149&metric=direction');
+    await expectView('#sender=700&receiver=3&count=4149&metric=direction');
     assert.match(await textOf('#message'), /^cannot plan transfers from 700 \(4149 words\): count 4149 is outside 1 to 4148/);
     await page.fill('#sender', '12');
     await page.press('#sender', 'Enter');
-    assert.equal(await hashOf(), '#sender=12&receiver=3&count=4149&metric=direction');
+    await expectView('#sender=12&receiver=3&count=4149&metric=direction');
     await page.goBack();
-    assert.equal(await hashOf(), '#sender=700&receiver=3&count=4149&metric=direction');
+    await expectView('#sender=700&receiver=3&count=4149&metric=direction');
     assert.equal(await page.inputValue('#sender'), '700');
     await page.goBack();
     await page.goBack();
-    assert.equal(await hashOf(), '#sender=700&receiver=3&count=65&metric=mux-time');
+    await expectView('#sender=700&receiver=3&count=65&metric=mux-time');
     assert.equal(await page.inputValue('#metric'), 'mux-time');
     assert.equal(await textOf('#message'), '');
     assert.match(await textOf('#chip svg > title'), /^mux time of 65-word transfers from logical tile 700 /);
