@@ -6,8 +6,9 @@
 // file gives exactly the numbers a plain reading of it finds, in order, each
 // with its line and column; a refused one names the line and column of the
 // first bad number, which exist in the input; loading it gives the topology
-// of those numbers when every one is within the exchange's reach and none is
-// given twice, else names the first entry that is not, at its place; the
+// of those numbers when there is one at least, every one is within the
+// exchange's reach and none is given twice, else says the file has none or
+// names the first entry that is not, at its place; the
 // table plans as the planner does over the physical tiles taken straight
 // from that reading.
 #include <algorithm>
@@ -82,7 +83,6 @@ Expected expect(std::string_view text) {
                 i + 1, static_cast<std::uint64_t>(field.data() - line.data()) + 1);
         }
     }
-    expected.refused = expected.table.empty();
     return expected;
 }
 
@@ -120,9 +120,6 @@ void check_input(std::string_view data) {
         require(*whole == expected.table && whole_read.places == expected.places,
                 "the table holds the file's numbers in order, each at its place",
                 [&] { return describe(whole); });
-    } else if (expected.line == 0) {
-        require(whole.error().starts_with("<stdin>: no tiles"), "a file without numbers",
-                [&] { return describe(whole); });
     } else {
         const std::string where = "<stdin>:" + std::to_string(expected.line) + ':' +
                                   std::to_string(expected.column) + ": ";
@@ -144,6 +141,11 @@ void check_input(std::string_view data) {
     if (!whole) {
         require(!*loaded && (*loaded).error() == "topology: " + whole.error(),
                 "loading refuses what the reader refuses", loaded_detail);
+        return;
+    }
+    if (whole->empty()) {
+        require(!*loaded && (*loaded).error().starts_with("topology: <stdin>: no tiles"),
+                "loading refuses a file without numbers", loaded_detail);
         return;
     }
     // The first entry beyond the exchange's reach or given before, if any.
