@@ -39,7 +39,6 @@ namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
 constexpr std::string_view BLANKS = " \t\r\v\f";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct Outcome {
     std::vector<zx::Request> requests;
@@ -323,8 +322,7 @@ void check_input(std::string_view data) {
     const bool json = (control & 0x40U) != 0;
     // The reader sees the input without the mark that reading it skips.
     const std::string_view input = data.substr(1);
-    const std::string_view text =
-        input.starts_with(BYTE_ORDER_MARK) ? input.substr(BYTE_ORDER_MARK.size()) : input;
+    const std::string_view text = without_byte_order_mark(input);
 
     const Outcome whole = read(text, 0);
     const Outcome pieces = read(text, piece);

@@ -36,7 +36,6 @@ namespace zx = zarn_exchange;
 namespace tool = zarn_exchange::tool;
 
 constexpr std::string_view SEPARATORS = " \t\r\v\f,[]\"";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct BadToken {
     std::uint64_t line = 0;  // or the argument, 1-based
@@ -266,8 +265,7 @@ struct Collected {
 
 void check_stream(std::string_view input, std::size_t piece) {
     // The reader sees the input without the mark that reading it skips.
-    const std::string_view text =
-        input.starts_with(BYTE_ORDER_MARK) ? input.substr(BYTE_ORDER_MARK.size()) : input;
+    const std::string_view text = without_byte_order_mark(input);
     Expected expected;
     expect(text, 1, expected);
 

@@ -68,6 +68,13 @@ Captured capture(std::string_view input, Run&& run) {
 // gives its status.
 int run_tool(const std::vector<std::string>& arguments);
 
+// What a reader of the tool sees of `input`: the tool skips a byte-order
+// mark that starts standard input or a file.
+[[nodiscard]] constexpr std::string_view without_byte_order_mark(std::string_view input) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return input.starts_with(mark) ? input.substr(mark.size()) : input;
+}
+
 // `text` cut at each line feed; a last line without one still counts.
 std::vector<std::string_view> split_lines(std::string_view text);
 

@@ -1,6 +1,6 @@
 // The topology file reader and loading a topology from standard input. The
 // first byte chooses how the rest is cut into pieces (0: whole); the rest is
-// the file.
+// the file, whose starting byte-order mark, if any, loading skips.
 //
 // Checked: the same table or the same error whole and in pieces; an accepted
 // file gives exactly the numbers a plain reading of it finds, in order, each
@@ -99,7 +99,9 @@ void check_input(std::string_view data) {
         return;
     }
     const std::size_t piece = static_cast<unsigned char>(data[0]);
-    const std::string_view text = data.substr(1);
+    const std::string_view input = data.substr(1);
+    // The reader sees the file without the mark that reading it skips.
+    const std::string_view text = without_byte_order_mark(input);
 
     const Read whole_read = read(text, 0);
     const Read pieces_read = read(text, piece);
@@ -128,7 +130,7 @@ void check_input(std::string_view data) {
     }
 
     std::optional<std::expected<zx::Topology, std::string>> loaded;
-    const Captured run = capture(text, [&loaded] {
+    const Captured run = capture(input, [&loaded] {
         loaded = tool::load_topology_file("plan", "-");
         return 0;
     });
