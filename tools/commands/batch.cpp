@@ -41,10 +41,11 @@ int run_batch(const Invocation& invocation) {
             "requests: give the requests as FILE, or the topology as a file");
         return EXIT_BAD_INPUT;
     }
-    const auto topology = load_topology("batch", invocation);
-    if (!topology) {
-        return topology.error();
+    const auto loaded = load_topology("batch", invocation);
+    if (!loaded) {
+        return loaded.error();
     }
+    const Topology& topology = loaded->get();
 
     Output out(STDOUT_FILENO);
     const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
@@ -68,7 +69,7 @@ int run_batch(const Invocation& invocation) {
         // Each object names its file when it can be told.
         const std::string file_json = inputs.size() > 1 ? json_string(file->given_name()) : "";
         const auto plan_one = [&](const Request& request, std::uint64_t line) {
-            const Answer answer = answer_request(*topology, request, json);
+            const Answer answer = answer_request(topology, request, json);
             ++refusals.requests;
             if (!answer.plan) {
                 if (refusals.refused++ == 0) {

@@ -57,17 +57,23 @@ Option topology_option() {
                   .completion = Completion::Files};
 }
 
-std::expected<Topology, int> load_topology(std::string_view command, const Invocation& invocation) {
+const Topology& TopologyInUse::get() const noexcept {
+    static const Topology k410 = Topology::k410();
+    return loaded_ ? *loaded_ : k410;
+}
+
+std::expected<TopologyInUse, int> load_topology(std::string_view command,
+                                                const Invocation& invocation) {
     const std::string_view path = invocation.value("--topology").value_or("");
     if (path.empty()) {
-        return Topology::k410();
+        return TopologyInUse();
     }
     auto topology = load_topology_file(command, path);
     if (!topology) {
         report(std::string(command) + ": " + topology.error());
         return std::unexpected(EXIT_BAD_INPUT);
     }
-    return std::move(*topology);
+    return TopologyInUse(std::move(*topology));
 }
 
 std::string topology_label(const Invocation& invocation) {

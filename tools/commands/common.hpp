@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/command.hpp"
@@ -53,10 +54,24 @@ enum class MapFormat : std::uint8_t { Text, Svg, Json, Csv };
 [[nodiscard]] std::expected<Topology, std::string> load_topology_file(std::string_view command,
                                                                       std::string_view path);
 
+// The topology a command plans on: one read from a file, or the K410 layout,
+// laid out once for the whole process and never copied (an in-process caller
+// runs commands by the thousand).
+class TopologyInUse {
+public:
+    TopologyInUse() = default;  // K410
+    explicit TopologyInUse(Topology loaded) : loaded_(std::move(loaded)) {}
+
+    [[nodiscard]] const Topology& get() const noexcept;
+
+private:
+    std::optional<Topology> loaded_;
+};
+
 // The topology --topology names (else K410), or the status after saying
 // why it cannot be read: "plan: topology: pair.txt:1:3: ...".
-[[nodiscard]] std::expected<Topology, int> load_topology(std::string_view command,
-                                                         const Invocation& invocation);
+[[nodiscard]] std::expected<TopologyInUse, int> load_topology(std::string_view command,
+                                                              const Invocation& invocation);
 
 // The name messages and map titles give to the topology in use: "K410",
 // "standard input's", or the file as printable_name() shows it.

@@ -110,13 +110,14 @@ int run_map(const Invocation& invocation) {
     if (!rows || !positions) {
         return EXIT_BAD_INPUT;
     }
-    const auto topology = load_topology("map", invocation);
-    if (!topology) {
-        return topology.error();
+    const auto loaded = load_topology("map", invocation);
+    if (!loaded) {
+        return loaded.error();
     }
-    auto map = build_map(*topology, metric, origin, topology_label(invocation));
+    const Topology& topology = loaded->get();
+    auto map = build_map(topology, metric, origin, topology_label(invocation));
     if (!map) {
-        report("map: " + map_refusal_message(*origin, map.error(), topology->size()));
+        report("map: " + map_refusal_message(*origin, map.error(), topology.size()));
         return EXIT_REFUSED;
     }
     choose_window(*map, *rows, *positions);

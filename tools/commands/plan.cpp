@@ -21,17 +21,18 @@ int run_plan(const Invocation& invocation) {
     if (!values) {
         return values.error();
     }
-    const auto topology = load_topology("plan", invocation);
-    if (!topology) {
-        return topology.error();
+    const auto loaded = load_topology("plan", invocation);
+    if (!loaded) {
+        return loaded.error();
     }
+    const Topology& topology = loaded->get();
     const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
                       static_cast<std::size_t>(OutputFormat::Json);
     const bool explain = invocation.flag("--explain");
     Output out(STDOUT_FILENO);
-    const PlanExplanation transfer = topology->explain(static_cast<std::uint16_t>((*values)[0]),
-                                                       static_cast<std::uint16_t>((*values)[1]),
-                                                       static_cast<std::uint32_t>((*values)[2]));
+    const PlanExplanation transfer = topology.explain(static_cast<std::uint16_t>((*values)[0]),
+                                                      static_cast<std::uint16_t>((*values)[1]),
+                                                      static_cast<std::uint32_t>((*values)[2]));
     const int status = transfer.plan ? EXIT_OK : EXIT_REFUSED;
     if (json) {
         if (explain) {

@@ -20,16 +20,17 @@ int run_where(const Invocation& invocation) {
         }
         tiles.push_back(static_cast<std::uint16_t>(*value));
     }
-    const auto topology = load_topology("where", invocation);
-    if (!topology) {
-        return topology.error();
+    const auto loaded = load_topology("where", invocation);
+    if (!loaded) {
+        return loaded.error();
     }
+    const Topology& topology = loaded->get();
     const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
                       static_cast<std::size_t>(OutputFormat::Json);
     Output out(STDOUT_FILENO);
     int status = EXIT_OK;
     for (const std::uint16_t physical : tiles) {
-        const TilePlace place = place_of(*topology, physical);
+        const TilePlace place = place_of(topology, physical);
         if (json) {
             out.write(where_json(place));
         } else if (place.logical) {
