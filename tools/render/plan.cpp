@@ -25,9 +25,14 @@ void write_plan_line(OutputBuffer& out, const Answer& answer) {
             request.receiver_logical, answer.receiver_physical, *answer.plan));
         return;
     }
-    out.write(std::to_string(request.sender_logical) + "->" +
-              std::to_string(request.receiver_logical) +
-              " error=" + to_string(answer.plan.error()) + "\n");
+    constexpr std::size_t MAX_TILE_PAIR_LENGTH = sizeof("65535->65535") - 1;
+    char* at = out.reserve<MAX_TILE_PAIR_LENGTH>();
+    at = append_decimal(at, request.sender_logical);
+    at = append_text(at, "->");
+    out.commit(append_decimal(at, request.receiver_logical));
+    out.write(" error=");
+    out.write(to_string(answer.plan.error()));
+    out.push_back('\n');
 }
 
 void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSource& source) {
@@ -49,15 +54,13 @@ void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSourc
         out.commit(cursor.at);
         return;
     }
-    std::string text;
-    JsonWriter json(text, start);
+    JsonWriter json(out, start);
     if (start == JsonStart::AtValue) {
         json.open_object();
     }
     write_answer_members(json, answer, source.line);
     json.close_object();
-    text += '\n';
-    out.write(text);
+    out.push_back('\n');
 }
 
 }  // namespace zarn_exchange::tool

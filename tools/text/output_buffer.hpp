@@ -38,6 +38,10 @@ public:
     void commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     void write(std::string_view text) noexcept;
+    // The same, for a writer of text (JsonWriter) that writes straight into
+    // the buffer.
+    void append(std::string_view text) noexcept { write(text); }
+    void push_back(char c) noexcept { write({&c, 1}); }
 
     // Empties the buffer into the destination. False once anything has failed.
     bool flush() noexcept;
