@@ -63,23 +63,22 @@ void seek_to_start(int fd) {
     }
 }
 
-// What was written to `fd` since seek_to_start(). The memory files of
+// What was written to `fd` since seek_to_start(), into `text`. The memory files of
 // standard output and error are not emptied between runs (which would give
 // back their pages, only for the next run to fault them in again): a run's
 // output ends where its writes left the offset, and what lies past it is
 // from an earlier run.
-std::string written(int fd) {
+void read_written(int fd, std::string& text) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end < 0) {
         std::perror("fuzz harness: lseek");
         std::abort();
     }
-    std::string text(static_cast<std::size_t>(end), '\0');
+    text.resize(static_cast<std::size_t>(end));
     if (!text.empty() && ::pread(fd, text.data(), text.size(), 0) != end) {
         std::perror("fuzz harness: pread");
         std::abort();
     }
-    return text;
 }
 
 void write_report(std::string_view text) {
@@ -139,8 +138,19 @@ void redirect(std::string_view input) {
     seek_to_start(held.in);
     seek_to_start(held.out);
     seek_to_start(held.err);
-    if (::dup2(held.in, STDIN_FILENO) < 0 || ::dup2(held.out, STDOUT_FILENO) < 0 ||
-        ::dup2(held.err, STDERR_FILENO) < 0) {
+    // Standard input and output stay on the memory files from the first run
+    // on: neither libFuzzer nor the checks use them (a report goes to the
+    // original standard error), and two system calls a run are saved for
+    // each. Standard error goes back after each run, for libFuzzer's lines.
+    static const bool kept = [&held] {
+        if (::dup2(held.in, STDIN_FILENO) < 0 || ::dup2(held.out, STDOUT_FILENO) < 0) {
+            std::perror("fuzz harness: dup2");
+            std::abort();
+        }
+        return true;
+    }();
+    static_cast<void>(kept);
+    if (::dup2(held.err, STDERR_FILENO) < 0) {
         std::perror("fuzz harness: dup2");
         std::abort();
     }
@@ -148,11 +158,9 @@ void redirect(std::string_view input) {
 
 void collect(Captured& captured) {
     const Descriptors& held = descriptors();
-    captured.out = written(held.out);
-    captured.err = written(held.err);
-    if (::dup2(held.original_stdin, STDIN_FILENO) < 0 ||
-        ::dup2(held.original_stdout, STDOUT_FILENO) < 0 ||
-        ::dup2(held.original_stderr, STDERR_FILENO) < 0) {
+    read_written(held.out, captured.out);
+    read_written(held.err, captured.err);
+    if (::dup2(held.original_stderr, STDERR_FILENO) < 0) {
         std::perror("fuzz harness: dup2");
         std::abort();
     }
@@ -174,6 +182,12 @@ int run_tool(const std::vector<std::string>& arguments) {
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
+    split_lines(text, lines);
+    return lines;
+}
+
+void split_lines(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
@@ -183,11 +197,17 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         lines.push_back(text.substr(0, end));
         text.remove_prefix(end + 1);
     }
-    return lines;
 }
 
 std::vector<std::string_view> split_fields(std::string_view text, std::string_view separators) {
     std::vector<std::string_view> fields;
+    split_fields(text, separators, fields);
+    return fields;
+}
+
+void split_fields(std::string_view text, std::string_view separators,
+                  std::vector<std::string_view>& fields) {
+    fields.clear();
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t begin = text.find_first_not_of(separators, at);
@@ -201,7 +221,6 @@ std::vector<std::string_view> split_fields(std::string_view text, std::string_vi
         fields.push_back(text.substr(begin, end - begin));
         at = end;
     }
-    return fields;
 }
 
 bool is_decimal(std::string_view text, std::uint64_t maximum, std::uint64_t& value,

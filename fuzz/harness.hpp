@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // libFuzzer's entry points, defined once for every target in harness.cpp:
@@ -46,9 +47,18 @@ struct Captured {
 };
 
 // Runs `run` with standard input reading `input` and standard output and
-// error written to memory; gives back its status and what it wrote.
+// error written to memory; puts its status and what it wrote in `captured`,
+// whose strings keep their memory from an earlier run.
 template <typename Run>
-Captured capture(std::string_view input, Run&& run);
+void capture(Captured& captured, std::string_view input, Run&& run);
+
+// The same, into a Captured of its own.
+template <typename Run>
+Captured capture(std::string_view input, Run&& run) {
+    Captured captured;
+    capture(captured, input, std::forward<Run>(run));
+    return captured;
+}
 
 namespace detail {
 void redirect(std::string_view input);
@@ -56,12 +66,10 @@ void collect(Captured& captured);
 }  // namespace detail
 
 template <typename Run>
-Captured capture(std::string_view input, Run&& run) {
-    Captured captured;
+void capture(Captured& captured, std::string_view input, Run&& run) {
     detail::redirect(input);
     captured.status = run();
     detail::collect(captured);
-    return captured;
 }
 
 // Runs zarn-exchange in process with these arguments after its name, and
@@ -76,9 +84,13 @@ int run_tool(const std::vector<std::string>& arguments);
 }
 
 // `text` cut at each line feed; a last line without one still counts.
+// The first form fills `lines`, keeping the memory it had.
+void split_lines(std::string_view text, std::vector<std::string_view>& lines);
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // `text` cut at runs of any byte of `separators`; empty fields are dropped.
+void split_fields(std::string_view text, std::string_view separators,
+                  std::vector<std::string_view>& fields);
 std::vector<std::string_view> split_fields(std::string_view text, std::string_view separators);
 
 // Decimal digits only, at most `max_length` of them, value at most `maximum`.
