@@ -2,18 +2,20 @@
 // rest is cut into pieces (its low 6 bits, 0: whole) and the output format
 // (bit 6: JSON); the rest is the request text.
 //
-// Checked: the reader gives the same requests and the same outcome whole and
-// in pieces, and both match a plain line-by-line reading of the text ('#'
-// starts a comment anywhere outside a number); a malformed input is refused
-// at the first bad line, named by number and shown; `batch` answers each
-// request as the planner called directly does (JSON with the request's line),
-// then exits 0, 1 when any was refused (saying how many on standard error),
-// or 2 with the message naming the line. A byte-order mark that starts the
-// input is skipped.
+// Checked: the reader fed in pieces gives the same requests and the same
+// outcome as `batch` reading the input whole, and both match a plain
+// line-by-line reading of the text ('#' starts a comment anywhere outside a
+// number); a malformed input is refused at the first bad line, named by
+// number and shown; `batch` answers each request as the planner called
+// directly does (JSON with the request's line), then exits 0, 1 when any was
+// refused (saying how many on standard error), or 2 with the message naming
+// the line. A byte-order mark that starts the input is skipped.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +47,8 @@ struct Outcome {
     std::optional<tool::MalformedLine> malformed;
 };
 
-Outcome read(std::string_view text, std::size_t piece) {
-    Outcome outcome;
+void read(std::string_view text, std::size_t piece, Outcome& outcome) {
+    outcome.requests.clear();
     tool::BatchReader reader([&outcome](const zx::Request& request) {
         outcome.requests.push_back(request);
         return true;
@@ -55,7 +57,6 @@ Outcome read(std::string_view text, std::size_t piece) {
         reader.finish();
     }
     outcome.malformed = reader.malformed();
-    return outcome;
 }
 
 // The text read one line at a time, without the tokenizer.
@@ -66,11 +67,16 @@ struct Expected {
     std::string_view bad_text;
 };
 
-Expected expect(std::string_view text) {
-    Expected expected;
-    const auto lines = split_lines(text);
+void expect(std::string_view text, Expected& expected) {
+    expected.requests.clear();
+    expected.lines.clear();
+    expected.bad_line = 0;
+    expected.bad_text = {};
+    static std::vector<std::string_view> lines;
+    static std::vector<std::string_view> fields;
+    split_lines(text, lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto fields = split_fields(lines[i].substr(0, lines[i].find('#')), BLANKS);
+        split_fields(lines[i].substr(0, lines[i].find('#')), BLANKS, fields);
         if (fields.empty()) {
             continue;
         }
@@ -83,14 +89,13 @@ Expected expect(std::string_view text) {
         if (!good) {
             expected.bad_line = i + 1;
             expected.bad_text = lines[i];
-            return expected;
+            return;
         }
         expected.requests.push_back({static_cast<std::uint16_t>(values[0]),
                                      static_cast<std::uint16_t>(values[1]),
                                      static_cast<std::uint32_t>(values[2])});
         expected.lines.push_back(i + 1);
     }
-    return expected;
 }
 
 std::string describe(const Outcome& outcome) {
@@ -163,79 +168,128 @@ void check_json_parsed(std::string_view line, const zx::Request& request, std::u
     }
 }
 
+// Where the text of an expected line goes, piece by piece: appended to a
+// string, or matched against the line batch wrote, without building it.
+struct TextBuilder {
+    std::string& text;
+    void operator()(std::string_view piece) { text += piece; }
+};
+
+struct TextMatcher {
+    std::string_view rest;  // of the line, not matched yet
+    bool same = true;
+    void operator()(std::string_view piece) {
+        same = same && rest.starts_with(piece);
+        if (same) {
+            rest.remove_prefix(piece.size());
+        }
+    }
+    [[nodiscard]] bool matched() const { return same && rest.empty(); }
+};
+
+// A number in decimal, as JSON writes it.
+template <typename Out, typename Number>
+void put_number(Out& out, Number value) {
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out(std::string_view(digits, written.ptr));
+}
+
 // A planner's text as a JSON string: it holds no control bytes, only quotes
 // may need escaping.
-std::string json_string(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
+template <typename Out>
+void put_json_string(Out& out, std::string_view value) {
+    out("\"");
+    for (std::size_t at = value.find_first_of("\"\\"); at != std::string_view::npos;
+         at = value.find_first_of("\"\\")) {
+        out(value.substr(0, at));
+        out("\\");
+        out(value.substr(at, 1));
+        value.remove_prefix(at + 1);
     }
-    return quoted + '"';
+    out(value);
+    out("\"");
 }
 
-template <typename Value>
-void append_json_value(std::string& text, const Value& value) {
+// "name":number, after a comma unless it is the object's first member.
+template <typename Out, typename Number>
+void put_member(Out& out, std::string_view name, Number value, bool first = false) {
+    out(first ? "\"" : ",\"");
+    out(name);
+    out("\":");
+    put_number(out, value);
+}
+
+template <typename Out, typename Value>
+void put_json_value(Out& out, const Value& value) {
     if constexpr (std::is_arithmetic_v<Value>) {
-        text += std::to_string(value);
+        put_number(out, value);
     } else {
-        text += json_string(value);
+        put_json_string(out, value);
     }
 }
 
-// The same object as batch writes it, byte for byte, built here member by
-// member. A line equal to it passes every check of check_json_parsed (the
-// set-up makes sure of that); any other line, which may differ only in how
-// it is laid out, is parsed and checked in full. Parsing every line would
-// cost most of the time of a run.
-std::string json_line_of(const zx::Request& request, std::uint64_t input_line,
-                         const std::expected<zx::Plan, zx::ExchangeError>& plan) {
-    std::string text = "{\"line\":" + std::to_string(input_line);
-    text += ",\"sender_logical\":" + std::to_string(request.sender_logical);
-    text += ",\"receiver_logical\":" + std::to_string(request.receiver_logical);
-    text += ",\"count\":" + std::to_string(request.count);
+// The same object as batch writes it, byte for byte, member by member. A
+// line equal to it passes every check of check_json_parsed (the set-up
+// makes sure of that); any other line, which may differ only in how it is
+// laid out, is parsed and checked in full. Parsing every line would cost
+// most of the time of a run.
+template <typename Out>
+void put_json_line(Out& out, const zx::Request& request, std::uint64_t input_line,
+                   const std::expected<zx::Plan, zx::ExchangeError>& plan) {
+    out("{");
+    put_member(out, "line", input_line, /*first=*/true);
+    put_member(out, "sender_logical", request.sender_logical);
+    put_member(out, "receiver_logical", request.receiver_logical);
+    put_member(out, "count", request.count);
     if (!plan) {
-        text += ",\"error\":";
-        text += json_string(zx::to_string(plan.error()));
-        text += ",\"exchange_error\":{\"name\":\"";
-        text += plan.error().name();
-        text += '"';
-        zx::visit_fields(plan.error(), [&text](const auto& /*payload*/, const auto&... field) {
+        out(",\"error\":");
+        put_json_string(out, zx::to_string(plan.error()));
+        out(",\"exchange_error\":{\"name\":");
+        put_json_string(out, plan.error().name());
+        zx::visit_fields(plan.error(), [&out](const auto& /*payload*/, const auto&... field) {
             if constexpr (sizeof...(field) == 1) {
-                text += ",\"value\":";
-                (append_json_value(text, field.second), ...);
+                out(",\"value\":");
+                (put_json_value(out, field.second), ...);
             } else if constexpr (sizeof...(field) > 1) {
-                text += ",\"value\":{";
-                const char* separator = "";
-                ((text += separator, text += json_string(field.first), text += ':',
-                  append_json_value(text, field.second), separator = ","),
+                out(",\"value\":{");
+                std::string_view separator;
+                ((out(separator), put_json_string(out, field.first), out(":"),
+                  put_json_value(out, field.second), separator = ","),
                  ...);
-                text += '}';
+                out("}");
             }
         });
-        return text + "}}\n";
+        out("}}\n");
+        return;
     }
     const std::uint16_t sender = zx::k410_logical_to_physical(request.sender_logical);
     const std::uint16_t receiver = zx::k410_logical_to_physical(request.receiver_logical);
     const zx::Timing timing = zx::route_timing(sender, receiver);
-    text += ",\"sender_physical\":" + std::to_string(sender);
-    text += ",\"receiver_physical\":" + std::to_string(receiver);
-    text += ",\"direction\":" + std::to_string(timing.direction);
-    text += ",\"mux_time\":" + std::to_string(timing.mux_time);
-    text += ",\"sender_delay\":" + std::to_string(timing.sender_delay);
-    text += ",\"receiver_phase\":" + std::to_string(timing.receiver_phase);
+    put_member(out, "sender_physical", sender);
+    put_member(out, "receiver_physical", receiver);
+    put_member(out, "direction", timing.direction);
+    put_member(out, "mux_time", timing.mux_time);
+    put_member(out, "sender_delay", timing.sender_delay);
+    put_member(out, "receiver_phase", timing.receiver_phase);
     for (const auto& [name, row] : {std::pair{",\"sender\":[", &plan->sender},
                                     std::pair{"],\"receiver\":[", &plan->receiver}}) {
-        text += name;
+        out(name);
         for (std::size_t i = 0; i < row->size(); ++i) {
-            text += i == 0 ? "\"" : ",\"";
-            text += hex_word((*row)[i]);
-            text += '"';
+            out(i == 0 ? "\"" : ",\"");
+            out(hex_word((*row)[i]));
+            out("\"");
         }
     }
-    return text + "]}\n";
+    out("]}\n");
+}
+
+std::string json_line_of(const zx::Request& request, std::uint64_t input_line,
+                         const std::expected<zx::Plan, zx::ExchangeError>& plan) {
+    std::string text;
+    TextBuilder builder{text};
+    put_json_line(builder, request, input_line, plan);
+    return text;
 }
 
 const zx::Topology& k410() {
@@ -256,24 +310,31 @@ void check_answer(std::string_view line, const zx::Request& request, std::uint64
                         " error=" + zx::to_string(plan.error());
     }
     if (!json) {
-        std::string expected;
+        // Built in a string kept from line to line and run to run.
+        static std::string expected;
         if (plan) {
-            expected = std::string(
-                zx::format_transfer_line(
-                    request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
-                    request.receiver_logical,
-                    zx::k410_logical_to_physical(request.receiver_logical), *plan)
-                    .view());
+            const auto planned = zx::format_transfer_line(
+                request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
+                request.receiver_logical, zx::k410_logical_to_physical(request.receiver_logical),
+                *plan);
+            expected.assign(planned.view());
         } else {
-            expected = std::to_string(request.sender_logical) + "->" +
-                       std::to_string(request.receiver_logical) +
-                       " error=" + zx::to_string(plan.error()) + "\n";
+            expected.clear();
+            TextBuilder builder{expected};
+            put_number(builder, request.sender_logical);
+            builder("->");
+            put_number(builder, request.receiver_logical);
+            builder(" error=");
+            builder(zx::to_string(plan.error()));
+            builder("\n");
         }
         require(line == expected, "batch line equals the planner's answer",
                 [&] { return std::string(shown(line) + "\nexpected " + shown(expected)); });
         return;
     }
-    if (line != json_line_of(request, input_line, plan)) {
+    TextMatcher matcher{line};
+    put_json_line(matcher, request, input_line, plan);
+    if (!matcher.matched()) {
         check_json_parsed(line, request, input_line, plan);
     }
 }
@@ -324,46 +385,44 @@ void check_input(std::string_view data) {
     const std::string_view input = data.substr(1);
     const std::string_view text = without_byte_order_mark(input);
 
-    const Outcome whole = read(text, 0);
-    const Outcome pieces = read(text, piece);
-    require(whole.requests == pieces.requests &&
-                whole.malformed.has_value() == pieces.malformed.has_value() &&
-                (!whole.malformed || (whole.malformed->line == pieces.malformed->line &&
-                                      whole.malformed->problem == pieces.malformed->problem &&
-                                      whole.malformed->text == pieces.malformed->text)),
-            "same outcome whole and in pieces", [&] {
-                return "pieces of " + std::to_string(piece) + "\n" + describe(whole) + "\n" +
-                       describe(pieces);
-            });
+    // Kept from run to run, with their memory.
+    static Outcome pieces;
+    static Expected expected;
+    static Captured run;
+    static std::vector<std::string_view> lines;
 
-    const Expected expected = expect(text);
-    require(whole.requests == expected.requests, "requests match a line-by-line reading", [&] {
-        return std::string(describe(whole) + "\nexpected " +
-                           std::to_string(expected.requests.size()));
+    // The reader fed in pieces against the line-by-line reading. `batch`
+    // below reads the same input whole: its answers and its message for a
+    // malformed line hold the whole reading to the same outcome.
+    read(text, piece, pieces);
+    expect(text, expected);
+    require(pieces.requests == expected.requests, "requests match a line-by-line reading", [&] {
+        return std::string("pieces of " + std::to_string(piece) + ": " + describe(pieces) +
+                           "\nexpected " + std::to_string(expected.requests.size()));
     });
-    require(whole.malformed.has_value() == (expected.bad_line != 0),
+    require(pieces.malformed.has_value() == (expected.bad_line != 0),
             "refused exactly when a line is malformed", [&] {
-                return std::string(describe(whole) + "\nexpected bad line " +
-                                   std::to_string(expected.bad_line));
+                return std::string("pieces of " + std::to_string(piece) + ": " + describe(pieces) +
+                                   "\nexpected bad line " + std::to_string(expected.bad_line));
             });
-    if (whole.malformed) {
-        const auto& malformed = *whole.malformed;
+    if (pieces.malformed) {
+        const auto& malformed = *pieces.malformed;
         require(malformed.line == expected.bad_line, "the malformed line's number",
-                [&] { return std::string(describe(whole)); });
+                [&] { return std::string(describe(pieces)); });
         require(malformed.problem.starts_with(std::to_string(expected.bad_line) + ":"),
                 "the problem starts with the line number",
-                [&] { return std::string(describe(whole)); });
+                [&] { return std::string(describe(pieces)); });
         const std::size_t kept = tool::Tokenizer::MAX_SHOWN_LINE;
         const std::string shown_line = tool::printable(expected.bad_text.substr(0, kept)) +
                                        (expected.bad_text.size() > kept ? "..." : "");
         require(malformed.text == shown_line, "the malformed line is shown",
-                [&] { return std::string(describe(whole) + "\nexpected " + shown_line); });
+                [&] { return std::string(describe(pieces) + "\nexpected " + shown_line); });
     }
 
-    const Captured run = capture(input, [json] {
-        return json ? run_tool({"batch", "--format", "json"}) : run_tool({"batch"});
-    });
-    const auto lines = split_lines(run.out);
+    static const std::vector<std::string> text_batch{"batch"};
+    static const std::vector<std::string> json_batch{"batch", "--format", "json"};
+    capture(run, input, [json] { return run_tool(json ? json_batch : text_batch); });
+    split_lines(run.out, lines);
     require(lines.size() == expected.requests.size() && (run.out.empty() || run.out.back() == '\n'),
             "one output line per request", [&] { return std::string(run.out); });
     std::uint64_t refused = 0;
@@ -374,12 +433,13 @@ void check_input(std::string_view data) {
         at += line.size();
         check_answer(line, expected.requests[i], expected.lines[i], json, first_refusal, refused);
     }
-    if (whole.malformed) {
-        const std::string message = "zarn-exchange: batch: <stdin>:" + whole.malformed->problem +
-                                    "\n  line " + std::to_string(whole.malformed->line) + ": " +
-                                    whole.malformed->text + "\n";
+    if (pieces.malformed) {
+        const std::string message = "zarn-exchange: batch: <stdin>:" + pieces.malformed->problem +
+                                    "\n  line " + std::to_string(pieces.malformed->line) + ": " +
+                                    pieces.malformed->text + "\n";
         require(run.status == tool::EXIT_BAD_INPUT && run.err == message,
-                "malformed input: status 2 and the message naming the line", [&] {
+                "malformed input: status 2 and the message naming the line, as read in pieces",
+                [&] {
                     return std::string(std::to_string(run.status) + " " + shown(run.err) +
                                        "\nexpected " + shown(message));
                 });
