@@ -73,10 +73,8 @@ int run_batch(const Invocation& invocation) {
             ++refusals.requests;
             if (!answer.plan) {
                 if (refusals.refused++ == 0) {
-                    refusals.first = file->name() + ':' + std::to_string(line) + ": " +
-                                     std::to_string(request.sender_logical) + "->" +
-                                     std::to_string(request.receiver_logical) +
-                                     " error=" + to_string(answer.plan.error());
+                    refusals.first = file->name() + ':' + std::to_string(line) + ": ";
+                    append_refusal(refusals.first, request, answer.plan.error());
                 }
             }
             if (json) {

@@ -1,9 +1,5 @@
 #include "render/plan.hpp"
 
-#include <string>
-
-#include "zarn_exchange/format.hpp"
-
 namespace zarn_exchange::tool {
 
 Answer answer_of(const PlanExplanation& transfer) noexcept {
@@ -25,13 +21,7 @@ void write_plan_line(OutputBuffer& out, const Answer& answer) {
             request.receiver_logical, answer.receiver_physical, *answer.plan));
         return;
     }
-    constexpr std::size_t MAX_TILE_PAIR_LENGTH = sizeof("65535->65535") - 1;
-    char* at = out.reserve<MAX_TILE_PAIR_LENGTH>();
-    at = append_decimal(at, request.sender_logical);
-    at = append_text(at, "->");
-    out.commit(append_decimal(at, request.receiver_logical));
-    out.write(" error=");
-    out.write(to_string(answer.plan.error()));
+    append_refusal(out, request, answer.plan.error());
     out.push_back('\n');
 }
 
@@ -42,25 +32,22 @@ void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSourc
         out.write("{\"file\":");
         out.write(source.file);
     }
-    if (answer.plan) {  // batch writes these by the million: in place, where the buffer is
-        CharCursor cursor{out.reserve<MAX_PLAN_JSON_LENGTH>()};
-        JsonWriter json(cursor, start);
+    const auto write_object = [&answer, &source, start](auto& text) {
+        JsonWriter json(text, start);
         if (start == JsonStart::AtValue) {
             json.open_object();
         }
         write_answer_members(json, answer, source.line);
         json.close_object();
-        cursor.push_back('\n');
+        text.push_back('\n');
+    };
+    if (answer.plan) {  // batch writes these by the million: in place, where the buffer is
+        CharCursor cursor{out.reserve<MAX_PLAN_JSON_LENGTH>()};
+        write_object(cursor);
         out.commit(cursor.at);
-        return;
+    } else {
+        write_object(out);
     }
-    JsonWriter json(out, start);
-    if (start == JsonStart::AtValue) {
-        json.open_object();
-    }
-    write_answer_members(json, answer, source.line);
-    json.close_object();
-    out.push_back('\n');
 }
 
 }  // namespace zarn_exchange::tool
