@@ -26,11 +26,13 @@
 namespace zarn_fuzz {
 namespace {
 
-// Descriptors that outlive the redirections: the original standard streams,
-// put back after each run, and the memory files the tool code reads and writes.
+// Descriptors that outlive the redirections: the memory files the tool code
+// reads and writes, and the original standard error, put back after each
+// run for libFuzzer's lines. Standard input and output are put on their
+// memory files once, when these are made, and stay there: neither libFuzzer
+// nor the checks use them (a report goes to the original standard error),
+// and each run is two system calls shorter for each.
 struct Descriptors {
-    int original_stdin = -1;
-    int original_stdout = -1;
     int original_stderr = -1;
     int in = -1;
     int out = -1;
@@ -40,14 +42,12 @@ struct Descriptors {
 Descriptors& descriptors() {
     static Descriptors held = [] {
         Descriptors made;
-        made.original_stdin = ::dup(STDIN_FILENO);
-        made.original_stdout = ::dup(STDOUT_FILENO);
         made.original_stderr = ::dup(STDERR_FILENO);
         made.in = ::memfd_create("fuzz-stdin", 0);
         made.out = ::memfd_create("fuzz-stdout", 0);
         made.err = ::memfd_create("fuzz-stderr", 0);
-        if (made.original_stdin < 0 || made.original_stdout < 0 || made.original_stderr < 0 ||
-            made.in < 0 || made.out < 0 || made.err < 0) {
+        if (made.original_stderr < 0 || made.in < 0 || made.out < 0 || made.err < 0 ||
+            ::dup2(made.in, STDIN_FILENO) < 0 || ::dup2(made.out, STDOUT_FILENO) < 0) {
             std::perror("fuzz harness: descriptors");
             std::abort();
         }
@@ -63,11 +63,11 @@ void seek_to_start(int fd) {
     }
 }
 
-// What was written to `fd` since seek_to_start(), into `text`. The memory files of
-// standard output and error are not emptied between runs (which would give
-// back their pages, only for the next run to fault them in again): a run's
-// output ends where its writes left the offset, and what lies past it is
-// from an earlier run.
+// What was written to `fd` since seek_to_start(), into `text`. The memory
+// files of standard output and error are not emptied between runs (which
+// would give back their pages, only for the next run to fault them in
+// again): a run's output ends where its writes left the offset, and what
+// lies past it is from an earlier run.
 void read_written(int fd, std::string& text) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end < 0) {
@@ -138,18 +138,6 @@ void redirect(std::string_view input) {
     seek_to_start(held.in);
     seek_to_start(held.out);
     seek_to_start(held.err);
-    // Standard input and output stay on the memory files from the first run
-    // on: neither libFuzzer nor the checks use them (a report goes to the
-    // original standard error), and two system calls a run are saved for
-    // each. Standard error goes back after each run, for libFuzzer's lines.
-    static const bool kept = [&held] {
-        if (::dup2(held.in, STDIN_FILENO) < 0 || ::dup2(held.out, STDOUT_FILENO) < 0) {
-            std::perror("fuzz harness: dup2");
-            std::abort();
-        }
-        return true;
-    }();
-    static_cast<void>(kept);
     if (::dup2(held.err, STDERR_FILENO) < 0) {
         std::perror("fuzz harness: dup2");
         std::abort();
