@@ -284,6 +284,32 @@ void put_json_line(Out& out, const zx::Request& request, std::uint64_t input_lin
     out("]}\n");
 }
 
+// "S->R error=<error>": a refused request, as its line and batch's summary
+// of refusals name it.
+template <typename Out>
+void put_refusal(Out& out, const zx::Request& request, const zx::ExchangeError& error) {
+    put_number(out, request.sender_logical);
+    out("->");
+    put_number(out, request.receiver_logical);
+    out(" error=");
+    out(zx::to_string(error));
+}
+
+// The line batch writes as text: the planner's transfer line, or the refusal.
+template <typename Out>
+void put_text_line(Out& out, const zx::Request& request,
+                   const std::expected<zx::Plan, zx::ExchangeError>& plan) {
+    if (!plan) {
+        put_refusal(out, request, plan.error());
+        out("\n");
+        return;
+    }
+    out(zx::format_transfer_line(
+            request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
+            request.receiver_logical, zx::k410_logical_to_physical(request.receiver_logical), *plan)
+            .view());
+}
+
 std::string json_line_of(const zx::Request& request, std::uint64_t input_line,
                          const std::expected<zx::Plan, zx::ExchangeError>& plan) {
     std::string text;
@@ -304,39 +330,25 @@ void check_answer(std::string_view line, const zx::Request& request, std::uint64
     const auto plan =
         k410().point_to_point(request.sender_logical, request.receiver_logical, request.count);
     if (!plan && refused++ == 0) {
-        first_refusal = "<stdin>:" + std::to_string(input_line) + ": " +
-                        std::to_string(request.sender_logical) + "->" +
-                        std::to_string(request.receiver_logical) +
-                        " error=" + zx::to_string(plan.error());
-    }
-    if (!json) {
-        // Built in a string kept from line to line and run to run.
-        static std::string expected;
-        if (plan) {
-            const auto planned = zx::format_transfer_line(
-                request.sender_logical, zx::k410_logical_to_physical(request.sender_logical),
-                request.receiver_logical, zx::k410_logical_to_physical(request.receiver_logical),
-                *plan);
-            expected.assign(planned.view());
-        } else {
-            expected.clear();
-            TextBuilder builder{expected};
-            put_number(builder, request.sender_logical);
-            builder("->");
-            put_number(builder, request.receiver_logical);
-            builder(" error=");
-            builder(zx::to_string(plan.error()));
-            builder("\n");
-        }
-        require(line == expected, "batch line equals the planner's answer",
-                [&] { return std::string(shown(line) + "\nexpected " + shown(expected)); });
-        return;
+        first_refusal = "<stdin>:" + std::to_string(input_line) + ": ";
+        TextBuilder builder{first_refusal};
+        put_refusal(builder, request, plan.error());
     }
     TextMatcher matcher{line};
-    put_json_line(matcher, request, input_line, plan);
-    if (!matcher.matched()) {
-        check_json_parsed(line, request, input_line, plan);
+    if (json) {
+        put_json_line(matcher, request, input_line, plan);
+        if (!matcher.matched()) {
+            check_json_parsed(line, request, input_line, plan);
+        }
+        return;
     }
+    put_text_line(matcher, request, plan);
+    require(matcher.matched(), "batch line equals the planner's answer", [&] {
+        std::string expected;
+        TextBuilder builder{expected};
+        put_text_line(builder, request, plan);
+        return shown(line) + "\nexpected " + shown(expected);
+    });
 }
 
 }  // namespace
