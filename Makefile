@@ -12,9 +12,10 @@ BUILD    := build/$(PRESET)
 PREFIX   := /usr/local
 # What `make install` builds: the library, the tool, its man page and completion.
 INSTALL_TARGETS := zarn_exchange zarn-exchange zarn_exchange_manual
-# The Python package, built and tested for Debian's /usr/bin/python3.
+# The Python package, built and tested for Debian's /usr/bin/python3; mypy
+# holds its stubs to the module (stubtest) and to users' code (--strict).
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
-                   python3-pytest python3-venv python3-setuptools
+                   python3-pytest python3-venv python3-setuptools python3-mypy
 PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(PYTHON_PACKAGES)
