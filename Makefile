@@ -4,19 +4,24 @@
 # bash completion under PREFIX, `make test-sanitize` runs the suite again
 # under the sanitizers, `make test-clang` with Clang and libc++, `make lint`
 # checks the format and runs clang-tidy, `make bench` measures the speed and
-# `make fuzz` runs the fuzz targets under libFuzzer. Each installs any missing
-# Debian packages first when run as root.
+# `make fuzz` runs the fuzz targets under libFuzzer. Each installs the Debian
+# packages it needs that are missing, and only those, when run as root
+# (deps/install_packages.sh); `make test-fresh` proves that on a bare Debian 12.
 
 PRESET   := release
 BUILD    := build/$(PRESET)
 PREFIX   := /usr/local
 # What `make install` builds: the library, the tool, its man page and completion.
 INSTALL_TARGETS := zarn_exchange zarn-exchange zarn_exchange_manual
-# The Python package, built and tested for Debian's /usr/bin/python3; mypy
-# holds its stubs to the module (stubtest) and to users' code (--strict).
+# The report and the tool (make run, make install): a compiler and CMake.
+TOOL_PACKAGES := cmake ninja-build g++
+# The Python package, built and tested for Debian's /usr/bin/python3 (pip
+# builds a wheel of it); mypy holds its stubs to the module (stubtest) and to
+# users' code (--strict).
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
-                   python3-pytest python3-venv python3-setuptools python3-mypy
-PACKAGES := cmake ninja-build g++ libgtest-dev pkg-config \
+                   python3-pytest python3-venv python3-setuptools python3-wheel python3-mypy
+# The whole suite (make test), and the builds that build it again.
+PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these.
@@ -33,16 +38,24 @@ CLANG_TIDY := clang-tidy-16
 RUN_CLANG_TIDY := run-clang-tidy-16
 
 # The explorer page's module (make explorer): Clang for WebAssembly with
-# WASI's C library and libc++; its tests (make test-explorer) drive Debian's
-# Chromium with playwright-core from npm (tests/explorer/package-lock.json),
-# which downloads no browser of its own. Node.js and npm are on the machines.
-WASM_PACKAGES := clang-16 lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 \
-                 libclang-rt-16-dev-wasm32
-EXPLORER_TEST_PACKAGES := $(WASM_PACKAGES) chromium
+# WASI's C library and libc++ (Clang looks for the wasm32 headers beside the
+# host's, so libc++-16-dev too), and Python for the script that makes the page
+# one file; its tests (make test-explorer) drive Debian's Chromium with
+# playwright-core from npm (tests/explorer/package-lock.json), which downloads
+# no browser of its own, on Debian's Node.js.
+WASM_PACKAGES := clang-16 lld-16 wasi-libc libc++-16-dev libc++-16-dev-wasm32 \
+                 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
+EXPLORER_PACKAGES := cmake ninja-build python3 $(WASM_PACKAGES)
+EXPLORER_TEST_PACKAGES := $(EXPLORER_PACKAGES) $(TOOL_PACKAGES) chromium nodejs npm
 EXPLORER_PAGE := build/explorer/zarn-exchange-explorer.html
 # `make install INSTALL_EXPLORER=no` leaves the page (and its WebAssembly
 # toolchain) out, as the suite's install test does.
 INSTALL_EXPLORER := yes
+INSTALL_PACKAGES_OF_EXPLORER = $(if $(filter yes,$(INSTALL_EXPLORER)),$(EXPLORER_PACKAGES))
+
+# make test-fresh: the commands it proves, each on a bare Debian 12 of its own
+# (tests/fresh_machine.sh); FRESH_STEPS="test-sanitize lint" proves others.
+FRESH_STEPS := run install explorer test-explorer test
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
@@ -54,6 +67,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
+.PHONY: test-fresh fresh-deps tool-deps tool-configure explorer-deps-of-install
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
@@ -84,9 +98,12 @@ help:
 	@echo "            in a browser from disk, the planner in WebAssembly (build/wasm)"
 	@echo "make test-explorer  build the page and the tool, and test the page's module against the"
 	@echo "            tool in Node and the page in Chromium (tests/explorer)"
+	@echo "make test-fresh  run make $(FRESH_STEPS) each on a bare Debian 12 root of its"
+	@echo "            own (mmdebstrap, build/fresh): proves that each installs what it needs;"
+	@echo "            FRESH_STEPS=\"NAME...\" proves other commands"
 	@echo "make clean  remove the build tree"
 
-run: configure
+run: tool-configure
 	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange zarn_exchange_manual >&2
 	@./$(BUILD)/examples/mixed_timing
 
@@ -96,15 +113,24 @@ test: configure
 	@cmake --build --preset $(PRESET) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log >&2; exit 1; }
 	@tests/run.sh $(PRESET) $(BUILD)
 
-# From the release build that `make test` and `make run` use: configured
-# once, and only what is installed is built (not the tests).
-install: deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD) --target $(INSTALL_TARGETS) >$(BUILD)/make-install.log 2>&1 \
-	  || { cat $(BUILD)/make-install.log >&2; exit 1; }
-	@cmake --install $(BUILD) --prefix "$(PREFIX)" | sed 's/^-- //' >&2
+# A step whose output goes to a log: when it fails, the log's first errors
+# and one line that says what failed. $(call logged,WHAT,LOG,COMMAND)
+logged = { $(3); } >$(2) 2>&1 || { \
+  grep -m 12 -E 'error|Error|FAILED' $(2) >&2 || tail -n 12 $(2) >&2; \
+  echo "$(1) failed (full log: $(2))$(LOGGED_CONSEQUENCE)" >&2; exit 1; }
+
+# From the release build that `make test` and `make run` use, and only what
+# is installed (not the tests). Everything is built before anything is
+# installed, so that a failed build leaves the prefix as it was.
+install: LOGGED_CONSEQUENCE = ; nothing was installed under $(PREFIX)
+install: tool-configure explorer-deps-of-install
+	@$(call logged,building the library and the tool,$(BUILD)/make-install.log,\
+	  cmake --build $(BUILD) --target $(INSTALL_TARGETS))
+	@if [ "$(INSTALL_EXPLORER)" = yes ]; then $(EXPLORER_BUILD); fi
+	@cmake --install $(BUILD) --prefix "$(PREFIX)" >$(BUILD)/install.log 2>&1 \
+	  || { cat $(BUILD)/install.log >&2; echo "installing under $(PREFIX) failed" >&2; exit 1; }
+	@sed 's/^-- //' $(BUILD)/install.log >&2
 	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
-	  $(MAKE) --no-print-directory explorer && \
 	  install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" && \
 	  echo "explorer page: $(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" >&2; fi
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
@@ -123,7 +149,7 @@ test-asan test-tsan: test-%: deps
 
 # The Clang build's suite compares the report's and the tool's output with the
 # GCC build's, so it builds those two programs first.
-test-clang: clang-configure configure
+test-clang: clang-configure tool-configure
 	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange >&2
 	@cmake --build --preset clang >&2
 	@tests/run.sh clang build/clang
@@ -141,7 +167,7 @@ lint-format: lint-deps
 
 # The man page (mandoc -T lint) and the bash completion (shellcheck) as the
 # release build makes them.
-lint-documents: configure
+lint-documents: tool-configure lint-deps
 	@cmake --build --preset $(PRESET) --target zarn_exchange_manual >&2
 	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash
 
@@ -160,10 +186,21 @@ bench: deps
 bench-plot: deps
 	@bench/plot_cost_by_count.sh build/bench/results/planner.json docs/plan-cost-by-count.svg
 
-# Configure output goes to a log, shown only when it fails.
+# The release tree with the tests and the Python package. Configure output
+# goes to a log, shown only when it fails.
 configure: deps
 	@mkdir -p $(BUILD)
-	@cmake --preset $(PRESET) >$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log >&2; exit 1; }
+	@cmake --preset $(PRESET) -DZARN_EXCHANGE_BUILD_TESTS=ON >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log >&2; exit 1; }
+
+# The same tree for the report and the tool alone: a tree configured already
+# (by make test, with the tests) is kept as it is; a new one leaves out the
+# tests and the Python package, so that it needs only TOOL_PACKAGES.
+tool-configure: tool-deps
+	@mkdir -p $(BUILD)
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET) -DZARN_EXCHANGE_BUILD_TESTS=OFF \
+	  -DZARN_EXCHANGE_BUILD_PYTHON=OFF >$(BUILD)/configure.log 2>&1 \
+	  || { cat $(BUILD)/configure.log >&2; exit 1; }
 
 fuzz: fuzz-configure
 	@cmake --build --preset fuzz >&2
@@ -181,37 +218,30 @@ fuzz-configure: fuzz-deps
 	@cmake --preset fuzz >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
-explorer-deps: INSTALL_PACKAGES = cmake ninja-build python3 $(WASM_PACKAGES)
+tool-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES)
+explorer-deps: INSTALL_PACKAGES = $(EXPLORER_PACKAGES)
+explorer-deps-of-install: INSTALL_PACKAGES = $(INSTALL_PACKAGES_OF_EXPLORER)
 explorer-test-deps: INSTALL_PACKAGES = $(EXPLORER_TEST_PACKAGES)
 clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
 lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-test-deps:
-	@missing=""; \
-	if command -v dpkg-query >/dev/null 2>&1; then \
-	  for p in $(INSTALL_PACKAGES); do \
-	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
-	  done; \
-	fi; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" != 0 ]; then \
-	    echo "missing Debian packages:$$missing (run as root, or install them)" >&2; exit 1; \
-	  fi; \
-	  echo "installing:$$missing" >&2; \
-	  apt-get update >&2 && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing >&2; \
-	fi
+fresh-deps: INSTALL_PACKAGES = mmdebstrap jq
+deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps:
+	@deps/install_packages.sh $(INSTALL_PACKAGES)
+
+# The page: configured and built in build/wasm, then copied out.
+EXPLORER_BUILD = mkdir -p build/wasm build/explorer && \
+  $(call logged,building the explorer page: configuring,build/wasm/configure.log,cmake --preset wasm) && \
+  $(call logged,building the explorer page,build/wasm/build.log,cmake --build --preset wasm) && \
+  cp build/wasm/explorer/zarn-exchange-explorer.html $(EXPLORER_PAGE)
 
 explorer: explorer-deps
-	@mkdir -p build/wasm build/explorer
-	@cmake --preset wasm >build/wasm/configure.log 2>&1 || { cat build/wasm/configure.log >&2; exit 1; }
-	@cmake --build --preset wasm >build/wasm/build.log 2>&1 || { cat build/wasm/build.log >&2; exit 1; }
-	@cp build/wasm/explorer/zarn-exchange-explorer.html $(EXPLORER_PAGE)
+	@$(EXPLORER_BUILD)
 	@echo "built $(EXPLORER_PAGE): open it in a browser" >&2
 
 # The module against the tool's batch over every ordered pair of tiles, then
 # the page in Chromium; node's test runner reports both.
-test-explorer: explorer explorer-test-deps configure
+test-explorer: explorer explorer-test-deps tool-configure
 	@cmake --build --preset $(PRESET) --target zarn-exchange mixed_timing >$(BUILD)/explorer-tool.log 2>&1 \
 	  || { cat $(BUILD)/explorer-tool.log >&2; exit 1; }
 	@cd tests/explorer && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2
@@ -220,6 +250,12 @@ test-explorer: explorer explorer-test-deps configure
 	  ZARN_EXCHANGE_EXPLORER_MODULE=$(CURDIR)/build/wasm/explorer/zarn-exchange-explorer.wasm \
 	  ZARN_EXCHANGE_EXPLORER_PAGE=$(CURDIR)/$(EXPLORER_PAGE) \
 	  node --test --test-concurrency=1 tests/explorer/
+
+# The documented commands, each on a bare Debian 12 root of its own, made with
+# mmdebstrap (kept in build/fresh as a pristine tarball) and unpacked afresh
+# for each: a package missing from a command's list fails it.
+test-fresh: fresh-deps
+	@tests/fresh_machine.sh build/fresh $(FRESH_STEPS)
 
 clean:
 	rm -rf build
