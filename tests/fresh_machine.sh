@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# make test-fresh: the documented commands, each on a bare Debian 12 of its
+# own, as a new user's machine is before anything is installed. The root is
+# made once with mmdebstrap and kept as a pristine tarball; each step unpacks
+# it afresh, so that no step gets a package another step installed. The
+# committed HEAD is cloned into the root's /root (a home other users cannot
+# enter) and the step runs there as root, with a clean environment.
+#
+# Every mount is made inside a mount and PID namespace of this script's own
+# (unshare), so they all go, with any process left in the root, however the
+# step ends: a failure, a signal, or this script being killed.
+#
+# Usage: tests/fresh_machine.sh BUILD_DIR [STEP...]
+#   STEP: a make command: run install explorer test-explorer test (the
+#   default, in this order), or test-slow test-sanitize test-clang lint
+#   fuzz-smoke bench. `make run` must print the report byte for byte, and
+#   the tool that `make install` installed must plan.
+# Downloaded packages are kept in BUILD_DIR/apt-archives between steps and
+# runs (downloads only: every root starts with none installed). Several runs
+# at once need a BUILD_DIR each, as apt locks its archives.
+set -euo pipefail
+
+# ---- inside the namespace: one step in one root ----
+
+# Mounts what a machine has, then runs the step's commands in the root.
+# Called as: fresh_machine.sh --in-namespace ROOT ARCHIVES STEP
+in_namespace() {
+  local root=$1 archives=$2 step=$3
+  mount -t proc proc "$root/proc"
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mount -t tmpfs -o mode=0755,nosuid tmpfs "$root/dev"
+  local node
+  for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+    IFS=: read -r name major minor <<<"$node"
+    mknod -m 0666 "$root/dev/$name" c "$major" "$minor"
+  done
+  mkdir -p "$root/dev/pts" "$root/dev/shm"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts"
+  ln -s pts/ptmx "$root/dev/ptmx"
+  ln -s /proc/self/fd "$root/dev/fd"
+  ln -s /proc/self/fd/0 "$root/dev/stdin"
+  ln -s /proc/self/fd/1 "$root/dev/stdout"
+  ln -s /proc/self/fd/2 "$root/dev/stderr"
+  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/tmp"
+  mount --bind "$archives" "$root/var/cache/apt/archives"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+  local commands
+  case $step in
+    run)
+      commands='make run >/root/out/report.txt' ;;
+    install)
+      commands='make install PREFIX=/opt/zarn && /opt/zarn/bin/zarn-exchange plan 0 1 53 >/root/out/plan.txt
+                test -s /opt/zarn/share/zarn-exchange/zarn-exchange-explorer.html' ;;
+    explorer)
+      commands='make explorer && test -s build/explorer/zarn-exchange-explorer.html' ;;
+    *)
+      commands="make $step" ;;
+  esac
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -euo pipefail -c "cd /root/zarn-exchange && $commands"
+}
+
+if [ "${1:-}" = --in-namespace ]; then
+  shift
+  in_namespace "$@"
+  exit
+fi
+
+all_steps=(run install explorer test-explorer test)
+# The documented commands that are proved by hand, being long or CI's own.
+other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench)
+
+usage() {
+  echo "usage: $0 BUILD_DIR [STEP...]; the steps: ${all_steps[*]} (the default), ${other_steps[*]}" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+build=$(realpath -m "$1")
+shift
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=("${all_steps[@]}")
+for step in "${steps[@]}"; do
+  case " ${all_steps[*]} ${other_steps[*]} " in
+    *" $step "*) ;;
+    *) echo "$0: no step '$step'" >&2; usage ;;
+  esac
+done
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+pristine="$build/bookworm.tar"
+archives="$build/apt-archives"
+logs="$build/logs"
+suite=bookworm
+
+log() { echo "test-fresh: $*" >&2; }
+
+# ---- outside: the pristine root, the clone, the checks ----
+
+commit=$(git -C "$source_dir" rev-parse HEAD)
+if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then
+  log "uncommitted changes are not checked: the root gets commit ${commit:0:12}"
+fi
+
+mkdir -p "$build" "$archives/partial" "$logs"
+if [ ! -s "$pristine" ]; then
+  log "making a bare Debian 12 root with mmdebstrap ($pristine) ..."
+  started=$SECONDS
+  mmdebstrap --quiet --variant=minbase --include=ca-certificates,git,make \
+    --format=tar "$suite" "$pristine.part" >"$logs/mmdebstrap.log" 2>&1 \
+    || { cat "$logs/mmdebstrap.log" >&2; log "mmdebstrap failed"; exit 1; }
+  mv "$pristine.part" "$pristine"
+  log "bare root made in $((SECONDS - started)) s"
+fi
+
+# What the report prints, as the transcript holds it.
+expected_report() {
+  jq -j 'select(.case == ["mixed_timing"]) | .stdout' "$source_dir/tests/transcript/expected.jsonl"
+}
+
+root=
+cleanup() {
+  if [ -n "$root" ] && [ -d "$root" ]; then rm -rf --one-file-system "$root"; fi
+  root=
+}
+step_pid=
+stop() {
+  [ -z "$step_pid" ] || kill "$step_pid" 2>/dev/null || true
+  [ -z "$step_pid" ] || wait "$step_pid" 2>/dev/null || true
+  exit "$1"
+}
+trap cleanup EXIT
+trap 'stop 130' INT
+trap 'stop 143' TERM
+
+failed=()
+summary=()
+for step in "${steps[@]}"; do
+  cleanup
+  root=$(mktemp -d "$build/root.XXXXXX")
+  tar -xf "$pristine" -C "$root"
+  git clone --quiet --no-hardlinks "$source_dir" "$root/root/zarn-exchange"
+  git -C "$root/root/zarn-exchange" checkout --quiet --detach "$commit"
+  mkdir -p "$root/root/out"
+  chmod 0700 "$root/root"
+
+  log "make $step ..."
+  started=$SECONDS
+  status=0
+  # In the background, so that a signal to this script is handled at once.
+  unshare --mount --propagation private --pid --fork --kill-child \
+    "$0" --in-namespace "$root" "$archives" "$step" >"$logs/$step.log" 2>&1 &
+  step_pid=$!
+  wait "$step_pid" || status=$?
+  step_pid=
+  if [ "$status" -eq 0 ]; then
+    case $step in
+      run)
+        cmp -s <(expected_report) "$root/root/out/report.txt" || {
+          echo "the report differs from tests/transcript/expected.jsonl:" >>"$logs/$step.log"
+          diff <(expected_report) "$root/root/out/report.txt" | head -20 >>"$logs/$step.log" || true
+          status=1
+        } ;;
+      install)
+        [ "$(head -1 "$root/root/out/plan.txt")" = "$(expected_report | head -1)" ] || {
+          echo "the installed tool's plan 0 1 53 is not the report's first line" >>"$logs/$step.log"
+          status=1
+        } ;;
+    esac
+  fi
+  took=$((SECONDS - started))
+  if [ "$status" -eq 0 ]; then
+    summary+=("make $step: passed in $took s")
+  else
+    summary+=("make $step: FAILED (status $status) in $took s; log: $logs/$step.log")
+    failed+=("$step")
+    tail -40 "$logs/$step.log" >&2
+  fi
+  log "${summary[-1]}"
+done
+
+log "on a bare Debian 12 ($suite), commit ${commit:0:12}:"
+for line in "${summary[@]}"; do log "  $line"; done
+[ ${#failed[@]} -eq 0 ]
