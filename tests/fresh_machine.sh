@@ -141,6 +141,7 @@ summary=()
 for step in "${steps[@]}"; do
   cleanup
   root=$(mktemp -d "$build/root.XXXXXX")
+  chmod 0755 "$root"
   tar -xf "$pristine" -C "$root"
   git clone --quiet --no-hardlinks "$source_dir" "$root/root/zarn-exchange"
   git -C "$root/root/zarn-exchange" checkout --quiet --detach "$commit"
