@@ -39,11 +39,11 @@ RUN_CLANG_TIDY := run-clang-tidy-16
 
 # The explorer page's module (make explorer): Clang for WebAssembly with
 # WASI's C library and libc++ (Clang looks for the wasm32 headers beside the
-# host's, so libc++-16-dev too), and Python for the script that makes the page
-# one file; its tests (make test-explorer) drive Debian's Chromium with
+# host's, so libc++-16-dev too), LLVM's archiver (binutils' cannot index wasm
+# objects), and Python for the script that makes the page one file; its tests (make test-explorer) drive Debian's Chromium with
 # playwright-core from npm (tests/explorer/package-lock.json), which downloads
 # no browser of its own, on Debian's Node.js.
-WASM_PACKAGES := clang-16 lld-16 wasi-libc libc++-16-dev libc++-16-dev-wasm32 \
+WASM_PACKAGES := clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev libc++-16-dev-wasm32 \
                  libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
 EXPLORER_PACKAGES := cmake ninja-build python3 $(WASM_PACKAGES)
 EXPLORER_TEST_PACKAGES := $(EXPLORER_PACKAGES) $(TOOL_PACKAGES) chromium nodejs npm
