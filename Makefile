@@ -116,7 +116,7 @@ test: configure
 # A step whose output goes to a log: when it fails, the log's first errors
 # and one line that says what failed. $(call logged,WHAT,LOG,COMMAND)
 logged = { $(3); } >$(2) 2>&1 || { \
-  grep -m 12 -E 'error|Error|FAILED' $(2) >&2 || tail -n 12 $(2) >&2; \
+  { grep -A 2 -E 'error|Error|FAILED' $(2) || tail -n 12 $(2); } | head -n 16 >&2; \
   echo "$(1) failed (full log: $(2))$(LOGGED_CONSEQUENCE)" >&2; exit 1; }
 
 # From the release build that `make test` and `make run` use, and only what
