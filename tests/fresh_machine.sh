@@ -44,7 +44,13 @@ in_namespace() {
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/tmp"
   mount --bind "$archives" "$root/var/cache/apt/archives"
+  # The network as this machine reaches it: its name servers, and the
+  # certificate authorities it adds to Debian's (a proxy's, say).
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    chroot "$root" update-ca-certificates >/dev/null
+  fi
 
   local commands
   case $step in
