@@ -13,7 +13,7 @@
 # Usage: tests/fresh_machine.sh BUILD_DIR [STEP...]
 #   STEP: a make command: run install explorer test-explorer test (the
 #   default, in this order), or test-slow test-sanitize test-clang lint
-#   fuzz-smoke bench. `make run` must print the report byte for byte, and
+#   fuzz-smoke bench test-fresh. `make run` must print the report byte for byte, and
 #   the tool that `make install` installed must plan.
 # Downloaded packages are kept in BUILD_DIR/apt-archives between steps and
 # runs (downloads only: every root starts with none installed). Several runs
@@ -61,6 +61,8 @@ in_namespace() {
                 test -s /opt/zarn/share/zarn-exchange/zarn-exchange-explorer.html' ;;
     explorer)
       commands='make explorer && test -s build/explorer/zarn-exchange-explorer.html' ;;
+    test-fresh)  # itself, a root in the root: its shortest step is proof enough
+      commands='make test-fresh FRESH_STEPS=run' ;;
     *)
       commands="make $step" ;;
   esac
@@ -77,7 +79,7 @@ fi
 
 all_steps=(run install explorer test-explorer test)
 # The documented commands that are proved by hand, being long or CI's own.
-other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench)
+other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench test-fresh)
 
 usage() {
   echo "usage: $0 BUILD_DIR [STEP...]; the steps: ${all_steps[*]} (the default), ${other_steps[*]}" >&2
