@@ -31,6 +31,12 @@ void check_errno(bool ok, const char* what) {
     }
 }
 
+// The message of a program that could not be started, `as` naming the user
+// when one was asked for.
+std::string cannot_run(const std::string& program, const std::string& as, int error) {
+    return "process helper: cannot run " + program + as + ": " + std::strerror(error);
+}
+
 // Reads both pipes to their ends; either may be -1 when not captured.
 void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
@@ -129,38 +135,44 @@ int spawn(pid_t& pid, const std::string& program, const std::vector<char*>& argv
     return spawned;
 }
 
-// Ends a forked child that could not be set up, saying why on its stderr.
-[[noreturn]] void fail(const char* what) noexcept {
-    const char* const pieces[] = {"process helper: cannot ", what, "\n"};
-    for (const char* piece : pieces) {
-        if (::write(STDERR_FILENO, piece, std::strlen(piece)) < 0) {
-            break;
-        }
-    }
+// The steps of a child run as another user, from fork to exec; a child that
+// fails one sends its index and errno to the parent, which says what failed.
+enum class Step : int { Stderr, Stdin, Stdout, Sigpipe, User, Exec };
+
+struct StepFailure {
+    Step step;
+    int error;
+};
+
+// Ends a forked child that could not be set up, telling the parent why.
+[[noreturn]] void fail(int report, Step step) noexcept {
+    const StepFailure failure{step, errno};
+    static_cast<void>(::write(report, &failure, sizeof failure));
     ::_exit(127);
 }
 
 // The child of a run as another user, from fork to exec: posix_spawn cannot
-// change the user. Only async-signal-safe calls from here on.
+// change the user. Only async-signal-safe calls from here on. `report` is
+// closed by a successful exec.
 [[noreturn]] void exec_as_user(const char* program, char* const* argv, char* const* envp,
-                               const ProcessOptions& options, int out_write,
-                               int err_write) noexcept {
+                               const ProcessOptions& options, int out_write, int err_write,
+                               int report) noexcept {
     if (::dup2(err_write, STDERR_FILENO) < 0) {
-        fail("set up stderr");
+        fail(report, Step::Stderr);
     }
     if (options.stdin_path.empty()) {
         ::close(STDIN_FILENO);
     } else {
         const int in = ::open(options.stdin_path.c_str(), O_RDONLY);
         if (in < 0 || (in != STDIN_FILENO && ::dup2(in, STDIN_FILENO) < 0)) {
-            fail("open stdin");
+            fail(report, Step::Stdin);
         }
     }
     switch (options.stdout_mode) {
     case Stdout::Captured:
     case Stdout::BrokenPipe:
         if (::dup2(out_write, STDOUT_FILENO) < 0) {
-            fail("set up stdout");
+            fail(report, Step::Stdout);
         }
         break;
     case Stdout::Closed: ::close(STDOUT_FILENO); break;
@@ -169,7 +181,7 @@ int spawn(pid_t& pid, const std::string& program, const std::vector<char*>& argv
         const bool full = options.stdout_mode == Stdout::DevFull;
         const int fd = ::open(full ? "/dev/full" : "/dev/null", full ? O_WRONLY : O_RDONLY);
         if (fd < 0 || (fd != STDOUT_FILENO && ::dup2(fd, STDOUT_FILENO) < 0)) {
-            fail("open stdout");
+            fail(report, Step::Stdout);
         }
         break;
     }
@@ -177,14 +189,32 @@ int spawn(pid_t& pid, const std::string& program, const std::vector<char*>& argv
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     if (::sigaction(SIGPIPE, &default_action, nullptr) != 0) {
-        fail("reset SIGPIPE");
+        fail(report, Step::Sigpipe);
     }
     if (::setgroups(0, nullptr) != 0 || ::setgid(options.user->second) != 0 ||
         ::setuid(options.user->first) != 0) {
-        fail("change user");
+        fail(report, Step::User);
     }
     ::execve(program, argv, envp);
-    fail("run the program");
+    fail(report, Step::Exec);
+}
+
+// What a child run as another user failed to do, in words.
+std::string step_failed(const StepFailure& failure, const std::string& program,
+                        const ProcessOptions& options) {
+    const std::string user = "user " + std::to_string(options.user->first) + ", group " +
+                             std::to_string(options.user->second);
+    std::string what;
+    switch (failure.step) {
+    case Step::Stderr: what = "set up standard error"; break;
+    case Step::Stdin: what = "open " + options.stdin_path + " for standard input"; break;
+    case Step::Stdout: what = "set up standard output"; break;
+    case Step::Sigpipe: what = "reset SIGPIPE"; break;
+    case Step::User: what = "become " + user; break;
+    case Step::Exec: return cannot_run(program, " as " + user, failure.error);
+    }
+    return "process helper: cannot " + what + " to run " + program + ": " +
+           std::strerror(failure.error);
 }
 
 }  // namespace
@@ -214,16 +244,32 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
     pid_t pid = 0;
     if (options.user) {
+        int report[2] = {-1, -1};
+        check_errno(::pipe2(report, O_CLOEXEC) == 0, "pipe2");
         pid = ::fork();
         if (pid == 0) {
             exec_as_user(program.c_str(), argv.data(), environment.data(), options, out_pipe[1],
-                         err_pipe[1]);
+                         err_pipe[1], report[1]);
         }
         const int fork_error = errno;
         close_write_ends();
-        errno = fork_error;
-        check_errno(pid > 0, "fork");
-        return wait_for(pid, out_pipe[0], err_pipe[0]);
+        ::close(report[1]);
+        if (pid < 0) {
+            ::close(report[0]);
+            errno = fork_error;
+            check_errno(false, "fork");
+        }
+        // Nothing to read once the exec has closed the reporting end.
+        StepFailure failure{};
+        ssize_t got = 0;
+        while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+        }
+        ::close(report[0]);
+        ProcessResult result = wait_for(pid, out_pipe[0], err_pipe[0]);
+        if (got == static_cast<ssize_t>(sizeof failure)) {
+            throw std::runtime_error(step_failed(failure, program, options));
+        }
+        return result;
     }
 
     posix_spawn_file_actions_t actions;
@@ -257,7 +303,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     const int spawned = spawn(pid, program, argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
     close_write_ends();
-    check(spawned, program.c_str());
+    if (spawned != 0) {
+        throw std::runtime_error(cannot_run(program, "", spawned));
+    }
     return wait_for(pid, out_pipe[0], err_pipe[0]);
 }
 
@@ -285,7 +333,7 @@ CoProcess::CoProcess(const std::string& program, const std::vector<std::string>&
     errors_ = err_pipe[0];
     if (spawned != 0) {
         pid_ = -1;
-        check(spawned, program.c_str());
+        throw std::runtime_error(cannot_run(program, "", spawned));
     }
 }
 

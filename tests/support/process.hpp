@@ -55,7 +55,8 @@ struct ProcessOptions {
 };
 
 // Starts `program` with `arguments`, SIGPIPE at its default disposition, and
-// waits for it.
+// waits for it. A program that cannot be started throws std::runtime_error
+// naming it, the user it was to run as, and the system's error text.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const ProcessOptions& options);
 
