@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -190,21 +192,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- standard input on a terminal ----
 
-// A terminal for the tool's standard input, with Ctrl-D already typed: the
-// tool, reading it, finds the input's end at once.
+// A terminal for the tool's standard input, on which the test types Ctrl-D
+// before the tool starts: the tool, reading it, finds the input's end at once.
 class TerminalWithEndTyped {
 public:
     TerminalWithEndTyped() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        if (master_ < 0) {
+            fail("posix_openpt");
             return;
         }
-        path_ = ::ptsname(master_);
-        // Held open here, so that what is typed waits for the tool.
-        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-        const char end = '\x04';
-        if (slave_ < 0 || ::write(master_, &end, 1) != 1) {
-            path_.clear();
+        if (::grantpt(master_) != 0) {
+            fail("grantpt");
+            return;
         }
+        if (::unlockpt(master_) != 0) {
+            fail("unlockpt");
+            return;
+        }
+        const char* const name = ::ptsname(master_);
+        if (name == nullptr) {
+            fail("ptsname");
+            return;
+        }
+        // Held open here, so that what is typed waits for the tool.
+        slave_ = ::open(name, O_RDWR | O_NOCTTY);
+        if (slave_ < 0) {
+            fail("open " + std::string(name));
+            return;
+        }
+        path_ = name;
     }
     TerminalWithEndTyped(const TerminalWithEndTyped&) = delete;
     TerminalWithEndTyped& operator=(const TerminalWithEndTyped&) = delete;
@@ -215,13 +231,23 @@ public:
             }
         }
     }
-    // Empty when no terminal could be made.
+    // Empty when no terminal could be made (a chroot without devpts), and
+    // problem() says which call failed and why.
     [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] const std::string& problem() const { return problem_; }
+    // Types Ctrl-D; false, with errno set, when it cannot.
+    [[nodiscard]] bool type_end() const {
+        const char end = '\x04';
+        return ::write(master_, &end, 1) == 1;
+    }
 
 private:
+    void fail(const std::string& call) { problem_ = call + ": " + std::strerror(errno); }
+
     int master_;
     int slave_ = -1;
     std::string path_;
+    std::string problem_;
 };
 
 struct TerminalCase {
@@ -238,7 +264,11 @@ class ToolReadingATerminal : public ::testing::TestWithParam<TerminalCase> {};
 // what it waits for and how to end it, before anything else.
 TEST_P(ToolReadingATerminal, SaysWhatItWaitsForInOneLine) {
     const TerminalWithEndTyped terminal;
-    ASSERT_FALSE(terminal.path().empty()) << "no pseudo-terminal";
+    if (terminal.path().empty()) {
+        GTEST_SKIP() << "no pseudo-terminal: " << terminal.problem();
+    }
+    // Typing on a terminal that was made is no longer the machine's doing.
+    ASSERT_TRUE(terminal.type_end()) << "typing Ctrl-D: " << std::strerror(errno);
     const auto result = tool(GetParam().arguments, ProcessOptions().with_stdin(terminal.path()));
     const std::string line =
         "zarn-exchange: " + GetParam().hint + " (end with Ctrl-D; --help for more)\n";
