@@ -3,13 +3,21 @@
 // its renderers writes when called in process.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +34,82 @@ inline ProcessResult tool(const std::vector<std::string>& arguments,
                           const ProcessOptions& options = {}) {
     return run_process(TOOL, arguments, options);
 }
+
+// The tool where another user can run it, for a test run as root that must
+// be someone else: the build tree may sit where that user cannot enter (a
+// home of mode 700). A fresh directory that anyone may enter holds a copy of
+// the tool, of the library it loads from the build tree if it loads one, and
+// the test's own files, so that what the user is refused is a file itself.
+class ToolAsUser {
+public:
+    ToolAsUser(uid_t uid, gid_t gid) : uid_(uid), gid_(gid) {
+        std::string pattern = ::testing::TempDir() + "zarn_as_user_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a directory " + pattern + ": " +
+                                     std::strerror(errno));
+        }
+        directory_ = pattern;
+        tool_ = directory_ + "/zarn-exchange";
+        try {
+            copy(TOOL, tool_);
+            if (with_library_) {
+                copy(ZARN_EXCHANGE_TOOL_LIBRARY,
+                     directory_ + "/" + ZARN_EXCHANGE_TOOL_LIBRARY_NAME);
+            }
+            chmod_or_throw(directory_);
+        } catch (...) {
+            remove();
+            throw;
+        }
+        // The user may be unknown here (a user namespace that maps only
+        // root), or the scratch folder closed to it: no fault of the tool.
+        try {
+            static_cast<void>(run({"--version"}));
+        } catch (const std::runtime_error& error) {
+            problem_ = error.what();
+        }
+    }
+    ToolAsUser(const ToolAsUser&) = delete;
+    ToolAsUser& operator=(const ToolAsUser&) = delete;
+    ~ToolAsUser() { remove(); }
+
+    // Why the user cannot run a program from the directory; empty when it can.
+    [[nodiscard]] const std::string& problem() const { return problem_; }
+    // Mode 0755: a file made here is refused or not by its own mode alone.
+    [[nodiscard]] const std::string& directory() const { return directory_; }
+
+    [[nodiscard]] ProcessResult run(const std::vector<std::string>& arguments,
+                                    ProcessOptions options = {}) const {
+        options.with_user(uid_, gid_);
+        if (with_library_) {
+            // Searched before the run path, which names the build tree.
+            options.with_environment("LD_LIBRARY_PATH=" + directory_);
+        }
+        return run_process(tool_, arguments, options);
+    }
+
+private:
+    void remove() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    static void chmod_or_throw(const std::string& path) {
+        if (::chmod(path.c_str(), 0755) != 0) {
+            throw std::runtime_error("cannot chmod " + path + ": " + std::strerror(errno));
+        }
+    }
+    static void copy(const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(from, to);
+        chmod_or_throw(to);
+    }
+
+    uid_t uid_;
+    gid_t gid_;
+    bool with_library_ = *ZARN_EXCHANGE_TOOL_LIBRARY != '\0';
+    std::string directory_;
+    std::string tool_;
+    std::string problem_;
+};
 
 // A file in the test's scratch folder, removed at the end of the test.
 class ScratchFile {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -297,7 +299,7 @@ class UnreadableInput : public ::testing::TestWithParam<std::tuple<Unreadable, R
 TEST_P(UnreadableInput, IsRefusedWithStatus2NamingTheFileAndTheSystemsText) {
     const auto& [kind, command] = GetParam();
     const ScratchFile scratch("0 1 53\n");
-    ProcessOptions options;
+    std::optional<testing::ToolAsUser> as_nobody;
     std::string path;
     std::string problem;
     switch (kind) {
@@ -311,10 +313,17 @@ TEST_P(UnreadableInput, IsRefusedWithStatus2NamingTheFileAndTheSystemsText) {
         break;
     case Unreadable::NoPermission:
         path = scratch.path();
-        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
         if (::geteuid() == 0) {
-            options.with_user(65534, 65534);  // root reads any file: be nobody
+            // Root reads any file: be nobody, with the tool and the file
+            // where nobody can reach them.
+            as_nobody.emplace(65534, 65534);
+            if (!as_nobody->problem().empty()) {
+                GTEST_SKIP() << "user 65534 cannot run the tool: " << as_nobody->problem();
+            }
+            path = as_nobody->directory() + "/unreadable";
+            std::ofstream(path) << "0 1 53\n";
         }
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0) << path << ": " << std::strerror(errno);
         problem = "cannot open " + path + ": Permission denied";
         break;
     }
@@ -324,7 +333,7 @@ TEST_P(UnreadableInput, IsRefusedWithStatus2NamingTheFileAndTheSystemsText) {
             argument = path;
         }
     }
-    const ProcessResult result = tool(arguments, options);
+    const ProcessResult result = as_nobody ? as_nobody->run(arguments) : tool(arguments);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "zarn-exchange: " + command.context + problem + "\n");
