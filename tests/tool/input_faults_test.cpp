@@ -305,6 +305,9 @@ TEST_P(UnreadableInput, IsRefusedWithStatus2NamingTheFileAndTheSystemsText) {
     switch (kind) {
     case Unreadable::ReadFails:
         path = "/proc/self/mem";
+        if (::access(path.c_str(), F_OK) != 0) {
+            GTEST_SKIP() << path << ": " << std::strerror(errno) << " (no /proc mounted here)";
+        }
         problem = "cannot read /proc/self/mem: Input/output error";
         break;
     case Unreadable::Directory:
