@@ -113,6 +113,19 @@ if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; the
   log "uncommitted changes are not checked: the root gets commit ${commit:0:12}"
 fi
 
+# The step's mounts must not spread to this namespace. Where / is no mount
+# point (in a chroot, as when this check runs inside its own root), its
+# propagation cannot be changed; that is safe to leave when no mount here is
+# shared, since then none made in a copy of them can spread.
+propagation=private
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  if grep -q ' shared:' /proc/self/mountinfo; then
+    log "cannot keep the steps' mounts to themselves: / is no mount point here and some mounts are shared"
+    exit 1
+  fi
+  propagation=unchanged
+fi
+
 mkdir -p "$build" "$archives/partial" "$logs"
 if [ ! -s "$pristine" ]; then
   log "making a bare Debian 12 root with mmdebstrap ($pristine) ..."
@@ -160,7 +173,7 @@ for step in "${steps[@]}"; do
   started=$SECONDS
   status=0
   # In the background, so that a signal to this script is handled at once.
-  unshare --mount --propagation private --pid --fork --kill-child \
+  unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     "$0" --in-namespace "$root" "$archives" "$step" >"$logs/$step.log" 2>&1 &
   step_pid=$!
   wait "$step_pid" || status=$?
