@@ -292,6 +292,9 @@ enum class Unreadable {
 struct ReadingCommand {
     std::vector<std::string> arguments;  // "FILE" stands for the unreadable file
     std::string context;                 // what the message starts with
+    friend std::ostream& operator<<(std::ostream& out, const ReadingCommand& c) {
+        return out << ::testing::PrintToString(c.arguments);
+    }
 };
 
 class UnreadableInput : public ::testing::TestWithParam<std::tuple<Unreadable, ReadingCommand>> {};
