@@ -24,8 +24,8 @@ PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(PYTHON_PACKAGES)
-# Only `make bench` and `make bench-plot` need these.
-BENCH_PACKAGES := libbenchmark-dev hyperfine jq time gnuplot-nox
+# Only `make bench` and `make bench-plot` need these (procps for free(1)).
+BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
 # symbolizer (make fuzz), and the format and lint tools (make format, make
 # lint), all of one LLVM release, whose binary names are pinned here.
