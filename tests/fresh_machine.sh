@@ -6,9 +6,9 @@
 # committed HEAD is cloned into the root's /root (a home other users cannot
 # enter) and the step runs there as root, with a clean environment.
 #
-# Every mount is made inside a mount and PID namespace of this script's own
-# (unshare), so they all go, with any process left in the root, however the
-# step ends: a failure, a signal, or this script being killed.
+# Every mount is made inside a mount and PID namespace of the step's own
+# (unshare), so they all go, with every process in the root, however the
+# step ends: a failure, a signal, or this script being killed outright.
 #
 # Usage: tests/fresh_machine.sh BUILD_DIR [STEP...]
 #   STEP: a make command: run install explorer test-explorer test (the
@@ -127,6 +127,13 @@ if ! unshare --mount --propagation private true 2>/dev/null; then
 fi
 
 mkdir -p "$build" "$archives/partial" "$logs"
+# A root left by a run that was killed outright, where no process runs now.
+for stale in "$build"/root.*; do
+  [ -d "$stale" ] || continue
+  if ! find /proc -maxdepth 2 -name root -lname "$stale*" 2>/dev/null | grep -q .; then
+    rm -rf --one-file-system "$stale"
+  fi
+done
 if [ ! -s "$pristine" ]; then
   log "making a bare Debian 12 root with mmdebstrap ($pristine) ..."
   started=$SECONDS
@@ -172,8 +179,9 @@ for step in "${steps[@]}"; do
   log "make $step ..."
   started=$SECONDS
   status=0
-  # In the background, so that a signal to this script is handled at once.
-  unshare --mount --propagation "$propagation" --pid --fork --kill-child \
+  # In the background, so that a signal to this script is handled at once;
+  # and ended with this script, were it killed outright.
+  setpriv --pdeathsig KILL unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     "$0" --in-namespace "$root" "$archives" "$step" >"$logs/$step.log" 2>&1 &
   step_pid=$!
   wait "$step_pid" || status=$?
