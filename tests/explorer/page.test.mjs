@@ -197,7 +197,20 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     return path.join(directory, name);
   };
 
-  test('a good file: its plans and its name', async () => {
+  // The chip's cells, [logical, data-value] in logical order, and the same
+  // of `map --from 1` on `topology` (none: K410).
+  const cellValues = async () => (await page.locator('#chip g.tile').evaluateAll((groups) =>
+    groups.map((g) => [Number(g.dataset.logical), g.dataset.value]))).sort((a, b) => a[0] - b[0]);
+  const mapValues = async (topology) => {
+    const chosen = topology ? ['--topology', topology] : [];
+    const {stdout} = await runTool(['map', '--from', '1', ...chosen, '--format', 'json'], {cwd: directory});
+    return stdout.split('\n').filter(Boolean).map((line) => {
+      const record = JSON.parse(line);
+      return [record.logical, String(record.error ?? record.sender_delay)];
+    });
+  };
+
+  test('a good file: its plans and its name; K410 again: its own map', async () => {
     await open('sender=1&receiver=2&count=53&metric=sender-delay');
     const file = write('four.txt', '# four tiles\n1440 0\n3 700\n');
     await page.setInputFiles('#topology-file', file);
@@ -205,16 +218,12 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     assert.equal(await textOf('#topology-tiles'), '4');
     const planned = await runTool(['plan', '1', '2', '53', '--topology', 'four.txt'], {cwd: directory});
     assert.equal(await textOf('#plan-line'), planned.stdout);
-    const {stdout} = await runTool(['map', '--from', '1', '--topology', 'four.txt', '--format', 'json'], {cwd: directory});
-    const values = stdout.split('\n').filter(Boolean).map((line) => {
-      const record = JSON.parse(line);
-      return [record.logical, String(record.error ?? record.sender_delay)];
-    });
-    const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
-      groups.map((g) => [Number(g.dataset.logical), g.dataset.value]));
-    assert.deepEqual(cells.sort((a, b) => a[0] - b[0]), values);
+    assert.deepEqual(await cellValues(), await mapValues('four.txt'));
     await page.click('#use-k410');
-    assert.equal(await textOf('#topology-name'), 'K410');
+    await page.waitForFunction(() => document.getElementById('topology-name').textContent === 'K410');
+    assert.equal(await textOf('#plan-line'), (await runTool(['plan', '1', '2', '53'])).stdout);
+    assert.match(await textOf('#chip svg > title'), /, K410 topology$/);
+    assert.deepEqual(await cellValues(), await mapValues(null));
   });
 
   const BAD_FILES = [
@@ -276,6 +285,49 @@ describe('clicks, keys and the address', () => {
     assert.match(await textOf('#hover'), new RegExp(`^logical ${picked}, physical \\d+, row \\d+, position \\d+: `));
     await page.keyboard.press('Shift+Enter');
     await expectView(`#sender=${picked}&receiver=${picked}&count=53&metric=sender-delay`);
+  });
+
+  // Logical tile 0 is a number like any other, not "no tile".
+  const PICK_ZERO = [
+    {by: 'a click', pickZero: () => page.click('#chip g.tile[data-logical="0"]')},
+    {by: 'Enter', pickZero: async () => {
+      await page.focus('#chip');
+      await page.keyboard.press('ArrowLeft');  // from 90 (physical 1) to physical 0
+      assert.equal(await page.locator('#chip g.cursor').getAttribute('data-logical'), '0');
+      await page.keyboard.press('Enter');
+    }},
+  ];
+  for (const {by, pickZero} of PICK_ZERO) {
+    test(`logical tile 0 picked as the receiver by ${by} shows its plan`, async () => {
+      await open('sender=90&count=53&metric=sender-delay');
+      await pickZero();
+      await expectView('#sender=90&receiver=0&count=53&metric=sender-delay');
+      assert.equal(await textOf('#plan-line'), (await runTool(['plan', '90', '0', '53'])).stdout);
+      assert.equal(await page.locator('#chip g.receiver').getAttribute('data-logical'), '0');
+    });
+  }
+
+  test('an arrow at the edge of the picture keeps the selection where it is', async () => {
+    const errors = [];
+    const onError = (error) => errors.push(error.message);
+    page.on('pageerror', onError);
+    try {
+      await open('sender=90&receiver=136&count=53&metric=sender-delay');
+      const cursorAt = () => page.evaluate(() => document.querySelector('#chip g.cursor')?.dataset.physical ?? null);
+      await page.focus('#chip');
+      await page.keyboard.press('ArrowDown');  // from the receiver, on the bottom row: nowhere to go
+      assert.equal(await cursorAt(), null);
+      const corners = {ArrowUp: '4', ArrowLeft: '0', ArrowDown: '1408', ArrowRight: '1471'};
+      for (const [key, corner] of Object.entries(corners)) {
+        for (let i = 0; i < 64; ++i) await page.keyboard.press(key);
+        assert.equal(await cursorAt(), corner, `${key} to the edge`);
+        await page.keyboard.press(key);
+        assert.equal(await cursorAt(), corner, `${key} past the edge`);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      page.off('pageerror', onError);
+    }
   });
 
   test('the controls write the address, a link opens the view, Back goes to the one before', async () => {
