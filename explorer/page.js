@@ -27,6 +27,7 @@ const topologyFiles = new Map();  // name -> bytes of every file opened, for Bac
 let fileMessage = '';
 let inputMessage = '';    // a value typed into a box that the tool does not read
 let addressMessage = '';  // why the address's view is not drawn
+let waiting = null;       // the address's view, not drawn for want of its file
 let mapMessage = '';
 let planMessage = '';
 let mapRecords = null;  // the map's JSON records by logical tile, read when first needed
@@ -276,7 +277,7 @@ function showControls() {
   element('metric').value = state.metric;
   element('topology-name').textContent = state.topology ?? 'K410';
   element('topology-tiles').textContent = exchange.topology_tiles();
-  element('use-k410').disabled = state.topology === null;
+  element('use-k410').disabled = state.topology === null && waiting === null;
 }
 
 // For scripts driving the page, on <html>: data-shown, the address of the
@@ -296,11 +297,13 @@ function render() {
 
 function showAddress() {
   const {view, message} = readAddress();
+  waiting = null;
   if (message === undefined && useTopologyOf(view)) {
     state = view;
     render();
     return;
   }
+  if (message === undefined) waiting = view;
   addressMessage = message ?? `this view is of the topology file ${JSON.stringify(view.topology)}, ` +
     'which the page has not opened: open it to see the view';
   showControls();
@@ -402,9 +405,9 @@ function openTopology(file) {
     fileMessage = '';
     // The address's own view when it waited for this file (a link opened
     // before it), else the view drawn, now on the file.
-    const {view} = readAddress();
-    if (view?.topology === file.name) {
-      state = view;
+    if (waiting?.topology === file.name) {
+      state = waiting;
+      waiting = null;
       render();
     } else if (!go({topology: file.name})) {
       render();
@@ -456,7 +459,14 @@ function wire() {
     if (event.target.files.length) openTopology(event.target.files[0]);
     event.target.value = '';
   });
-  element('use-k410').addEventListener('click', () => go({topology: null}));
+  // The view waiting for its file, else the one drawn, on K410.
+  element('use-k410').addEventListener('click', () => {
+    if (waiting) {
+      location.hash = hashOf({...waiting, topology: null});
+    } else {
+      go({topology: null});
+    }
+  });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dropping');

@@ -244,6 +244,11 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     assert.equal(await page.evaluate(() => document.documentElement.dataset.refused), `#${onFile}`);
     assert.equal(await textOf('#plan-line'), '');
     assert.match(await textOf('#message'), /^this view is of the topology file "four\.txt", which the page has not opened/);
+    await page.click('#use-k410');  // the same view on K410
+    await expectView('#sender=1&receiver=2&count=53&metric=sender-delay');
+    assert.equal(await textOf('#plan-line'), (await runTool(['plan', '1', '2', '53'])).stdout);
+    await page.goBack();
+    await page.waitForFunction((h) => document.documentElement.dataset.refused === h, `#${onFile}`);
     await page.setInputFiles('#topology-file', file);
     await expectView(`#${onFile}`);
     assert.equal(await textOf('#plan-line'), planned.stdout);
