@@ -239,6 +239,9 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     await expectView(`#${onFile}`);
     assert.equal(await textOf('#topology-name'), 'four.txt');
     assert.equal(await textOf('#plan-line'), planned.stdout);
+    await page.goBack();  // the view before the file: K410's
+    await expectView('#sender=1&receiver=2&count=53&metric=sender-delay');
+    assert.match(await textOf('#chip svg > title'), /, K410 topology$/);
     // Opened afresh, the page has no file: it says so and plans nothing on K410.
     await open(onFile);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.refused), `#${onFile}`);
