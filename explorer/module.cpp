@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "read/numbers.hpp"
 #include "read/topology_reader.hpp"
 #include "read/word_reader.hpp"
 #include "render/explanation.hpp"
@@ -20,6 +22,7 @@
 #include "render/words.hpp"
 #include "text/escape.hpp"
 #include "text/output_buffer.hpp"
+#include "text/suggest.hpp"
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
 
@@ -49,6 +52,7 @@ struct State {
     std::optional<tool::TileMap> map;      // the last map drawn
     std::optional<tool::TileMap> picture;  // the map whose picture the page has
     std::string input;
+    std::uint64_t number = 0;  // the last read by read_number
     std::array<std::string, static_cast<std::size_t>(Slot::Count)> slots;
 };
 
@@ -253,6 +257,52 @@ plan_transfer(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
                                            static_cast<std::uint16_t>(receiver), count)));
         }
     });
+}
+
+// The values of the view the page's address names, read as the tool reads
+// them, from the input area's first `size` bytes. A request's number
+// (`field`: 0 SENDER, 1 RECEIVER, 2 COUNT): 0, and number_value() gives it;
+// 1: refused, the message says why as `plan` says it.
+[[clang::export_name("read_number")]] int read_number(std::uint32_t field, std::size_t size) {
+    using namespace zarn_exchange;
+    auto& state = explorer::state();
+    explorer::clear_slots();
+    if (field >= tool::REQUEST_FIELDS.size() || size > state.input.size()) {
+        return 2;  // not a question the page asks
+    }
+    const tool::RequestField& asked = tool::REQUEST_FIELDS[field];
+    const std::string_view text = std::string_view(state.input).substr(0, size);
+    const auto value = tool::parse_decimal(text, asked.maximum);
+    if (!value) {
+        explorer::slot(Slot::Message) =
+            tool::describe_number_problem(asked.name, text, false, value.error(), asked.maximum);
+        return 1;
+    }
+    state.number = *value;
+    return 0;
+}
+
+[[clang::export_name("number_value")]] std::uint32_t number_value() {
+    return static_cast<std::uint32_t>(zarn_exchange::explorer::state().number);
+}
+
+// A metric's name, in any case as `map --metric` takes it: its index in the
+// order of metric_names; -1: refused, the message says why as `map` says it.
+[[clang::export_name("read_metric")]] int read_metric(std::size_t size) {
+    using namespace zarn_exchange;
+    const auto& state = explorer::state();
+    explorer::clear_slots();
+    const std::string_view text = std::string_view(state.input).substr(0, size);
+    std::vector<std::string_view> names;
+    for (const tool::MetricDescription& metric : tool::MAP_METRICS) {
+        if (tool::same_in_any_case(metric.name, text)) {
+            return static_cast<int>(metric.metric);
+        }
+        names.push_back(metric.name);
+    }
+    explorer::slot(Slot::Message) =
+        std::string(tool::METRIC_OPTION) + ": " + tool::not_a_choice(text, names);
+    return -1;
 }
 
 // The metrics, one a line: the name `map --metric` takes, the key of its

@@ -6,9 +6,10 @@
 // The module's texts, in the order of its Slot enumeration.
 const SLOT = {planLine: 0, planJson: 1, decoded: 2, explanation: 3, message: 4, map: 5, mapJson: 6,
               metrics: 7, mapChanges: 8};
-const MAX_TILE = 65535;
-const MAX_COUNT_TEXT = 4294967295;
-const DEFAULTS = {sender: 0, receiver: null, count: 53, metric: 'sender-delay'};
+// A view: its request, metric and topology (null: K410, else a file's name).
+const DEFAULTS = {sender: 0, receiver: null, count: 53, metric: 'sender-delay', topology: null};
+// A request's numbers as the module's read_number takes them.
+const FIELD = {sender: 0, receiver: 1, count: 2};
 
 const element = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -17,12 +18,16 @@ const decoder = new TextDecoder();
 let exchange = null;  // the module's exports
 let metricNames = [];
 const metrics = new Map();  // name -> {key, title}: the map's JSON column and its words
-let state = {...DEFAULTS};
+let state = {...DEFAULTS};  // the view drawn last
 let drawn = null;     // what the chip shows: {sender, count, metric, topology}
 let picture = null;   // the chip's SVG: {svg, title, heading, cells: [g in the picture's order]}
 let topologyVersion = 0;
-let topologyFileName = null;
+let topologyInUse = null;         // the module's topology: null for K410, else a file's name
+const topologyFiles = new Map();  // name -> bytes of every file opened, for Back and Forward
 let fileMessage = '';
+let inputMessage = '';    // a value typed into a box that the tool does not read
+let addressMessage = '';  // why the address's view is not drawn
+let waiting = null;       // the address's view, not drawn for want of its file
 let mapMessage = '';
 let planMessage = '';
 let mapRecords = null;  // the map's JSON records by logical tile, read when first needed
@@ -47,38 +52,81 @@ function loadModule() {
   });
 }
 
-// The address holds the view: #sender=90&receiver=136&count=53&metric=sender-delay.
-function decimal(value, maximum) {
-  if (value === null || !/^[0-9]{1,10}$/.test(value)) return null;
-  const number = Number(value);
-  return number <= maximum ? number : null;
+function putInput(bytes) {
+  const at = exchange.input_area(bytes.length);
+  new Uint8Array(exchange.memory.buffer, at, bytes.length).set(bytes);
 }
 
-function stateFromHash() {
+// A value (sender, receiver, count or metric) read as the tool reads it:
+// {value}, or {message}: the tool's words for why it is refused.
+function readValue(field, typed) {
+  const bytes = encoder.encode(typed);
+  putInput(bytes);
+  if (field === 'metric') {
+    const index = exchange.read_metric(bytes.length);
+    return index < 0 ? {message: text(SLOT.message)} : {value: metricNames[index]};
+  }
+  return exchange.read_number(FIELD[field], bytes.length) === 0
+    ? {value: exchange.number_value()} : {message: text(SLOT.message)};
+}
+
+// The address holds the view:
+// #sender=90&receiver=136&count=53&metric=sender-delay[&topology=FILE].
+// A value left out is the default's; {message} for the first one refused.
+function readAddress() {
   const params = new URLSearchParams(location.hash.slice(1));
-  const sender = decimal(params.get('sender'), MAX_TILE);
-  const count = decimal(params.get('count'), MAX_COUNT_TEXT);
-  const metric = params.get('metric');
-  return {
-    sender: sender ?? DEFAULTS.sender,
-    receiver: decimal(params.get('receiver'), MAX_TILE),
-    count: count ?? DEFAULTS.count,
-    metric: metricNames.includes(metric) ? metric : DEFAULTS.metric,
-  };
+  const view = {...DEFAULTS};
+  for (const field of ['sender', 'receiver', 'count', 'metric']) {
+    const given = params.get(field);
+    if (given === null) continue;
+    const read = readValue(field, given);
+    if ('message' in read) return {message: read.message};
+    view[field] = read.value;
+  }
+  view.topology = params.get('topology');
+  return {view};
 }
 
 function hashOf(view) {
   const parts = [`sender=${view.sender}`];
   if (view.receiver !== null) parts.push(`receiver=${view.receiver}`);
   parts.push(`count=${view.count}`, `metric=${view.metric}`);
+  if (view.topology !== null) parts.push(`topology=${encodeURIComponent(view.topology)}`);
   return '#' + parts.join('&');
 }
 
 // A change of view is a new entry in the history, so that Back undoes it.
+// False when the address is already the view's.
 function go(changes) {
-  const next = {...state, ...changes};
-  const hash = hashOf(next);
-  if (hash !== location.hash) location.hash = hash;
+  const hash = hashOf({...state, ...changes});
+  if (hash === location.hash) return false;
+  location.hash = hash;
+  return true;
+}
+
+// The file's name (`name` bytes) and then its text, in the input area.
+function loadTopology(name, bytes) {
+  const nameBytes = encoder.encode(name);
+  const all = new Uint8Array(nameBytes.length + bytes.length);
+  all.set(nameBytes);
+  all.set(bytes, nameBytes.length);
+  putInput(all);
+  return exchange.open_topology(nameBytes.length);
+}
+
+// Makes the module's topology the view's: K410, or a file this page has
+// opened. False when it has not opened that file.
+function useTopologyOf(view) {
+  if (view.topology === topologyInUse) return true;
+  if (view.topology === null) {
+    exchange.use_k410();
+  } else {
+    const bytes = topologyFiles.get(view.topology);
+    if (!bytes || loadTopology(view.topology, bytes) !== 0) return false;
+  }
+  topologyInUse = view.topology;
+  topologyVersion += 1;
+  return true;
 }
 
 // A new map changes the picture the chip has when the module can say how
@@ -213,37 +261,60 @@ function shellWord(word) {
 }
 
 function commandLine() {
-  const topology = topologyFileName === null ? '' : ` --topology ${shellWord(topologyFileName)}`;
+  const topology = state.topology === null ? '' : ` --topology ${shellWord(state.topology)}`;
   return `zarn-exchange plan ${state.sender} ${state.receiver} ${state.count}${topology}`;
 }
 
 function showMessage() {
-  element('message').textContent = fileMessage || mapMessage || planMessage;
+  element('message').textContent = fileMessage || inputMessage || addressMessage || mapMessage || planMessage;
 }
 
 function showControls() {
-  element('sender').value = state.sender;
-  element('count').value = state.count;
+  for (const box of ['sender', 'count']) {
+    element(box).value = state[box];
+    element(box).removeAttribute('aria-invalid');
+  }
   element('metric').value = state.metric;
-  element('topology-name').textContent = topologyFileName ?? 'K410';
+  element('topology-name').textContent = state.topology ?? 'K410';
   element('topology-tiles').textContent = exchange.topology_tiles();
-  element('use-k410').disabled = topologyFileName === null;
+  element('use-k410').disabled = state.topology === null && waiting === null;
 }
 
+// For scripts driving the page, on <html>: data-shown, the address of the
+// view drawn; data-refused, an address whose view the page did not draw
+// (the message says why), while the view drawn before stays.
 function render() {
+  addressMessage = '';
+  inputMessage = '';
   drawMap();
   showPlan();
   mark();
   showControls();
   showMessage();
-  // For scripts driving the page: the address of the view now drawn.
   document.documentElement.dataset.shown = location.hash;
+  delete document.documentElement.dataset.refused;
+}
+
+function showAddress() {
+  const {view, message} = readAddress();
+  waiting = null;
+  if (message === undefined && useTopologyOf(view)) {
+    state = view;
+    render();
+    return;
+  }
+  if (message === undefined) waiting = view;
+  addressMessage = message ?? `this view is of the topology file ${JSON.stringify(view.topology)}, ` +
+    'which the page has not opened: open it to see the view';
+  showControls();
+  showMessage();
+  document.documentElement.dataset.refused = location.hash;
 }
 
 function onHashChange() {
-  state = stateFromHash();
   fileMessage = '';
-  render();
+  inputMessage = '';
+  showAddress();
 }
 
 // Hover: the tile's numbers and the metric's value or refusal, from the
@@ -305,28 +376,42 @@ function moveCursor(dr, dc) {
   element('hover').textContent = describeTile(cursor);
 }
 
-function readNumber(input, maximum) {
-  const value = decimal(input.value.trim(), maximum);
-  return input.checkValidity() ? value : null;
+// A value typed into a box: the view with it, or the tool's message for it
+// (the view stays, and the box keeps the text to be corrected).
+function typed(field, box) {
+  const read = readValue(field, box.value.trim());
+  if ('message' in read) {
+    box.setAttribute('aria-invalid', 'true');
+    inputMessage = read.message;
+    showMessage();
+  } else if (!go({[field]: read.value})) {
+    showControls();
+    inputMessage = '';
+    showMessage();
+  }
 }
 
 function openTopology(file) {
   file.arrayBuffer().then((contents) => {
-    const name = encoder.encode(file.name);
     const bytes = new Uint8Array(contents);
-    const at = exchange.input_area(name.length + bytes.length);
-    const area = new Uint8Array(exchange.memory.buffer, at, name.length + bytes.length);
-    area.set(name);
-    area.set(bytes, name.length);
-    if (exchange.open_topology(name.length) !== 0) {
+    if (loadTopology(file.name, bytes) !== 0) {
       fileMessage = text(SLOT.message);  // the page stays on the topology it had
       showMessage();
       return;
     }
-    topologyFileName = file.name;
+    topologyFiles.set(file.name, bytes);
+    topologyInUse = file.name;
     topologyVersion += 1;
     fileMessage = '';
-    render();
+    // The address's own view when it waited for this file (a link opened
+    // before it), else the view drawn, now on the file.
+    if (waiting?.topology === file.name) {
+      state = waiting;
+      waiting = null;
+      render();
+    } else if (!go({topology: file.name})) {
+      render();
+    }
   });
 }
 
@@ -367,25 +452,20 @@ function wire() {
     }
   });
   element('controls').addEventListener('submit', (event) => event.preventDefault());
-  element('sender').addEventListener('change', (event) => {
-    const sender = readNumber(event.target, MAX_TILE);
-    if (sender !== null) go({sender});
-  });
-  element('count').addEventListener('change', (event) => {
-    const count = readNumber(event.target, MAX_COUNT_TEXT);
-    if (count !== null) go({count});
-  });
+  element('sender').addEventListener('change', (event) => typed('sender', event.target));
+  element('count').addEventListener('change', (event) => typed('count', event.target));
   element('metric').addEventListener('change', (event) => go({metric: event.target.value}));
   element('topology-file').addEventListener('change', (event) => {
     if (event.target.files.length) openTopology(event.target.files[0]);
     event.target.value = '';
   });
+  // The view waiting for its file, else the one drawn, on K410.
   element('use-k410').addEventListener('click', () => {
-    exchange.use_k410();
-    topologyFileName = null;
-    topologyVersion += 1;
-    fileMessage = '';
-    render();
+    if (waiting) {
+      location.hash = hashOf({...waiting, topology: null});
+    } else {
+      go({topology: null});
+    }
   });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -414,8 +494,7 @@ loadModule().then((exports) => {
   metricNames = [...metrics.keys()];
   element('count-range').textContent = `(the planner takes ${exchange.min_count()} to ${exchange.max_count()})`;
   wire();
-  state = stateFromHash();
-  render();
+  showAddress();
   document.documentElement.dataset.ready = 'true';
   performance.mark('explorer-ready');
 }, (error) => {

@@ -197,7 +197,20 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     return path.join(directory, name);
   };
 
-  test('a good file: its plans and its name', async () => {
+  // The chip's cells, [logical, data-value] in logical order, and the same
+  // of `map --from 1` on `topology` (none: K410).
+  const cellValues = async () => (await page.locator('#chip g.tile').evaluateAll((groups) =>
+    groups.map((g) => [Number(g.dataset.logical), g.dataset.value]))).sort((a, b) => a[0] - b[0]);
+  const mapValues = async (topology) => {
+    const chosen = topology ? ['--topology', topology] : [];
+    const {stdout} = await runTool(['map', '--from', '1', ...chosen, '--format', 'json'], {cwd: directory});
+    return stdout.split('\n').filter(Boolean).map((line) => {
+      const record = JSON.parse(line);
+      return [record.logical, String(record.error ?? record.sender_delay)];
+    });
+  };
+
+  test('a good file: its plans and its name; K410 again: its own map', async () => {
     await open('sender=1&receiver=2&count=53&metric=sender-delay');
     const file = write('four.txt', '# four tiles\n1440 0\n3 700\n');
     await page.setInputFiles('#topology-file', file);
@@ -205,16 +218,44 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
     assert.equal(await textOf('#topology-tiles'), '4');
     const planned = await runTool(['plan', '1', '2', '53', '--topology', 'four.txt'], {cwd: directory});
     assert.equal(await textOf('#plan-line'), planned.stdout);
-    const {stdout} = await runTool(['map', '--from', '1', '--topology', 'four.txt', '--format', 'json'], {cwd: directory});
-    const values = stdout.split('\n').filter(Boolean).map((line) => {
-      const record = JSON.parse(line);
-      return [record.logical, String(record.error ?? record.sender_delay)];
-    });
-    const cells = await page.locator('#chip g.tile').evaluateAll((groups) =>
-      groups.map((g) => [Number(g.dataset.logical), g.dataset.value]));
-    assert.deepEqual(cells.sort((a, b) => a[0] - b[0]), values);
+    assert.deepEqual(await cellValues(), await mapValues('four.txt'));
     await page.click('#use-k410');
-    assert.equal(await textOf('#topology-name'), 'K410');
+    await page.waitForFunction(() => document.getElementById('topology-name').textContent === 'K410');
+    assert.equal(await textOf('#plan-line'), (await runTool(['plan', '1', '2', '53'])).stdout);
+    assert.match(await textOf('#chip svg > title'), /, K410 topology$/);
+    assert.deepEqual(await cellValues(), await mapValues(null));
+  });
+
+  test('a file\'s view names it in the address; a link to it waits for the file', async () => {
+    const file = write('four.txt', '1440 0\n3 700\n');
+    const onFile = 'sender=1&receiver=2&count=53&metric=sender-delay&topology=four.txt';
+    const planned = await runTool(['plan', '1', '2', '53', '--topology', 'four.txt'], {cwd: directory});
+    await open('sender=1&receiver=2&count=53&metric=sender-delay');
+    await page.setInputFiles('#topology-file', file);
+    await expectView(`#${onFile}`);
+    await page.click('#use-k410');
+    await expectView('#sender=1&receiver=2&count=53&metric=sender-delay');
+    await page.goBack();  // the file again, from the page's memory
+    await expectView(`#${onFile}`);
+    assert.equal(await textOf('#topology-name'), 'four.txt');
+    assert.equal(await textOf('#plan-line'), planned.stdout);
+    await page.goBack();  // the view before the file: K410's
+    await expectView('#sender=1&receiver=2&count=53&metric=sender-delay');
+    assert.match(await textOf('#chip svg > title'), /, K410 topology$/);
+    // Opened afresh, the page has no file: it says so and plans nothing on K410.
+    await open(onFile);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.refused), `#${onFile}`);
+    assert.equal(await textOf('#plan-line'), '');
+    assert.match(await textOf('#message'), /^this view is of the topology file "four\.txt", which the page has not opened/);
+    await page.click('#use-k410');  // the same view on K410
+    await expectView('#sender=1&receiver=2&count=53&metric=sender-delay');
+    assert.equal(await textOf('#plan-line'), (await runTool(['plan', '1', '2', '53'])).stdout);
+    await page.goBack();
+    await page.waitForFunction((h) => document.documentElement.dataset.refused === h, `#${onFile}`);
+    await page.setInputFiles('#topology-file', file);
+    await expectView(`#${onFile}`);
+    assert.equal(await textOf('#plan-line'), planned.stdout);
+    assert.equal(await textOf('#message'), '');
   });
 
   const BAD_FILES = [
@@ -236,6 +277,86 @@ describe('topology files: the tool\'s reader, its messages, and the page stays o
       assert.equal(await textOf('#topology-name'), 'K410');
       assert.equal(await textOf('#topology-tiles'), '1472');
       assert.equal(await textOf('#plan-line'), lineBefore);
+    });
+  }
+});
+
+// Values the tool does not read, in the address or typed into a box: the
+// page says what the tool says of the same value, and draws no other view
+// in the address's name.
+const GOOD_VIEW = 'sender=90&receiver=136&count=53&metric=sender-delay';
+const REFUSED_ADDRESSES = [
+  {hash: 'sender=0&receiver=1&count=4294967296', tool: ['plan', '0', '1', '4294967296']},
+  {hash: 'sender=65536&receiver=1&count=53', tool: ['plan', '65536', '1', '53']},
+  {hash: 'sender=0&receiver=1&count=abc', tool: ['plan', '0', '1', 'abc']},
+  {hash: 'sender=0&receiver=1&count=1e3', tool: ['plan', '0', '1', '1e3']},
+  {hash: 'sender=0&receiver=1&count=53.9', tool: ['plan', '0', '1', '53.9']},
+  {hash: 'sender=-1&receiver=1&count=53', tool: ['plan', '-1', '1', '53']},
+  {hash: 'sender=0x10&receiver=1&count=53', tool: ['plan', '0x10', '1', '53']},
+  {hash: 'sender=0&receiver=&count=53', tool: ['plan', '0', '', '53']},
+  {hash: 'sender=0&receiver=1&count=53&metric=bogus', tool: ['map', '--metric', 'bogus']},
+  {hash: 'sender=0&receiver=1&count=53&metric=sender_delay', tool: ['map', '--metric', 'sender_delay']},
+];
+
+describe('an address with a value the tool refuses: its message, and no view in its name', () => {
+  for (const {hash, tool} of REFUSED_ADDRESSES) {
+    test(hash, async () => {
+      const expected = messageOf((await runTool(tool)).stderr, tool[0]);
+      // Opened afresh: nothing drawn.
+      await open(hash);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.refused), `#${hash}`);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.shown), undefined);
+      assert.equal(await textOf('#message'), expected);
+      assert.equal(await textOf('#plan-line'), '');
+      // After a view: that view stays, and says it is the one drawn.
+      await open(GOOD_VIEW);
+      const line = await textOf('#plan-line');
+      await page.evaluate((h) => { location.hash = h; }, `#${hash}`);
+      await page.waitForFunction((h) => document.documentElement.dataset.refused === h, `#${hash}`);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.shown), `#${GOOD_VIEW}`);
+      assert.equal(await textOf('#message'), expected);
+      assert.equal(await textOf('#plan-line'), line);
+    });
+  }
+
+  test('a metric in another case is the metric, as map --metric takes it', async () => {
+    await open('sender=90&receiver=136&count=53&metric=Mux-Time');
+    await expectView('#sender=90&receiver=136&count=53&metric=Mux-Time');
+    assert.match(await textOf('#chip svg > title'), /^mux time of 53-word transfers from logical tile 90 /);
+  });
+});
+
+const REFUSED_TYPING = [
+  {box: 'count', typed: '1e2'},
+  {box: 'count', typed: '4294967296'},
+  {box: 'count', typed: '-3'},
+  {box: 'count', typed: '53.5'},
+  {box: 'count', typed: ''},
+  {box: 'sender', typed: '0x10'},
+  {box: 'sender', typed: '65536'},
+];
+
+describe('a value typed into a box that the tool refuses: its message, the view stays', () => {
+  for (const {box, typed} of REFUSED_TYPING) {
+    test(`${box} ${JSON.stringify(typed)}`, async () => {
+      await open(GOOD_VIEW);
+      const line = await textOf('#plan-line');
+      const request = {sender: '90', receiver: '136', count: '53', [box]: typed};
+      const planned = await runTool(['plan', request.sender, request.receiver, request.count]);
+      await page.fill(`#${box}`, typed);
+      await page.press(`#${box}`, 'Enter');
+      await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+      assert.equal(await textOf('#message'), messageOf(planned.stderr, 'plan'));
+      assert.equal(await page.getAttribute(`#${box}`, 'aria-invalid'), 'true');
+      assert.equal(await hashOf(), `#${GOOD_VIEW}`);
+      assert.equal(await textOf('#plan-line'), line);
+      // The same box with a value the tool takes: its view, and no message.
+      await page.fill(`#${box}`, box === 'count' ? '64' : '91');
+      await page.press(`#${box}`, 'Enter');
+      await expectView(box === 'count' ? '#sender=90&receiver=136&count=64&metric=sender-delay'
+                                       : '#sender=91&receiver=136&count=53&metric=sender-delay');
+      assert.equal(await textOf('#message'), '');
+      assert.equal(await page.getAttribute(`#${box}`, 'aria-invalid'), null);
     });
   }
 });
@@ -276,6 +397,49 @@ describe('clicks, keys and the address', () => {
     assert.match(await textOf('#hover'), new RegExp(`^logical ${picked}, physical \\d+, row \\d+, position \\d+: `));
     await page.keyboard.press('Shift+Enter');
     await expectView(`#sender=${picked}&receiver=${picked}&count=53&metric=sender-delay`);
+  });
+
+  // Logical tile 0 is a number like any other, not "no tile".
+  const PICK_ZERO = [
+    {by: 'a click', pickZero: () => page.click('#chip g.tile[data-logical="0"]')},
+    {by: 'Enter', pickZero: async () => {
+      await page.focus('#chip');
+      await page.keyboard.press('ArrowLeft');  // from 90 (physical 1) to physical 0
+      assert.equal(await page.locator('#chip g.cursor').getAttribute('data-logical'), '0');
+      await page.keyboard.press('Enter');
+    }},
+  ];
+  for (const {by, pickZero} of PICK_ZERO) {
+    test(`logical tile 0 picked as the receiver by ${by} shows its plan`, async () => {
+      await open('sender=90&count=53&metric=sender-delay');
+      await pickZero();
+      await expectView('#sender=90&receiver=0&count=53&metric=sender-delay');
+      assert.equal(await textOf('#plan-line'), (await runTool(['plan', '90', '0', '53'])).stdout);
+      assert.equal(await page.locator('#chip g.receiver').getAttribute('data-logical'), '0');
+    });
+  }
+
+  test('an arrow at the edge of the picture keeps the selection where it is', async () => {
+    const errors = [];
+    const onError = (error) => errors.push(error.message);
+    page.on('pageerror', onError);
+    try {
+      await open('sender=90&receiver=136&count=53&metric=sender-delay');
+      const cursorAt = () => page.evaluate(() => document.querySelector('#chip g.cursor')?.dataset.physical ?? null);
+      await page.focus('#chip');
+      await page.keyboard.press('ArrowDown');  // from the receiver, on the bottom row: nowhere to go
+      assert.equal(await cursorAt(), null);
+      const corners = {ArrowUp: '4', ArrowLeft: '0', ArrowDown: '1408', ArrowRight: '1471'};
+      for (const [key, corner] of Object.entries(corners)) {
+        for (let i = 0; i < 64; ++i) await page.keyboard.press(key);
+        assert.equal(await cursorAt(), corner, `${key} to the edge`);
+        await page.keyboard.press(key);
+        assert.equal(await cursorAt(), corner, `${key} past the edge`);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      page.off('pageerror', onError);
+    }
   });
 
   test('the controls write the address, a link opens the view, Back goes to the one before', async () => {

@@ -109,6 +109,30 @@ TEST(MapSvg, EscapesTheTopologyFileNameAndTheRefusals) {
     EXPECT_EQ(svg.select_nodes("/svg/g[@class='empty']").size(), 24U * 64U - 3U);  // rows 0 to 23
 }
 
+// The picture the explorer draws carries each cell's value or refusal in
+// data-value; a refusal of a custom table holds quotes (K410 gives none), and
+// an unescaped one would end the attribute early and break the markup.
+TEST(MapSvg, DataAttributesEscapeARefusal) {
+    const Topology table({0, 1504, 2});
+    const auto map = tool::build_map(table, tool::MapMetric::SenderDelay,
+                                     tool::MapOrigin{.from = false, .logical = 0, .count = 53},
+                                     "table");
+    ASSERT_TRUE(map);
+    const std::string text = testing::written_by(
+        [&map](tool::OutputBuffer& out) { tool::write_map_svg(out, *map, false, true); });
+    EXPECT_NE(text.find(" data-value=\"Schedule(&quot;sender delay&quot;)\""), std::string::npos);
+
+    pugi::xml_document svg;
+    const auto parsed = svg.load_string(text.c_str());
+    ASSERT_TRUE(parsed) << parsed.description() << " at byte " << parsed.offset;
+    std::vector<std::string> values;
+    for (const auto& cell : svg.select_nodes("/svg/g[@class='tile']")) {
+        values.emplace_back(cell.node().attribute("data-value").value());
+    }
+    EXPECT_EQ(values,
+              (std::vector<std::string>{"DuplicateTile", "140", "Schedule(\"sender delay\")"}));
+}
+
 // A table given directly is not checked: logical 2 lies at the first physical
 // tile past the grid, logical 1 at its last position, logical 0 and 3 share
 // a position. Every cell drawn lies inside the picture.

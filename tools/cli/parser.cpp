@@ -196,9 +196,8 @@ private:
                 std::find_if(choices.begin(), choices.end(),
                              [&](const std::string& c) { return same_in_any_case(c, *value); });
             if (known == choices.end()) {
-                return command_prefix() + std::string(name) + ": " + single_quoted(*value) +
-                       " is not one of its values" +
-                       did_you_mean(*value, {choices.begin(), choices.end()}) + accepted(*option);
+                return command_prefix() + std::string(name) + ": " +
+                       not_a_choice(*value, {choices.begin(), choices.end()});
             }
             value = *known;
         }
@@ -211,7 +210,7 @@ private:
         if (option.choices.empty()) {
             return {};
         }
-        return "\nIt takes " + join_words(option.choices, "or") + '.';
+        return '\n' + takes_text({option.choices.begin(), option.choices.end()});
     }
 
     [[nodiscard]] std::string unknown_option(std::string_view name) const {

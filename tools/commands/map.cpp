@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 3> TRANSFER_OPTIONS{"--from", "--to", "--
 
 MapMetric chosen_metric(const Invocation& invocation) {
     const std::string_view name =
-        invocation.value("--metric").value_or(metric_name(MapMetric::SenderDelay));
+        invocation.value(METRIC_OPTION).value_or(metric_name(MapMetric::SenderDelay));
     for (const MetricDescription& metric : MAP_METRICS) {
         if (metric.name == name) {
             return metric.metric;
@@ -73,9 +73,10 @@ int run_map(const Invocation& invocation) {
         // ignored, and the user would read a map of something not asked for.
         for (const std::string_view option : TRANSFER_OPTIONS) {
             if (invocation.value(option)) {
-                report("map: " + std::string(option) + " is not used by --metric " +
-                       std::string(metric_name(metric)) + ": the " +
-                       std::string(metric_title(metric)) + " is a value of the tile alone");
+                report("map: " + std::string(option) + " is not used by " +
+                       std::string(METRIC_OPTION) + ' ' + std::string(metric_name(metric)) +
+                       ": the " + std::string(metric_title(metric)) +
+                       " is a value of the tile alone");
                 return EXIT_BAD_INPUT;
             }
         }
@@ -149,7 +150,7 @@ Command map_command() {
                     {.name = "--count",
                      .value_name = "WORDS",
                      .description = "Words per transfer (default 53)"},
-                    choice_option("--metric", "METRIC", "What each tile shows", metric_names(),
+                    choice_option(METRIC_OPTION, "METRIC", "What each tile shows", metric_names(),
                                   metric_name(MapMetric::SenderDelay)),
                     format_option(MAP_FORMATS),
                     {.name = "--labels",

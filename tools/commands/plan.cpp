@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "commands/common.hpp"
+#include "read/numbers.hpp"
 #include "render/explanation.hpp"
 #include "render/plan.hpp"
 #include "render/refusal.hpp"
@@ -14,10 +16,11 @@ namespace zarn_exchange::tool {
 namespace {
 
 int run_plan(const Invocation& invocation) {
-    const auto values = decimal_arguments(
-        "plan", std::array{DecimalArgument{"SENDER", invocation.arguments[0], MAX_TILE_ARGUMENT},
-                           DecimalArgument{"RECEIVER", invocation.arguments[1], MAX_TILE_ARGUMENT},
-                           DecimalArgument{"COUNT", invocation.arguments[2], MAX_COUNT_ARGUMENT}});
+    std::array<DecimalArgument, REQUEST_FIELDS.size()> arguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        arguments[i] = {REQUEST_FIELDS[i].name, invocation.arguments[i], REQUEST_FIELDS[i].maximum};
+    }
+    const auto values = decimal_arguments("plan", arguments);
     if (!values) {
         return values.error();
     }
@@ -63,13 +66,13 @@ Command plan_command() {
         .summary =
             "Plan one transfer of COUNT words from logical tile SENDER to logical tile "
             "RECEIVER and print both rows of instruction words.",
-        .arguments = {{.name = "SENDER",
+        .arguments = {{.name = REQUEST_FIELDS[0].name,
                        .description = "The sending logical tile (0 to " +
                                       std::to_string(MAX_TILE_ARGUMENT) + ")"},
-                      {.name = "RECEIVER",
+                      {.name = REQUEST_FIELDS[1].name,
                        .description = "The receiving logical tile (0 to " +
                                       std::to_string(MAX_TILE_ARGUMENT) + ")"},
-                      {.name = "COUNT",
+                      {.name = REQUEST_FIELDS[2].name,
                        .description = "The number of words to send (the planner accepts " +
                                       std::to_string(MIN_COUNT) + " to " +
                                       std::to_string(MAX_COUNT) + ")"}},

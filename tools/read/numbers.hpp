@@ -2,6 +2,7 @@
 // hexadecimal instruction words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -13,6 +14,18 @@ namespace zarn_exchange::tool {
 
 inline constexpr std::uint64_t MAX_TILE_ARGUMENT = 0xFFFF;
 inline constexpr std::uint64_t MAX_COUNT_ARGUMENT = 0xFFFFFFFF;
+
+// The numbers of a request in their order, named as `plan` names its
+// arguments and messages name a refused one.
+struct RequestField {
+    std::string_view name;
+    std::uint64_t maximum;
+};
+inline constexpr std::array<RequestField, 3> REQUEST_FIELDS{{
+    {"SENDER", MAX_TILE_ARGUMENT},
+    {"RECEIVER", MAX_TILE_ARGUMENT},
+    {"COUNT", MAX_COUNT_ARGUMENT},
+}};
 
 enum class NumberProblem {
     NotDecimal,

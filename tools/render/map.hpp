@@ -49,6 +49,9 @@ inline constexpr std::array<MetricDescription, 6> MAP_METRICS{{
     {MapMetric::Physical, "physical", "physical tile", "physical", false, false},
 }};
 
+// The option that chooses a map's metric by its name, and messages that name it.
+inline constexpr std::string_view METRIC_OPTION = "--metric";
+
 [[nodiscard]] constexpr const MetricDescription& describe(MapMetric metric) noexcept {
     return MAP_METRICS[static_cast<std::size_t>(metric)];
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/escape.hpp"
+#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -87,6 +88,20 @@ nearest_name(std::string_view typed, const std::vector<std::string_view>& known)
     // Qualified: with <iomanip> in the same unit, std::quoted would win by ADL.
     return "; did you mean " + tool::quoted(std::string(prefix) + std::string(*nearest), mark) +
            "?";
+}
+
+// "It takes text or json.": the values of a choice, a message's last line.
+[[nodiscard]] inline std::string takes_text(const std::vector<std::string_view>& choices) {
+    return "It takes " + join_words(choices, "or") + '.';
+}
+
+// A value given for a choice that is none of `choices`, as messages say it:
+//   'JSNO' is not one of its values; did you mean 'json'?
+//   It takes text or json.
+[[nodiscard]] inline std::string not_a_choice(std::string_view value,
+                                              const std::vector<std::string_view>& choices) {
+    return tool::quoted(value, '\'') + " is not one of its values" + did_you_mean(value, choices) +
+           '\n' + takes_text(choices);
 }
 
 }  // namespace zarn_exchange::tool
