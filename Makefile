@@ -131,8 +131,9 @@ install: tool-configure explorer-deps-of-install
 	  || { cat $(BUILD)/install.log >&2; echo "installing under $(PREFIX) failed" >&2; exit 1; }
 	@sed 's/^-- //' $(BUILD)/install.log >&2
 	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
-	  install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" && \
-	  echo "explorer page: $(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" >&2; fi
+	  cmake --install build/wasm --component explorer --prefix "$(PREFIX)" >build/wasm/install.log 2>&1 \
+	  && sed -n 's/^-- [A-Za-z-]*: /explorer page: /p' build/wasm/install.log >&2 \
+	  || { cat build/wasm/install.log >&2; echo "installing the explorer page under $(PREFIX) failed" >&2; exit 1; }; fi
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
