@@ -179,10 +179,11 @@ lint-format: lint-deps
 	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
 
 # The man page (mandoc -T lint) and the bash completion (shellcheck) as the
-# release build makes them.
+# release build makes them, and the Debian packages' maintainer scripts.
 lint-documents: tool-configure lint-deps
 	@cmake --build --preset $(PRESET) --target zarn_exchange_manual >&2
-	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash
+	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash \
+	  $(wildcard packaging/*/*inst.in packaging/*/*rm.in)
 
 # Over every source of the project the Clang build compiles (its compile
 # database), and the project's headers through the sources that include them.
