@@ -4,7 +4,8 @@
 # bash completion under PREFIX, `make test-sanitize` runs the suite again
 # under the sanitizers, `make test-clang` with Clang and libc++, `make lint`
 # checks the format and runs clang-tidy, `make bench` measures the speed and
-# `make fuzz` runs the fuzz targets under libFuzzer. Each installs the Debian
+# `make fuzz` runs the fuzz targets under libFuzzer, `make package` builds the
+# Debian packages and checks them with lintian. Each installs the Debian
 # packages it needs that are missing, and only those, when run as root
 # (deps/install_packages.sh); `make test-fresh` proves that on a bare Debian 12.
 
@@ -18,7 +19,8 @@ TOOL_PACKAGES := cmake ninja-build g++
 # The Python package, built and tested for Debian's /usr/bin/python3 (pip
 # builds a wheel of it); mypy holds its stubs to the module (stubtest) and to
 # users' code (--strict).
-PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-numpy python3-dev \
+PYTHON_BUILD_PACKAGES := pybind11-dev python3-dev
+PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
                    python3-pytest python3-venv python3-setuptools python3-wheel python3-mypy
 # The whole suite (make test), and the builds that build it again.
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
@@ -53,6 +55,13 @@ EXPLORER_PAGE := build/explorer/zarn-exchange-explorer.html
 INSTALL_EXPLORER := yes
 INSTALL_PACKAGES_OF_EXPLORER = $(if $(filter yes,$(INSTALL_EXPLORER)),$(EXPLORER_PACKAGES))
 
+# The Debian packages (make package): CPack's DEB generator packs what the
+# trees build/package/library, build/package/tool and build/wasm install,
+# telling programs by file(1); dpkg-shlibdeps (dpkg-dev) finds their
+# dependencies, lintian checks them.
+PACKAGE_DIR := build/package
+PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGES) file dpkg-dev lintian
+
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
 # (tests/fresh_machine.sh); FRESH_STEPS="test-sanitize lint" proves others.
 FRESH_STEPS := run install explorer test-explorer test
@@ -67,6 +76,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
+.PHONY: package package-deps
 .PHONY: test-fresh fresh-deps tool-deps tool-configure explorer-deps-of-install
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
@@ -77,6 +87,8 @@ help:
 	@echo "make install PREFIX=DIR  build (Release, not the tests) and install the library, its headers,"
 	@echo "            the zarn-exchange tool, its man page and bash completion, and the explorer page"
 	@echo "            (default /usr/local; INSTALL_EXPLORER=no leaves the page out)"
+	@echo "make package  build the Debian packages in $(PACKAGE_DIR)/debs (the library, -dev, the tool,"
+	@echo "            the explorer page, the Python module) and check them with lintian"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan), and the tests"
 	@echo "            that start threads under ThreadSanitizer (build/tsan); any sanitizer report fails it"
@@ -131,8 +143,9 @@ install: tool-configure explorer-deps-of-install
 	  || { cat $(BUILD)/install.log >&2; echo "installing under $(PREFIX) failed" >&2; exit 1; }
 	@sed 's/^-- //' $(BUILD)/install.log >&2
 	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
-	  install -Dm644 $(EXPLORER_PAGE) "$(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" && \
-	  echo "explorer page: $(PREFIX)/share/zarn-exchange/zarn-exchange-explorer.html" >&2; fi
+	  cmake --install build/wasm --component explorer --prefix "$(PREFIX)" >build/wasm/install.log 2>&1 \
+	  && sed -n 's/^-- [A-Za-z-]*: /explorer page: /p' build/wasm/install.log >&2 \
+	  || { cat build/wasm/install.log >&2; echo "installing the explorer page under $(PREFIX) failed" >&2; exit 1; }; fi
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 test-slow: configure
@@ -166,10 +179,11 @@ lint-format: lint-deps
 	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
 
 # The man page (mandoc -T lint) and the bash completion (shellcheck) as the
-# release build makes them.
+# release build makes them, and the Debian packages' maintainer scripts.
 lint-documents: tool-configure lint-deps
 	@cmake --build --preset $(PRESET) --target zarn_exchange_manual >&2
-	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash
+	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash \
+	  $(wildcard packaging/*/*inst.in packaging/*/*rm.in)
 
 # Over every source of the project the Clang build compiles (its compile
 # database), and the project's headers through the sources that include them.
@@ -218,6 +232,7 @@ fuzz-configure: fuzz-deps
 	@cmake --preset fuzz >&2
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
+package-deps: INSTALL_PACKAGES = $(PACKAGE_PACKAGES)
 tool-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES)
 explorer-deps: INSTALL_PACKAGES = $(EXPLORER_PACKAGES)
 explorer-deps-of-install: INSTALL_PACKAGES = $(INSTALL_PACKAGES_OF_EXPLORER)
@@ -226,7 +241,7 @@ clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
 lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
 fresh-deps: INSTALL_PACKAGES = mmdebstrap jq
-deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps:
+deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps:
 	@deps/install_packages.sh $(INSTALL_PACKAGES)
 
 # The page: configured and built in build/wasm, then copied out.
@@ -250,6 +265,34 @@ test-explorer: explorer explorer-test-deps tool-configure
 	  ZARN_EXCHANGE_EXPLORER_MODULE=$(CURDIR)/build/wasm/explorer/zarn-exchange-explorer.wasm \
 	  ZARN_EXCHANGE_EXPLORER_PAGE=$(CURDIR)/$(EXPLORER_PAGE) \
 	  node --test --test-concurrency=1 tests/explorer/
+
+# The two trees are configured afresh with Debian's build flags (hardening
+# included), which CMake takes from the environment on the first configure
+# only; the page is built as make explorer builds it. Old packages go first,
+# so that what is left in $(PACKAGE_DIR)/debs is what lintian passed.
+PACKAGE_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_FLAGS = CXXFLAGS="$$($(PACKAGE_BUILDFLAGS) CPPFLAGS) $$($(PACKAGE_BUILDFLAGS) CXXFLAGS)" \
+  LDFLAGS="$$($(PACKAGE_BUILDFLAGS) LDFLAGS)"
+package: LOGGED_CONSEQUENCE = ; no packages were made
+package: package-deps
+	@rm -rf $(PACKAGE_DIR)/tool/CMakeCache.txt $(PACKAGE_DIR)/library/CMakeCache.txt $(PACKAGE_DIR)/debs
+	@mkdir -p $(PACKAGE_DIR)/debs
+	@$(call logged,configuring the tool's tree,$(PACKAGE_DIR)/tool-configure.log,\
+	  $(PACKAGE_FLAGS) cmake --preset package-tool)
+	@$(call logged,building the tool,$(PACKAGE_DIR)/tool-build.log,cmake --build --preset package-tool)
+	@$(EXPLORER_BUILD)
+	@$(call logged,configuring the library's tree,$(PACKAGE_DIR)/library-configure.log,\
+	  $(PACKAGE_FLAGS) cmake --preset package-library)
+	@$(call logged,building the library and the Python module,$(PACKAGE_DIR)/library-build.log,\
+	  cmake --build --preset package-library)
+	@$(call logged,making the packages,$(PACKAGE_DIR)/cpack.log,\
+	  cpack --config $(PACKAGE_DIR)/library/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)/debs)
+	@rm -rf $(PACKAGE_DIR)/debs/_CPack_Packages
+	@lintian --fail-on error,warning $(PACKAGE_DIR)/debs/*.deb >$(PACKAGE_DIR)/lintian.log 2>&1 \
+	  || { cat $(PACKAGE_DIR)/lintian.log >&2; echo "lintian failed: the packages are in $(PACKAGE_DIR)/debs" >&2; exit 1; }
+	@for deb in $(PACKAGE_DIR)/debs/*.deb; do \
+	  echo "$$deb $$(du -k "$$deb" | cut -f1) KiB" >&2; done
+	@echo "lintian: no errors or warnings; install with apt-get install ./$(PACKAGE_DIR)/debs/*.deb" >&2
 
 # The documented commands, each on a bare Debian 12 root of its own, made with
 # mmdebstrap (kept in build/fresh as a pristine tarball) and unpacked afresh

@@ -1,5 +1,8 @@
 # Install rules: the library, its headers, a CMake package for
-# find_package(zarn_exchange CONFIG) and a pkg-config file.
+# find_package(zarn_exchange CONFIG) and a pkg-config file. Each file belongs
+# to a component, which the Debian packages are made of (ZarnPackage.cmake):
+# "library" holds what a program needs at run time, "development" what
+# building against the library needs.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -7,14 +10,15 @@ set(ZARN_EXCHANGE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/zarn_exchange")
 
 install(TARGETS zarn_exchange
     EXPORT zarn_exchange_targets
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
-    FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT library NAMELINK_COMPONENT development
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT library
+    FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
 install(EXPORT zarn_exchange_targets
     NAMESPACE zarn_exchange::
     FILE zarn_exchange-targets.cmake
-    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
+    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}"
+    COMPONENT development)
 
 configure_package_config_file(
     "${PROJECT_SOURCE_DIR}/cmake/zarn_exchange-config.cmake.in"
@@ -26,7 +30,8 @@ write_basic_package_version_file(
 install(FILES
     "${PROJECT_BINARY_DIR}/zarn_exchange-config.cmake"
     "${PROJECT_BINARY_DIR}/zarn_exchange-config-version.cmake"
-    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}")
+    DESTINATION "${ZARN_EXCHANGE_CMAKE_DIR}"
+    COMPONENT development)
 
 # The .pc file names the prefix it is installed under, which `cmake --install
 # --prefix` may change after the build: so it is written at install time,
@@ -37,6 +42,8 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/zarn_exchange.pc.in"
 install(CODE "
     set(ZARN_EXCHANGE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
     configure_file(\"${PROJECT_BINARY_DIR}/zarn_exchange.pc.in\"
-        \"${PROJECT_BINARY_DIR}/zarn_exchange.pc\" @ONLY)")
+        \"${PROJECT_BINARY_DIR}/zarn_exchange.pc\" @ONLY)"
+    COMPONENT development)
 install(FILES "${PROJECT_BINARY_DIR}/zarn_exchange.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+    COMPONENT development)

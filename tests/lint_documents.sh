@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The man page and the bash completion that the build makes, checked by
 # outside tools: `mandoc -T lint` (nothing to say: no error, warning or style
-# message, lines within 80 columns among them) and `shellcheck` (no finding).
-# Usage: tests/lint_documents.sh MAN_PAGE COMPLETION
+# message, lines within 80 columns among them) and `shellcheck` (no finding),
+# which also checks each SCRIPT (the Debian packages' maintainer scripts).
+# Usage: tests/lint_documents.sh MAN_PAGE COMPLETION [SCRIPT...]
 set -uo pipefail
 man_page=$1
 completion=$2
+shift 2
 status=0
 for program in mandoc shellcheck; do
   if ! command -v "$program" >/dev/null; then
@@ -19,5 +21,5 @@ if [ -n "$lint" ]; then
   echo "$lint" >&2
   status=1
 fi
-shellcheck "$completion" >&2 || status=1
+shellcheck "$completion" "$@" >&2 || status=1
 exit "$status"

@@ -1,0 +1,42 @@
+# Run by CPack (ZarnPackage.cmake) once the components are installed in its
+# staging folder, before it packs them: what Debian's policy asks of every
+# package and the install rules do not make. Each package gets
+#   usr/share/doc/PACKAGE/copyright      packaging/copyright
+#   usr/share/doc/PACKAGE/changelog.gz   CHANGELOG.md's releases, in the
+#                                        format of Debian's changelogs
+#                                        (ZarnDebianChangelog.cmake)
+# and its manual pages are compressed. Files are gzipped with -n, so that a
+# package holds no time stamp of the build.
+
+include("${CMAKE_CURRENT_LIST_DIR}/ZarnDebianChangelog.cmake")
+
+function(zarn_gzip file)
+    execute_process(COMMAND gzip -9 -n -f "${file}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+set(work "${CPACK_TEMPORARY_DIRECTORY}/zarn-debian-files")
+file(MAKE_DIRECTORY "${work}")
+zarn_debian_changelog("${CPACK_ZARN_CHANGELOG}" "${work}/changelog" "${CPACK_PACKAGE_NAME}"
+    "${CPACK_PACKAGE_VERSION}" "${CPACK_PACKAGE_CONTACT}")
+zarn_gzip("${work}/changelog")
+file(READ "${CPACK_ZARN_COPYRIGHT}" copyright)
+string(CONFIGURE "${copyright}" copyright @ONLY)
+
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+    string(TOUPPER "${component}" upper)
+    set(root "${CPACK_TEMPORARY_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX}")
+    if(NOT IS_DIRECTORY "${root}")
+        message(FATAL_ERROR "component ${component} installed nothing under ${root}")
+    endif()
+    set(doc "${root}/share/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
+    file(MAKE_DIRECTORY "${doc}")
+    file(WRITE "${doc}/copyright" "${copyright}")
+    file(COPY_FILE "${work}/changelog.gz" "${doc}/changelog.gz")
+    file(GLOB_RECURSE manuals "${root}/share/man/*")
+    foreach(manual IN LISTS manuals)
+        if(NOT manual MATCHES "\\.gz$")
+            zarn_gzip("${manual}")
+        endif()
+    endforeach()
+endforeach()
+file(REMOVE_RECURSE "${work}")
