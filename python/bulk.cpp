@@ -106,7 +106,10 @@ void register_bulk(py::module_& m) {
         std::to_string(zx::ROW_WORDS) +
         "), row 0 the sender's words, row 1 the\n"
         "receiver's; zeros where refused. errors: int8 array of shape (N,), -1 where planned,\n"
-        "else the refusal's ExchangeError index (ERROR_NAMES names them).\n"
+        "else the refusal's ExchangeError index. ERROR_NAMES names each, -1 included:\n"
+        "ERROR_NAMES[-1] is '" +
+        std::string(PLANNED_NAME) +
+        "', so np.array(ERROR_NAMES)[errors] names no variant for it.\n"
         "out: the plans array to fill instead of a new one, or a tuple (plans, errors) with\n"
         "either None; refused (TypeError, ValueError) when its dtype, shape or layout differ.\n"
         "Releases the GIL while it plans; gives request by request what point_to_point gives.";
@@ -120,7 +123,10 @@ void register_bulk(py::module_& m) {
         "(displacement, direction, mux_time, sender_delay, receiver_phase), as explain()\n"
         "finds them whatever the count: also where the start delay does not fit; zeros where\n"
         "refused. errors: int8 array of shape (N,), -1 where both tiles are found, else the\n"
-        "index of the refusal point_to_point gives the pair first (DuplicateTile or Tile).\n"
+        "index of the refusal point_to_point gives the pair first (DuplicateTile or Tile);\n"
+        "ERROR_NAMES names each, -1 as '" +
+        std::string(PLANNED_NAME) +
+        "'.\n"
         "out: the timings array to fill instead of a new one (its dtype that of a fresh\n"
         "result), or a tuple (timings, errors) with either None.\n"
         "Releases the GIL while it times; a histogram over all pairs needs no explain() per pair:\n\n"

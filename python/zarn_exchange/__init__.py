@@ -14,6 +14,9 @@ errors, and bulk planning into numpy arrays.
 
 Refusals raise ExchangeError (a ValueError) with the variant's index, name and
 payload; Topology.plan_many plans whole arrays of requests without the GIL.
+Its errors array holds -1 where planned, else the refusal's index; ERROR_NAMES
+names both, as its last entry is 'planned' (ERROR_NAMES[-1], and so
+np.array(ERROR_NAMES)[errors], names no variant for -1).
 Each plan offers a DEBUG record to the logger "zarn_exchange" when that logger
 is enabled for DEBUG.
 """
