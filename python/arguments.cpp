@@ -21,20 +21,21 @@ std::string out_of_range(std::string_view what, const std::string& value, std::u
     return std::string(what) + value + " is outside 0 to " + std::to_string(maximum);
 }
 
-// Checks every value of a contiguous array of Src against T, and keeps it.
+// Checks every value of a one-dimensional array of Src against T, and keeps
+// it. Read by its strides, whatever its layout; only an array of another
+// byte order is converted first.
 template <typename T, typename Src>
 std::vector<T> convert(const py::array& array, std::string_view name) {
-    const auto contiguous =
-        py::array_t<Src, py::array::c_style | py::array::forcecast>::ensure(array);
-    if (!contiguous) {
+    const auto typed = py::array_t<Src, py::array::forcecast>::ensure(array);
+    if (!typed) {
         throw py::error_already_set();
     }
-    const Src* data = contiguous.data();
-    const auto size = static_cast<std::size_t>(contiguous.size());
+    const auto data = typed.template unchecked<1>();
+    const auto size = static_cast<std::size_t>(data.shape(0));
     std::vector<T> values(size);
     constexpr auto maximum = std::numeric_limits<T>::max();
     for (std::size_t i = 0; i < size; ++i) {
-        const Src value = data[i];
+        const Src value = data(static_cast<py::ssize_t>(i));
         bool fits = true;
         if constexpr (std::is_signed_v<Src>) {
             fits = value >= 0 && static_cast<std::make_unsigned_t<Src>>(value) <= maximum;

@@ -75,6 +75,31 @@ def test_any_integer_array_like(k410, make):
     assert not plans[3].any()
 
 
+# Arrays already of a column's own type (uint16 tiles, uint32 counts) that are not contiguous.
+LAYOUTS = {
+    "every_other": lambda values: np.repeat(values, 2)[::2],
+    "reversed": lambda values: values[::-1].copy()[::-1],
+    "column_of_a_matrix": lambda values: np.stack([values, values ^ 1], axis=1)[:, 0],
+    "broadcast": lambda values: np.broadcast_to(values[:1], values.shape),
+}
+
+
+@pytest.mark.parametrize("layout", LAYOUTS.values(), ids=LAYOUTS.keys())
+def test_columns_of_their_own_type_read_by_their_strides(k410, layout):
+    rng = np.random.default_rng(11)
+    senders = layout(rng.integers(0, zx.K410_TILES + 3, 400).astype(np.uint16))
+    receivers = layout(rng.integers(0, zx.K410_TILES + 3, 400).astype(np.uint16))
+    counts = layout(rng.choice(np.array([0, 1, 53, 4148, 4149], np.uint32), 400))
+    assert not any(column.flags.c_contiguous for column in (senders, receivers, counts))
+    contiguous = [np.ascontiguousarray(column) for column in (senders, receivers, counts)]
+    assert_agrees(k410, senders, receivers, counts)
+    timings, errors = k410.timing_many(senders, receivers)
+    want_timings, want_errors = k410.timing_many(*contiguous[:2])
+    np.testing.assert_array_equal(errors, want_errors)
+    np.testing.assert_array_equal(timings, want_timings)
+    assert zx.Topology(senders).logical_to_physical.tolist() == senders.tolist()
+
+
 def test_empty(k410):
     plans, errors = k410.plan_many([], [], [])
     assert plans.shape == (0, 2, zx.ROW_WORDS) and plans.dtype == np.uint32
@@ -258,3 +283,12 @@ def test_timing_many_fills_out(k410):
 def test_timing_many_refused(k410, senders, receivers, out, error):
     with pytest.raises(error):
         k410.timing_many(senders, receivers, out=out)
+
+
+@pytest.mark.parametrize("receivers", [[1], [1, 2, 3, 4]], ids=["receivers_shorter", "receivers_longer"])
+def test_timing_many_lengths_checked_before_anything_is_timed(k410, receivers):
+    timings = np.full(3, 7, k410.timing_many([0], [1])[0].dtype)
+    errors = np.full(3, 7, np.int8)
+    with pytest.raises(ValueError, match="one length"):
+        k410.timing_many([0, 1, 2], receivers, out=(timings, errors))
+    assert all(field == 7 for timing in timings.tolist() for field in timing) and (errors == 7).all()
