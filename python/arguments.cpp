@@ -80,14 +80,16 @@ std::string dtype_name(const py::dtype& dtype) {
                                          : std::string(py::str(py::handle(dtype)));
 }
 
+// numpy's code of a dtype, byte order included: "'<u4'".
+std::string dtype_code(const py::dtype& dtype) { return py::repr(dtype.attr("str")); }
+
 std::string shape_text(const py::array& array) { return py::str(py::tuple(array.attr("shape"))); }
 
-// What a value is, as Python's messages name it: "None", "int", "str".
+}  // namespace
+
 std::string given_text(py::handle value) {
     return value.is_none() ? "None" : std::string(py::str(value.get_type().attr("__name__")));
 }
-
-}  // namespace
 
 bool is_integer(py::handle value) noexcept { return PyIndex_Check(value.ptr()) != 0; }
 
@@ -170,13 +172,19 @@ namespace {
 void check_out(const py::handle out, const py::dtype& dtype, const std::vector<py::ssize_t>& shape,
                std::string_view what) {
     if (!py::isinstance<py::array>(out)) {
-        raise(PyExc_TypeError, std::string(what) + " must be a numpy.ndarray, not " +
-                                   std::string(py::str(out.get_type().attr("__name__"))));
+        raise(PyExc_TypeError,
+              std::string(what) + " must be a numpy.ndarray, not " + given_text(out));
     }
     const auto array = py::reinterpret_borrow<py::array>(out);
     if (!array.dtype().equal(dtype)) {
-        raise(PyExc_TypeError, std::string(what) + " must have dtype " + dtype_name(dtype) +
-                                   ", not " + dtype_name(array.dtype()));
+        std::string wanted = dtype_name(dtype);
+        std::string given = dtype_name(array.dtype());
+        if (wanted == given) {
+            // The same type in the other byte order: named by numpy's codes.
+            wanted += " in this machine's byte order (" + dtype_code(dtype) + ")";
+            given = dtype_code(array.dtype());
+        }
+        raise(PyExc_TypeError, std::string(what) + " must have dtype " + wanted + ", not " + given);
     }
     const bool same_shape = static_cast<std::size_t>(array.ndim()) == shape.size() &&
                             std::equal(shape.begin(), shape.end(), array.shape());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace py = pybind11;
 [[nodiscard]] std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum);
 
 [[nodiscard]] bool is_integer(py::handle value) noexcept;
+
+// What a value is, as Python's messages name it: "None", "int", "str".
+[[nodiscard]] std::string given_text(py::handle value);
 
 // An unsigned argument of a C++ type, converted by the caster below.
 template <typename T>

@@ -22,15 +22,19 @@ namespace {
 namespace zx = zarn_exchange;
 
 // `out` as plan_many and timing_many take it: the first array, or a tuple
-// (first, errors) with either None.
+// (first, errors) with either None. As numpy's out=, a list is no tuple.
 std::pair<py::handle, py::handle> out_pair(py::handle out, std::string_view first) {
-    if (!py::isinstance<py::tuple>(out)) {
+    const std::string expected = "out must be the " + std::string(first) + " array or a tuple (" +
+                                 std::string(first) + ", errors)";
+    if (out.is_none() || py::isinstance<py::array>(out)) {
         return {out, Py_None};
+    }
+    if (!py::isinstance<py::tuple>(out)) {
+        throw py::type_error(expected + ", not " + given_text(out));
     }
     const auto pair = py::reinterpret_borrow<py::tuple>(out);
     if (pair.size() != 2) {
-        throw py::value_error("out must be the " + std::string(first) + " array or a tuple (" +
-                              std::string(first) + ", errors)");
+        throw py::value_error(expected + ", not a tuple of " + std::to_string(pair.size()));
     }
     return {pair[0], pair[1]};
 }

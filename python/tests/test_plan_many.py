@@ -156,6 +156,27 @@ def test_out_refused(k410, out, error):
         k410.plan_many([0, 1], [1, 2], [53, 53], out=out)
 
 
+OTHER_BYTE_ORDER = np.dtype(np.uint32).newbyteorder()
+
+
+# What is wrong with out, said as it is.
+@pytest.mark.parametrize("out, error, message", [
+    (np.zeros((2, 2, 9), OTHER_BYTE_ORDER), TypeError,
+     f"out (the plans) must have dtype uint32 in this machine's byte order ('{np.dtype(np.uint32).str}'), "
+     f"not '{OTHER_BYTE_ORDER.str}'"),
+    (np.zeros((2, 2, 9), np.uint16), TypeError, "out (the plans) must have dtype uint32, not uint16"),
+    ([np.zeros((2, 2, 9), np.uint32), np.zeros(2, np.int8)], TypeError,
+     "out must be the plans array or a tuple (plans, errors), not list"),
+    ((np.zeros((2, 2, 9), np.uint32),), ValueError,
+     "out must be the plans array or a tuple (plans, errors), not a tuple of 1"),
+    ((None, [0, 0]), TypeError, "out (the errors) must be a numpy.ndarray, not list"),
+], ids=["other_byte_order", "other_type", "list", "one_tuple", "errors_list"])
+def test_out_refused_says_why(k410, out, error, message):
+    with pytest.raises(error) as refused:
+        k410.plan_many([0, 1], [1, 2], [53, 53], out=out)
+    assert str(refused.value) == message
+
+
 def test_values_checked_before_anything_is_planned(k410):
     plans = np.full((3, 2, zx.ROW_WORDS), 7, np.uint32)
     with pytest.raises(OverflowError, match=r"counts\[2\]"):
