@@ -1,7 +1,7 @@
 """Types of the extension module; the package zarn_exchange re-exports them."""
 
 import enum
-from typing import Iterable, Optional, Sequence, SupportsIndex, Tuple, Union
+from typing import Any, Iterable, Optional, Sequence, SupportsIndex, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -45,6 +45,7 @@ class Plan:
     def sender(self) -> _Row: ...
     @property
     def receiver(self) -> _Row: ...
+    def __array__(self, dtype: npt.DTypeLike = None, copy: Optional[bool] = None) -> npt.NDArray[Any]: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
