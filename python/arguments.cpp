@@ -93,7 +93,7 @@ std::string given_text(py::handle value) {
 
 bool is_integer(py::handle value) noexcept { return PyIndex_Check(value.ptr()) != 0; }
 
-std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum) {
+std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum, std::string_view name) {
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!index) {
         throw py::error_already_set();
@@ -106,7 +106,8 @@ std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum) {
     if (overflow == 0 && number >= 0 && static_cast<unsigned long long>(number) <= maximum) {
         return static_cast<std::uint64_t>(number);
     }
-    raise(PyExc_OverflowError, out_of_range("", py::str(index), maximum));
+    raise(PyExc_OverflowError, out_of_range(name.empty() ? std::string() : std::string(name) + " ",
+                                            py::str(index), maximum));
 }
 
 template <typename T>

@@ -6,6 +6,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -20,21 +23,35 @@ namespace zarn_exchange::python {
 namespace py = pybind11;
 
 // A Python int, or anything with __index__ (numpy's integers), within
-// 0..maximum. Raises OverflowError outside it.
-[[nodiscard]] std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum);
+// 0..maximum. Raises OverflowError outside it, naming the value `name`.
+[[nodiscard]] std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum,
+                                             std::string_view name = {});
 
 [[nodiscard]] bool is_integer(py::handle value) noexcept;
 
 // What a value is, as Python's messages name it: "None", "int", "str".
 [[nodiscard]] std::string given_text(py::handle value);
 
-// An unsigned argument of a C++ type, converted by the caster below.
-template <typename T>
+// An argument's name as a template argument, so that the caster below can
+// say which argument is out of range.
+template <std::size_t N>
+struct ArgumentName {
+    std::array<char, N> text{};
+    // NOLINTNEXTLINE(google-explicit-constructor): made from a literal in a template argument
+    constexpr ArgumentName(const char (&name)[N]) { std::copy_n(name, N, text.begin()); }
+    [[nodiscard]] constexpr std::string_view view() const { return {text.data(), N - 1}; }
+};
+
+// An unsigned argument of a C++ type, converted by the caster below;
+// `Name` is the argument's name as py::arg gives it.
+template <typename T, ArgumentName Name>
 struct Unsigned {
     T value{};
 };
-using Tile = Unsigned<std::uint16_t>;
-using Word = Unsigned<std::uint32_t>;
+template <ArgumentName Name>
+using Tile = Unsigned<std::uint16_t, Name>;
+template <ArgumentName Name>
+using Word = Unsigned<std::uint32_t, Name>;
 
 // The values of a one-dimensional array-like of integers (a numpy array of
 // any integer type, or a sequence of ints), each checked against T before
@@ -73,20 +90,21 @@ extern template class Column<std::uint32_t>;
 
 namespace pybind11::detail {
 
-template <typename T>
-struct type_caster<zarn_exchange::python::Unsigned<T>> {
-    PYBIND11_TYPE_CASTER(zarn_exchange::python::Unsigned<T>, const_name("int"));
+template <typename T, zarn_exchange::python::ArgumentName Name>
+struct type_caster<zarn_exchange::python::Unsigned<T, Name>> {
+    using Argument = zarn_exchange::python::Unsigned<T, Name>;  // no comma in the macro
+    PYBIND11_TYPE_CASTER(Argument, const_name("int"));
 
     bool load(handle source, bool /*convert*/) {
         if (!zarn_exchange::python::is_integer(source)) {
             return false;  // pybind11 raises TypeError
         }
-        value.value = static_cast<T>(
-            zarn_exchange::python::checked_unsigned(source, std::numeric_limits<T>::max()));
+        value.value = static_cast<T>(zarn_exchange::python::checked_unsigned(
+            source, std::numeric_limits<T>::max(), Name.view()));
         return true;
     }
 
-    static handle cast(const zarn_exchange::python::Unsigned<T>& source, return_value_policy,
+    static handle cast(const zarn_exchange::python::Unsigned<T, Name>& source, return_value_policy,
                        handle) {
         return PyLong_FromUnsignedLongLong(source.value);
     }
