@@ -111,7 +111,7 @@ std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum, std::str
 }
 
 template <typename T>
-Column<T>::Column(py::handle values, std::string_view name) {
+Column<T>::Column(py::handle values, std::string_view name, Scalar scalar) {
     const py::module_ numpy = py::module_::import("numpy");
     py::array array = numpy.attr("asarray")(values);
     // numpy makes a list of ints some of which need 64 unsigned bits float64;
@@ -119,6 +119,13 @@ Column<T>::Column(py::handle values, std::string_view name) {
     if (!py::isinstance<py::array>(values) && array.dtype().kind() != 'i' &&
         array.dtype().kind() != 'u') {
         array = numpy.attr("asarray")(values, py::arg("dtype") = "O");
+    }
+    if (array.ndim() == 0 && scalar == Scalar::Broadcast && is_integer(values)) {
+        converted_.push_back(
+            static_cast<T>(checked_unsigned(values, std::numeric_limits<T>::max(), name)));
+        view_ = converted_;
+        single_ = true;
+        return;
     }
     if (array.ndim() == 0 && !py::isinstance<py::array>(values)) {
         // A single value, not a sequence: named as what it is.
@@ -144,8 +151,9 @@ Column<T>::Column(py::handle values, std::string_view name) {
                 raise(PyExc_TypeError,
                       std::string(name) + "[" + std::to_string(i) + "] is not an integer");
             }
-            converted_.push_back(
-                static_cast<T>(checked_unsigned(items[i], std::numeric_limits<T>::max())));
+            converted_.push_back(static_cast<T>(
+                checked_unsigned(items[i], std::numeric_limits<T>::max(),
+                                 std::string(name) + "[" + std::to_string(i) + "] =")));
         }
     } else if (kind == 'i' || kind == 'u') {
         if (array.dtype().is(py::dtype::of<T>()) && (array.flags() & py::array::c_style) != 0) {
@@ -161,6 +169,14 @@ Column<T>::Column(py::handle values, std::string_view name) {
               std::string(name) + " must hold integers, not " + dtype_name(array.dtype()));
     }
     view_ = converted_;
+}
+
+template <typename T>
+void Column<T>::broadcast(std::size_t n) {
+    if (single_) {
+        converted_.assign(n, converted_.front());
+        view_ = converted_;
+    }
 }
 
 template class Column<std::uint16_t>;

@@ -57,20 +57,29 @@ using Word = Unsigned<std::uint32_t, Name>;
 // any integer type, or a sequence of ints), each checked against T before
 // any is used. An array that already is of T, one-dimensional and
 // contiguous, is read where it lies.
+// Whether a single integer stands for a column of it, as numpy broadcasts a
+// scalar against arrays (plan_many's counts), or is refused (a table).
+enum class Scalar : std::uint8_t { Refused, Broadcast };
+
 template <typename T>
 class Column {
 public:
     // `name` names the argument in the messages of the errors raised:
     // TypeError (not integers), ValueError (not one-dimensional),
     // OverflowError (a value outside T, with its index).
-    Column(py::handle values, std::string_view name);
+    Column(py::handle values, std::string_view name, Scalar scalar = Scalar::Refused);
 
     [[nodiscard]] std::span<const T> values() const noexcept { return view_; }
+    // A single integer given (Scalar::Broadcast): its length is the others'.
+    [[nodiscard]] bool single() const noexcept { return single_; }
+    // A single integer becomes n of itself; an array stays as it is.
+    void broadcast(std::size_t n);
 
 private:
     py::object kept_;  // the array read in place
     std::vector<T> converted_;
     std::span<const T> view_;
+    bool single_ = false;
 };
 
 extern template class Column<std::uint16_t>;

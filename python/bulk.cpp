@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "arguments.hpp"
 #include "bindings.hpp"
@@ -39,18 +41,50 @@ std::pair<py::handle, py::handle> out_pair(py::handle out, std::string_view firs
     return {pair[0], pair[1]};
 }
 
+// N, the one length of columns given together, each an array of N values or
+// a single integer that stands for N of itself (numpy's broadcasting of a
+// scalar); single integers are then made N long. `names` says them in the
+// messages: "senders, receivers and counts".
+template <typename... Columns>
+std::size_t broadcast_columns(std::string_view names, Columns&... columns) {
+    std::optional<std::size_t> n;
+    bool same = true;
+    const auto measure = [&](const auto& column) {
+        if (column.single()) {
+            return;
+        }
+        same = same && (!n || *n == column.values().size());
+        n = n.value_or(column.values().size());
+    };
+    (measure(columns), ...);
+    if (!n) {
+        throw py::value_error(std::string(names) +
+                              " are all single integers: give at least one as an array");
+    }
+    if (!same) {
+        std::vector<std::string> lengths;
+        const auto say = [&](const auto& column) {
+            lengths.push_back(column.single() ? "a single integer"
+                                              : std::to_string(column.values().size()));
+        };
+        (say(columns), ...);
+        std::string text;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            text += (i == 0 ? "" : i + 1 == lengths.size() ? " and " : ", ") + lengths[i];
+        }
+        throw py::value_error(std::string(names) + " must have one length, not " + text);
+    }
+    (columns.broadcast(*n), ...);
+    return *n;
+}
+
 py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle receivers,
                     py::handle counts, py::handle out) {
-    const Column<std::uint16_t> sender_column(senders, "senders");
-    const Column<std::uint16_t> receiver_column(receivers, "receivers");
-    const Column<std::uint32_t> count_column(counts, "counts");
-    const std::size_t n = sender_column.values().size();
-    if (receiver_column.values().size() != n || count_column.values().size() != n) {
-        throw py::value_error("senders, receivers and counts must have one length, not " +
-                              std::to_string(n) + ", " +
-                              std::to_string(receiver_column.values().size()) + " and " +
-                              std::to_string(count_column.values().size()));
-    }
+    Column<std::uint16_t> sender_column(senders, "senders", Scalar::Broadcast);
+    Column<std::uint16_t> receiver_column(receivers, "receivers", Scalar::Broadcast);
+    Column<std::uint32_t> count_column(counts, "counts", Scalar::Broadcast);
+    const std::size_t n = broadcast_columns("senders, receivers and counts", sender_column,
+                                            receiver_column, count_column);
     const auto [plans_given, errors_given] = out_pair(out, "plans");
     auto plans = plans_out(plans_given, n);
     auto errors = errors_out(errors_given, n);
@@ -69,14 +103,10 @@ py::tuple plan_many(const zx::Topology& topology, py::handle senders, py::handle
 
 py::tuple timing_many(const zx::Topology& topology, py::handle senders, py::handle receivers,
                       py::handle out) {
-    const Column<std::uint16_t> sender_column(senders, "senders");
-    const Column<std::uint16_t> receiver_column(receivers, "receivers");
-    const std::size_t n = sender_column.values().size();
-    if (receiver_column.values().size() != n) {
-        throw py::value_error("senders and receivers must have one length, not " +
-                              std::to_string(n) + " and " +
-                              std::to_string(receiver_column.values().size()));
-    }
+    Column<std::uint16_t> sender_column(senders, "senders", Scalar::Broadcast);
+    Column<std::uint16_t> receiver_column(receivers, "receivers", Scalar::Broadcast);
+    const std::size_t n =
+        broadcast_columns("senders and receivers", sender_column, receiver_column);
     const auto [timings_given, errors_given] = out_pair(out, "timings");
     auto timings = timings_out(timings_given, n);
     auto errors = errors_out(errors_given, n);
@@ -102,7 +132,8 @@ void register_bulk(py::module_& m) {
         "Plans N requests at once: plans, errors = topology.plan_many(senders, receivers, "
         "counts).\n\n"
         "senders, receivers, counts: array-likes of one length N (numpy arrays of any integer\n"
-        "type, or sequences of ints); every value is checked against its C++ type (tiles\n" +
+        "type, or sequences of ints), or single integers, each of which stands for N of itself\n"
+        "as numpy broadcasts a scalar; every value is checked against its C++ type (tiles\n" +
         doc_range(0, std::numeric_limits<std::uint16_t>::max()) + ", counts " +
         doc_range(0, std::numeric_limits<std::uint32_t>::max()) +
         ") before anything is planned: OverflowError otherwise.\n"
@@ -122,7 +153,8 @@ void register_bulk(py::module_& m) {
 
     const std::string timing_doc =
         "Times N pairs at once: timings, errors = topology.timing_many(senders, receivers).\n\n"
-        "senders, receivers: array-likes of one length N, checked as plan_many checks them.\n"
+        "senders, receivers: array-likes of one length N or single integers, checked as\n"
+        "plan_many checks them.\n"
         "timings: numpy structured array of shape (N,) with the fields of Timing\n"
         "(displacement, direction, mux_time, sender_delay, receiver_phase), as explain()\n"
         "finds them whatever the count: also where the start delay does not fit; zeros where\n"

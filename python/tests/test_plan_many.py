@@ -100,6 +100,25 @@ def test_columns_of_their_own_type_read_by_their_strides(k410, layout):
     assert zx.Topology(senders).logical_to_physical.tolist() == senders.tolist()
 
 
+@pytest.mark.parametrize("senders, receivers, counts", [
+    ([0, 7, 780, 5], [1, 0, 0, 5], 53),
+    ([0, 7, 780, 5], 1, [53, 53, 1, 0]),
+    (np.uint16(5), [1, 0, 6, 5], np.array(53)),
+    ([], 1, 53),
+], ids=["count", "receiver", "numpy_scalars", "empty"])
+def test_single_integer_stands_for_a_column_of_it(k410, senders, receivers, counts):
+    columns = [np.ascontiguousarray(column) for column in np.broadcast_arrays(senders, receivers, counts)]
+    assert len(columns[0]) in (0, 4)
+    plans, errors = k410.plan_many(senders, receivers, counts)
+    want_plans, want_errors = expected_plans(k410, *columns)
+    np.testing.assert_array_equal(errors, want_errors)
+    np.testing.assert_array_equal(plans, want_plans)
+    timings, timing_errors = k410.timing_many(senders, receivers)
+    want_timings, want_timing_errors = k410.timing_many(*columns[:2])
+    np.testing.assert_array_equal(timing_errors, want_timing_errors)
+    np.testing.assert_array_equal(timings, want_timings)
+
+
 def test_empty(k410):
     plans, errors = k410.plan_many([], [], [])
     assert plans.shape == (0, 2, zx.ROW_WORDS) and plans.dtype == np.uint32
@@ -223,7 +242,17 @@ def test_arrays_refused(k410, senders, receivers, counts, error):
      "senders must be a one-dimensional array-like of integers, not None"),
     (lambda t: t.plan_many([0], "1", [53]), TypeError,
      "receivers must be a one-dimensional array-like of integers, not str"),
-    (lambda t: t.plan_many([0], [1], 53), ValueError, "counts must be one-dimensional, not int"),
+    (lambda t: t.plan_many([0], [1], 53.0), TypeError,
+     "counts must be a one-dimensional array-like of integers, not float"),
+    (lambda t: t.plan_many(0, 1, 53), ValueError,
+     "senders, receivers and counts are all single integers: give at least one as an array"),
+    (lambda t: t.plan_many([0, 1], [1], 53), ValueError,
+     "senders, receivers and counts must have one length, not 2, 1 and a single integer"),
+    (lambda t: t.plan_many([0], [1], -1), OverflowError, "counts -1 is outside 0 to 4294967295"),
+    (lambda t: t.plan_many([0], [1], [2**70]), OverflowError,
+     r"counts\[0\] = 1180591620717411303424 is outside 0 to 4294967295"),
+    (lambda t: t.timing_many([0], [1, 2]), ValueError,
+     "senders and receivers must have one length, not 1 and 2"),
     (lambda t: t.timing_many([0], None), TypeError,
      "receivers must be a one-dimensional array-like of integers, not None"),
     (lambda t: zx.Topology.from_table("012"), TypeError,
@@ -234,7 +263,8 @@ def test_arrays_refused(k410, senders, receivers, counts, error):
      "table must be a one-dimensional array-like of integers, not float"),
     (lambda t: t.plan_many(np.zeros((1, 1), np.uint16), [1], [53]), ValueError,
      r"senders must be one-dimensional, not of shape \(1, 1\)"),
-], ids=["none", "str", "int", "timing_many_none", "table_str", "table_bytes", "table_float", "two_dimensional"])
+], ids=["none", "str", "float", "all_single", "lengths_with_single", "single_negative", "huge_int",
+        "timing_many_lengths", "timing_many_none", "table_str", "table_bytes", "table_float", "two_dimensional"])
 def test_what_was_given_is_named(k410, call, error, message):
     with pytest.raises(error, match=f"^{message}$"):
         call(k410)
