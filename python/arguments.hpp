@@ -37,7 +37,7 @@ namespace py = pybind11;
 template <std::size_t N>
 struct ArgumentName {
     std::array<char, N> text{};
-    // NOLINTNEXTLINE(google-explicit-constructor): made from a literal in a template argument
+    // Implicit: made from the string literal written as the template argument.
     constexpr ArgumentName(const char (&name)[N]) { std::copy_n(name, N, text.begin()); }
     [[nodiscard]] constexpr std::string_view view() const { return {text.data(), N - 1}; }
 };
