@@ -30,7 +30,7 @@ foreach(header IN LISTS headers)
     string(REGEX MATCHALL "error:" error_lines "${errors}${output}")
     list(LENGTH error_lines error_count)
     if(result EQUAL 0 OR NOT error_count EQUAL 1 OR NOT errors MATCHES
-            "zarn_exchange needs std::expected, which this standard library does not give")
+            "zarn_exchange needs std::expected: use GCC 12\\+, or Clang 16\\+ with -stdlib=libc\\+\\+")
         message(FATAL_ERROR "<${header}> with ${CLANG} -std=c++2b says (status ${result}):\n${errors}")
     endif()
 endforeach()

@@ -12,7 +12,7 @@
 #if __cplusplus <= 202002L
 #error "zarn_exchange needs C++23: compile with -std=c++23 (-std=c++2b with Clang 16)"
 #elif !defined(__cpp_lib_expected) || __cpp_lib_expected < 202202L
-#error "zarn_exchange needs std::expected, which this standard library does not give in C++23 mode: use GCC 12 or newer with its libstdc++, or Clang 16 or newer with libc++ (-stdlib=libc++)"
+#error "zarn_exchange needs std::expected: use GCC 12+, or Clang 16+ with -stdlib=libc++"
 #else
 #define ZARN_EXCHANGE_LANGUAGE_SUPPORTED 1
 #endif
