@@ -21,20 +21,21 @@ std::string out_of_range(std::string_view what, const std::string& value, std::u
     return std::string(what) + value + " is outside 0 to " + std::to_string(maximum);
 }
 
-// Checks every value of a contiguous array of Src against T, and keeps it.
+// Checks every value of a one-dimensional array of Src against T, and keeps
+// it. Read by its strides, whatever its layout; only an array of another
+// byte order is converted first.
 template <typename T, typename Src>
 std::vector<T> convert(const py::array& array, std::string_view name) {
-    const auto contiguous =
-        py::array_t<Src, py::array::c_style | py::array::forcecast>::ensure(array);
-    if (!contiguous) {
+    const auto typed = py::array_t<Src, py::array::forcecast>::ensure(array);
+    if (!typed) {
         throw py::error_already_set();
     }
-    const Src* data = contiguous.data();
-    const auto size = static_cast<std::size_t>(contiguous.size());
+    const auto data = typed.template unchecked<1>();
+    const auto size = static_cast<std::size_t>(data.shape(0));
     std::vector<T> values(size);
     constexpr auto maximum = std::numeric_limits<T>::max();
     for (std::size_t i = 0; i < size; ++i) {
-        const Src value = data[i];
+        const Src value = data(static_cast<py::ssize_t>(i));
         bool fits = true;
         if constexpr (std::is_signed_v<Src>) {
             fits = value >= 0 && static_cast<std::make_unsigned_t<Src>>(value) <= maximum;
@@ -79,18 +80,20 @@ std::string dtype_name(const py::dtype& dtype) {
                                          : std::string(py::str(py::handle(dtype)));
 }
 
+// numpy's code of a dtype, byte order included: "'<u4'".
+std::string dtype_code(const py::dtype& dtype) { return py::repr(dtype.attr("str")); }
+
 std::string shape_text(const py::array& array) { return py::str(py::tuple(array.attr("shape"))); }
 
-// What a value is, as Python's messages name it: "None", "int", "str".
+}  // namespace
+
 std::string given_text(py::handle value) {
     return value.is_none() ? "None" : std::string(py::str(value.get_type().attr("__name__")));
 }
 
-}  // namespace
-
 bool is_integer(py::handle value) noexcept { return PyIndex_Check(value.ptr()) != 0; }
 
-std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum) {
+std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum, std::string_view name) {
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!index) {
         throw py::error_already_set();
@@ -103,11 +106,12 @@ std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum) {
     if (overflow == 0 && number >= 0 && static_cast<unsigned long long>(number) <= maximum) {
         return static_cast<std::uint64_t>(number);
     }
-    raise(PyExc_OverflowError, out_of_range("", py::str(index), maximum));
+    raise(PyExc_OverflowError, out_of_range(name.empty() ? std::string() : std::string(name) + " ",
+                                            py::str(index), maximum));
 }
 
 template <typename T>
-Column<T>::Column(py::handle values, std::string_view name) {
+Column<T>::Column(py::handle values, std::string_view name, Scalar scalar) {
     const py::module_ numpy = py::module_::import("numpy");
     py::array array = numpy.attr("asarray")(values);
     // numpy makes a list of ints some of which need 64 unsigned bits float64;
@@ -115,6 +119,13 @@ Column<T>::Column(py::handle values, std::string_view name) {
     if (!py::isinstance<py::array>(values) && array.dtype().kind() != 'i' &&
         array.dtype().kind() != 'u') {
         array = numpy.attr("asarray")(values, py::arg("dtype") = "O");
+    }
+    if (array.ndim() == 0 && scalar == Scalar::Broadcast && is_integer(values)) {
+        converted_.push_back(
+            static_cast<T>(checked_unsigned(values, std::numeric_limits<T>::max(), name)));
+        view_ = converted_;
+        single_ = true;
+        return;
     }
     if (array.ndim() == 0 && !py::isinstance<py::array>(values)) {
         // A single value, not a sequence: named as what it is.
@@ -140,8 +151,9 @@ Column<T>::Column(py::handle values, std::string_view name) {
                 raise(PyExc_TypeError,
                       std::string(name) + "[" + std::to_string(i) + "] is not an integer");
             }
-            converted_.push_back(
-                static_cast<T>(checked_unsigned(items[i], std::numeric_limits<T>::max())));
+            converted_.push_back(static_cast<T>(
+                checked_unsigned(items[i], std::numeric_limits<T>::max(),
+                                 std::string(name) + "[" + std::to_string(i) + "] =")));
         }
     } else if (kind == 'i' || kind == 'u') {
         if (array.dtype().is(py::dtype::of<T>()) && (array.flags() & py::array::c_style) != 0) {
@@ -159,6 +171,14 @@ Column<T>::Column(py::handle values, std::string_view name) {
     view_ = converted_;
 }
 
+template <typename T>
+void Column<T>::broadcast(std::size_t n) {
+    if (single_) {
+        converted_.assign(n, converted_.front());
+        view_ = converted_;
+    }
+}
+
 template class Column<std::uint16_t>;
 template class Column<std::uint32_t>;
 
@@ -169,13 +189,19 @@ namespace {
 void check_out(const py::handle out, const py::dtype& dtype, const std::vector<py::ssize_t>& shape,
                std::string_view what) {
     if (!py::isinstance<py::array>(out)) {
-        raise(PyExc_TypeError, std::string(what) + " must be a numpy.ndarray, not " +
-                                   std::string(py::str(out.get_type().attr("__name__"))));
+        raise(PyExc_TypeError,
+              std::string(what) + " must be a numpy.ndarray, not " + given_text(out));
     }
     const auto array = py::reinterpret_borrow<py::array>(out);
     if (!array.dtype().equal(dtype)) {
-        raise(PyExc_TypeError, std::string(what) + " must have dtype " + dtype_name(dtype) +
-                                   ", not " + dtype_name(array.dtype()));
+        std::string wanted = dtype_name(dtype);
+        std::string given = dtype_name(array.dtype());
+        if (wanted == given) {
+            // The same type in the other byte order: named by numpy's codes.
+            wanted += " in this machine's byte order (" + dtype_code(dtype) + ")";
+            given = dtype_code(array.dtype());
+        }
+        raise(PyExc_TypeError, std::string(what) + " must have dtype " + wanted + ", not " + given);
     }
     const bool same_shape = static_cast<std::size_t>(array.ndim()) == shape.size() &&
                             std::equal(shape.begin(), shape.end(), array.shape());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "zarn_exchange/error.hpp"
@@ -46,6 +47,10 @@ T value_or_raise(std::expected<T, ExchangeError> result, Message&& message) {
         return *result;
     }
 }
+
+// ERROR_NAMES's last entry, so that the bulk calls' -1 (nothing refused)
+// names no variant.
+inline constexpr std::string_view PLANNED_NAME = "planned";
 
 // How docstrings give a range of values: "1..4148".
 [[nodiscard]] inline std::string doc_range(std::int64_t low, std::int64_t high) {

@@ -194,10 +194,14 @@ void register_errors(py::module_& module) {
     }
     module.attr("ExchangeError") = py::handle(exchange_error_type);
     module.attr("TopologyError") = py::handle(topology_error_type);
-    py::tuple names(VARIANT_NAMES.size());
+    // The variants' names by index, then PLANNED_NAME: the bulk calls mark a
+    // request that is not refused with -1, and ERROR_NAMES[-1] (numpy's
+    // fancy indexing alike) must not name a variant for it.
+    py::tuple names(VARIANT_NAMES.size() + 1);
     for (std::size_t i = 0; i < VARIANT_NAMES.size(); ++i) {
         names[i] = VARIANT_NAMES[i];
     }
+    names[VARIANT_NAMES.size()] = PLANNED_NAME;
     module.attr("ERROR_NAMES") = names;
     // For the tests that hold the stubs to the variants.
     module.attr("_ERROR_PAYLOADS") = [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -64,7 +64,7 @@ void register_topology(py::module_& m) {
             "A copy of the table, as a numpy uint16 array.")
         .def(
             "physical",
-            [](const zx::Topology& t, Tile logical) {
+            [](const zx::Topology& t, Tile<"logical"> logical) {
                 return value_or_raise(t.physical(logical.value), [&](const ExchangeError&) {
                     return tool::missing_tile("logical tile", logical.value, t.size());
                 });
@@ -73,12 +73,15 @@ void register_topology(py::module_& m) {
             "The physical tile of a logical tile; ExchangeError Tile past the table's end.")
         .def(
             "logical",
-            [](const zx::Topology& t, Tile physical) { return t.logical(physical.value); },
+            [](const zx::Topology& t, Tile<"physical"> physical) {
+                return t.logical(physical.value);
+            },
             py::arg("physical"),
             "The logical tile placed on a physical tile (the first, where several are); None where none is.")
         .def(
             "point_to_point",
-            [](const zx::Topology& t, Tile sender, Tile receiver, Word count) {
+            [](const zx::Topology& t, Tile<"sender"> sender, Tile<"receiver"> receiver,
+               Word<"count"> count) {
                 zarn_exchange::python::follow_logging_level();
                 return value_or_raise(t.point_to_point(sender.value, receiver.value, count.value),
                                       [&](const ExchangeError&) {
@@ -97,7 +100,8 @@ void register_topology(py::module_& m) {
                 .c_str())
         .def(
             "explain",
-            [](const zx::Topology& t, Tile sender, Tile receiver, Word count) {
+            [](const zx::Topology& t, Tile<"sender"> sender, Tile<"receiver"> receiver,
+               Word<"count"> count) {
                 zarn_exchange::python::follow_logging_level();
                 return t.explain(sender.value, receiver.value, count.value);
             },

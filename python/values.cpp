@@ -171,6 +171,26 @@ void register_values(py::module_& m) {
             ("The receiving tile's " + number_word(zx::ROW_WORDS) +
              " words (always 7 of them, then zeros).")
                 .c_str())
+        .def(
+            "__array__",
+            [](const zx::Plan& plan, const py::object& dtype, const py::object& copy) {
+                if (!copy.is_none() && !py::cast<bool>(copy)) {
+                    throw py::value_error("a Plan's words are always copied into a new array");
+                }
+                py::array_t<std::uint32_t> words(
+                    {py::ssize_t{2}, static_cast<py::ssize_t>(zx::ROW_WORDS)});
+                auto view = words.mutable_unchecked<2>();
+                for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(zx::ROW_WORDS); ++i) {
+                    view(0, i) = plan.sender[static_cast<std::size_t>(i)];
+                    view(1, i) = plan.receiver[static_cast<std::size_t>(i)];
+                }
+                return dtype.is_none() ? py::object(words) : words.attr("astype")(dtype);
+            },
+            py::arg("dtype") = py::none(), py::arg("copy") = py::none(),
+            ("np.asarray(plan): its words as plan_many lays out a plan, a uint32 array of\n"
+             "shape (2, " +
+             std::to_string(zx::ROW_WORDS) + "), row 0 the sender's and row 1 the receiver's.")
+                .c_str())
         .def(py::self == py::self)
         .def("__hash__",
              [](const zx::Plan& plan) {

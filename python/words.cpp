@@ -60,7 +60,7 @@ void register_words(py::module_& m) {
     // ---- Free functions ----
     m.def(
         "k410_logical_to_physical",
-        [](Tile logical) { return zx::k410_logical_to_physical(logical.value); },
+        [](Tile<"logical"> logical) { return zx::k410_logical_to_physical(logical.value); },
         py::arg("logical"),
         ("The physical tile of a logical tile on the K410 layout.\n\nDefined for " +
          doc_range(0, std::numeric_limits<std::uint16_t>::max()) + ", but from " +
@@ -77,7 +77,7 @@ void register_words(py::module_& m) {
             .c_str());
     m.def(
         "validate_count",
-        [](Word count) {
+        [](Word<"count"> count) {
             value_or_raise(zx::validate_count(count.value),
                            [&](const ExchangeError&) { return tool::count_refusal(count.value); });
         },
@@ -86,14 +86,16 @@ void register_words(py::module_& m) {
          std::to_string(zx::MAX_COUNT) + "; raises ExchangeError Count otherwise.")
             .c_str());
     m.def(
-        "delay", [](Word cycles) { return zx::delay(cycles.value); }, py::arg("cycles"),
+        "delay", [](Word<"cycles"> cycles) { return zx::delay(cycles.value); }, py::arg("cycles"),
         dropping_doc("The delay word", zx::DELAY_LAYOUT,
                      "    >>> hex(zx.delay(56)), hex(zx.delay(524288 + 56))\n"
                      "    ('0x40a00038', '0x40a00038')\n")
             .c_str());
     m.def(
         "delay_pic",
-        [](Word a, Word b, Word c) { return zx::delay_pic(a.value, b.value, c.value); },
+        [](Word<"a"> a, Word<"b"> b, Word<"c"> c) {
+            return zx::delay_pic(a.value, b.value, c.value);
+        },
         py::arg("a"), py::arg("b"), py::arg("c"),
         dropping_doc(
             "The delay-pic word", zx::DELAY_PIC_LAYOUT,
@@ -102,7 +104,9 @@ void register_words(py::module_& m) {
             .c_str());
     m.def(
         "delay_xpic",
-        [](Word a, Word b, Word c) { return zx::delay_xpic(a.value, b.value, c.value); },
+        [](Word<"a"> a, Word<"b"> b, Word<"c"> c) {
+            return zx::delay_xpic(a.value, b.value, c.value);
+        },
         py::arg("a"), py::arg("b"), py::arg("c"),
         dropping_doc(
             "The delay-xpic word", zx::DELAY_XPIC_LAYOUT,
@@ -111,7 +115,8 @@ void register_words(py::module_& m) {
             .c_str());
     m.def(
         "send_off",
-        [](Word count_minus_one, Word direction, Word base_word) {
+        [](Word<"count_minus_one"> count_minus_one, Word<"direction"> direction,
+           Word<"base_word"> base_word) {
             return zx::send_off(count_minus_one.value, direction.value, base_word.value);
         },
         py::arg("count_minus_one"), py::arg("direction"), py::arg("base_word"),
@@ -122,7 +127,8 @@ void register_words(py::module_& m) {
             .c_str());
     m.def(
         "encode_send",
-        [](Word count_minus_one, Word direction, Word base_word) {
+        [](Word<"count_minus_one"> count_minus_one, Word<"direction"> direction,
+           Word<"base_word"> base_word) {
             return value_or_raise(
                 zx::encode_send(count_minus_one.value, direction.value, base_word.value),
                 [](const ExchangeError&) {
@@ -137,21 +143,21 @@ void register_words(py::module_& m) {
             .c_str());
     m.def(
         "route_displacement",
-        [](Word source, Word destination) {
+        [](Word<"source"> source, Word<"destination"> destination) {
             return zx::route_displacement(source.value, destination.value);
         },
         py::arg("source"), py::arg("destination"),
         "The signed displacement between two physical tiles; never 0.");
     m.def(
         "direction",
-        [](Word source, Word destination) {
+        [](Word<"source"> source, Word<"destination"> destination) {
             return zx::direction(source.value, destination.value);
         },
         py::arg("source"), py::arg("destination"),
         "The direction code between two physical tiles: 1 for a positive displacement, else 2.");
     m.def(
         "time_to_mux",
-        [](Word source, Word destination) {
+        [](Word<"source"> source, Word<"destination"> destination) {
             return zx::time_to_mux(source.value, destination.value);
         },
         py::arg("source"), py::arg("destination"), "The mux time between two physical tiles.");
@@ -192,8 +198,8 @@ void register_words(py::module_& m) {
                             return zx::decode_word(state[0].cast<std::uint32_t>());
                         }));
     m.def(
-        "decode_word", [](Word word) { return zx::decode_word(word.value); }, py::arg("word"),
-        "The format and operands of any 32-bit word.");
+        "decode_word", [](Word<"word"> word) { return zx::decode_word(word.value); },
+        py::arg("word"), "The format and operands of any 32-bit word.");
 }
 
 }  // namespace zarn_exchange::python

@@ -24,6 +24,13 @@ assert (package / "py.typed").exists() and (package / "_zarn_exchange.pyi").exis
 print("installed", zx.__version__, "in", package)
 """
 
+# The stubs of the installed package hold with the allowlist it carries.
+STUBTEST = """
+import pathlib, subprocess, sys, zarn_exchange as zx
+allowlist = pathlib.Path(zx.__file__).with_name("stubtest_allowlist.txt")
+subprocess.run([sys.executable, "-m", "mypy.stubtest", "zarn_exchange", "--allowlist", str(allowlist)], check=True)
+"""
+
 
 def main(source, work, extension):
     if work.exists():
@@ -39,6 +46,8 @@ def main(source, work, extension):
                    env={**os.environ, "ZARN_EXCHANGE_BUILT_EXTENSION": str(extension)})
     # Away from the source tree, so that only the installed package can be imported.
     subprocess.run([str(python), "-c", "import sys\n" + CHECK], cwd=work, check=True)
+    subprocess.run([str(python), "-c", STUBTEST], cwd=work, check=True,
+                   env={**os.environ, "MYPY_CACHE_DIR": str(work / "mypy_cache")})
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """Arguments outside their C++ type raise; they never wrap around."""
 
+import re
+
 import numpy as np
 import pytest
 
@@ -60,3 +62,38 @@ def test_values_keep_their_width():
         K410.physical(np.uint16(65535))
     with pytest.raises(zx.ExchangeError, match=r"Count\(4294967295\)"):
         K410.point_to_point(0, 1, np.uint32(2**32 - 1))
+
+
+def int_parameters():
+    """(call id, function, parameter names, position) of each int parameter, read
+    from the signatures pybind11 writes: the names users see."""
+    found = []
+    functions = [(name, getattr(zx, name)) for name in dir(zx) if not name.startswith("_")]
+    functions += [("Topology." + name, getattr(K410, name)) for name in dir(zx.Topology)
+                  if not name.startswith("_")]
+    for name, function in functions:
+        signature = re.match(r"\w+\((.*)\) ->", (getattr(function, "__doc__", None) or "").split("\n")[0])
+        if not callable(function) or isinstance(function, type) or not signature:
+            continue
+        parameters = [p.split(": ", 1) for p in signature.group(1).split(", ") if not p.startswith("self:")]
+        if parameters and all(p[1:] == ["int"] for p in parameters):
+            names = [p[0] for p in parameters]
+            found += [(f"{name}.{parameter}", function, len(names), at) for at, parameter in enumerate(names)]
+    return found
+
+
+INT_PARAMETERS = int_parameters()
+
+
+def test_int_parameters_found():
+    assert {"Topology.point_to_point.sender", "time_to_mux.source", "delay.cycles"} <= {
+        case[0] for case in INT_PARAMETERS}
+
+
+@pytest.mark.parametrize("value", [-1, 2**32])
+@pytest.mark.parametrize("case, function, count, at", INT_PARAMETERS, ids=[c[0] for c in INT_PARAMETERS])
+def test_refusal_names_the_argument(case, function, count, at, value):
+    arguments = [0] * count
+    arguments[at] = value
+    with pytest.raises(OverflowError, match=f"^{case.split('.')[-1]} {value} is outside 0 to "):
+        function(*arguments)

@@ -3,6 +3,7 @@ with the variant's index, name, payload and the library's rendering."""
 
 import pickle
 
+import numpy as np
 import pytest
 
 import zarn_exchange as zx
@@ -45,8 +46,31 @@ def test_refusals(call, index, name, value, text):
 
 
 def test_error_names_in_declared_order():
+    # The variants by index, then the name of the bulk calls' -1.
     assert zx.ERROR_NAMES == ("Tile", "DuplicateTile", "Count", "ReceiverSet", "Schedule",
-                              "PlanOffsetRange", "Address", "HostPacket")
+                              "PlanOffsetRange", "Address", "HostPacket", "planned")
+
+
+def pandas_map(names, errors):
+    pandas = pytest.importorskip("pandas")
+    return pandas.Series(errors).map(lambda error: names[error]).tolist()
+
+
+# The ways the README and numpy users name a bulk call's errors; -1 must name no variant.
+NAMINGS = {
+    "subscript": lambda names, errors: [names[error] for error in errors],
+    "fancy_indexing": lambda names, errors: np.array(names)[errors].tolist(),
+    "take": lambda names, errors: np.take(names, errors).tolist(),
+    "pandas_map": pandas_map,
+}
+
+
+@pytest.mark.parametrize("naming", NAMINGS.values(), ids=NAMINGS.keys())
+def test_bulk_errors_named_with_no_variant_where_nothing_is_refused(naming):
+    _, errors = K410.plan_many([0, 3, 0, 0], [1, 3, 1472, 1], [53, 53, 53, 0])
+    assert naming(zx.ERROR_NAMES, errors) == ["planned", "DuplicateTile", "Tile", "Count"]
+    _, errors = K410.timing_many([0, 3], [1, 3])
+    assert naming(zx.ERROR_NAMES, errors) == ["planned", "DuplicateTile"]
 
 
 # The tool's sentence for each refusal: what `zarn-exchange plan` says before the

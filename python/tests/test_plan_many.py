@@ -75,6 +75,50 @@ def test_any_integer_array_like(k410, make):
     assert not plans[3].any()
 
 
+# Arrays already of a column's own type (uint16 tiles, uint32 counts) that are not contiguous.
+LAYOUTS = {
+    "every_other": lambda values: np.repeat(values, 2)[::2],
+    "reversed": lambda values: values[::-1].copy()[::-1],
+    "column_of_a_matrix": lambda values: np.stack([values, values ^ 1], axis=1)[:, 0],
+    "broadcast": lambda values: np.broadcast_to(values[:1], values.shape),
+}
+
+
+@pytest.mark.parametrize("layout", LAYOUTS.values(), ids=LAYOUTS.keys())
+def test_columns_of_their_own_type_read_by_their_strides(k410, layout):
+    rng = np.random.default_rng(11)
+    senders = layout(rng.integers(0, zx.K410_TILES + 3, 400).astype(np.uint16))
+    receivers = layout(rng.integers(0, zx.K410_TILES + 3, 400).astype(np.uint16))
+    counts = layout(rng.choice(np.array([0, 1, 53, 4148, 4149], np.uint32), 400))
+    assert not any(column.flags.c_contiguous for column in (senders, receivers, counts))
+    contiguous = [np.ascontiguousarray(column) for column in (senders, receivers, counts)]
+    assert_agrees(k410, senders, receivers, counts)
+    timings, errors = k410.timing_many(senders, receivers)
+    want_timings, want_errors = k410.timing_many(*contiguous[:2])
+    np.testing.assert_array_equal(errors, want_errors)
+    np.testing.assert_array_equal(timings, want_timings)
+    assert zx.Topology(senders).logical_to_physical.tolist() == senders.tolist()
+
+
+@pytest.mark.parametrize("senders, receivers, counts", [
+    ([0, 7, 780, 5], [1, 0, 0, 5], 53),
+    ([0, 7, 780, 5], 1, [53, 53, 1, 0]),
+    (np.uint16(5), [1, 0, 6, 5], np.array(53)),
+    ([], 1, 53),
+], ids=["count", "receiver", "numpy_scalars", "empty"])
+def test_single_integer_stands_for_a_column_of_it(k410, senders, receivers, counts):
+    columns = [np.ascontiguousarray(column) for column in np.broadcast_arrays(senders, receivers, counts)]
+    assert len(columns[0]) in (0, 4)
+    plans, errors = k410.plan_many(senders, receivers, counts)
+    want_plans, want_errors = expected_plans(k410, *columns)
+    np.testing.assert_array_equal(errors, want_errors)
+    np.testing.assert_array_equal(plans, want_plans)
+    timings, timing_errors = k410.timing_many(senders, receivers)
+    want_timings, want_timing_errors = k410.timing_many(*columns[:2])
+    np.testing.assert_array_equal(timing_errors, want_timing_errors)
+    np.testing.assert_array_equal(timings, want_timings)
+
+
 def test_empty(k410):
     plans, errors = k410.plan_many([], [], [])
     assert plans.shape == (0, 2, zx.ROW_WORDS) and plans.dtype == np.uint32
@@ -131,6 +175,27 @@ def test_out_refused(k410, out, error):
         k410.plan_many([0, 1], [1, 2], [53, 53], out=out)
 
 
+OTHER_BYTE_ORDER = np.dtype(np.uint32).newbyteorder()
+
+
+# What is wrong with out, said as it is.
+@pytest.mark.parametrize("out, error, message", [
+    (np.zeros((2, 2, 9), OTHER_BYTE_ORDER), TypeError,
+     f"out (the plans) must have dtype uint32 in this machine's byte order ('{np.dtype(np.uint32).str}'), "
+     f"not '{OTHER_BYTE_ORDER.str}'"),
+    (np.zeros((2, 2, 9), np.uint16), TypeError, "out (the plans) must have dtype uint32, not uint16"),
+    ([np.zeros((2, 2, 9), np.uint32), np.zeros(2, np.int8)], TypeError,
+     "out must be the plans array or a tuple (plans, errors), not list"),
+    ((np.zeros((2, 2, 9), np.uint32),), ValueError,
+     "out must be the plans array or a tuple (plans, errors), not a tuple of 1"),
+    ((None, [0, 0]), TypeError, "out (the errors) must be a numpy.ndarray, not list"),
+], ids=["other_byte_order", "other_type", "list", "one_tuple", "errors_list"])
+def test_out_refused_says_why(k410, out, error, message):
+    with pytest.raises(error) as refused:
+        k410.plan_many([0, 1], [1, 2], [53, 53], out=out)
+    assert str(refused.value) == message
+
+
 def test_values_checked_before_anything_is_planned(k410):
     plans = np.full((3, 2, zx.ROW_WORDS), 7, np.uint32)
     with pytest.raises(OverflowError, match=r"counts\[2\]"):
@@ -177,7 +242,17 @@ def test_arrays_refused(k410, senders, receivers, counts, error):
      "senders must be a one-dimensional array-like of integers, not None"),
     (lambda t: t.plan_many([0], "1", [53]), TypeError,
      "receivers must be a one-dimensional array-like of integers, not str"),
-    (lambda t: t.plan_many([0], [1], 53), ValueError, "counts must be one-dimensional, not int"),
+    (lambda t: t.plan_many([0], [1], 53.0), TypeError,
+     "counts must be a one-dimensional array-like of integers, not float"),
+    (lambda t: t.plan_many(0, 1, 53), ValueError,
+     "senders, receivers and counts are all single integers: give at least one as an array"),
+    (lambda t: t.plan_many([0, 1], [1], 53), ValueError,
+     "senders, receivers and counts must have one length, not 2, 1 and a single integer"),
+    (lambda t: t.plan_many([0], [1], -1), OverflowError, "counts -1 is outside 0 to 4294967295"),
+    (lambda t: t.plan_many([0], [1], [2**70]), OverflowError,
+     r"counts\[0\] = 1180591620717411303424 is outside 0 to 4294967295"),
+    (lambda t: t.timing_many([0], [1, 2]), ValueError,
+     "senders and receivers must have one length, not 1 and 2"),
     (lambda t: t.timing_many([0], None), TypeError,
      "receivers must be a one-dimensional array-like of integers, not None"),
     (lambda t: zx.Topology.from_table("012"), TypeError,
@@ -188,7 +263,8 @@ def test_arrays_refused(k410, senders, receivers, counts, error):
      "table must be a one-dimensional array-like of integers, not float"),
     (lambda t: t.plan_many(np.zeros((1, 1), np.uint16), [1], [53]), ValueError,
      r"senders must be one-dimensional, not of shape \(1, 1\)"),
-], ids=["none", "str", "int", "timing_many_none", "table_str", "table_bytes", "table_float", "two_dimensional"])
+], ids=["none", "str", "float", "all_single", "lengths_with_single", "single_negative", "huge_int",
+        "timing_many_lengths", "timing_many_none", "table_str", "table_bytes", "table_float", "two_dimensional"])
 def test_what_was_given_is_named(k410, call, error, message):
     with pytest.raises(error, match=f"^{message}$"):
         call(k410)
@@ -258,3 +334,12 @@ def test_timing_many_fills_out(k410):
 def test_timing_many_refused(k410, senders, receivers, out, error):
     with pytest.raises(error):
         k410.timing_many(senders, receivers, out=out)
+
+
+@pytest.mark.parametrize("receivers", [[1], [1, 2, 3, 4]], ids=["receivers_shorter", "receivers_longer"])
+def test_timing_many_lengths_checked_before_anything_is_timed(k410, receivers):
+    timings = np.full(3, 7, k410.timing_many([0], [1])[0].dtype)
+    errors = np.full(3, 7, np.int8)
+    with pytest.raises(ValueError, match="one length"):
+        k410.timing_many([0, 1, 2], receivers, out=(timings, errors))
+    assert all(field == 7 for timing in timings.tolist() for field in timing) and (errors == 7).all()

@@ -2,6 +2,7 @@
 
 import pickle
 
+import numpy as np
 import pytest
 
 import zarn_exchange as zx
@@ -56,6 +57,16 @@ def test_plan_is_a_value(k410):
     assert len({plan, same, other}) == 2
     assert zx.Plan(plan.sender, plan.receiver) == plan
     assert pickle.loads(pickle.dumps(plan)) == plan
+
+
+def test_plan_as_an_array_is_laid_out_as_plan_many_lays_it_out(k410):
+    plans, _ = k410.plan_many([0, 780], [1, 0], [53, 1])
+    got = [k410.point_to_point(0, 1, 53), k410.point_to_point(780, 0, 1)]
+    words = np.asarray(got[0])
+    assert (words.dtype, words.shape) == (np.uint32, (2, zx.ROW_WORDS))
+    np.testing.assert_array_equal(words, plans[0])
+    np.testing.assert_array_equal(np.stack(got), plans)
+    assert np.asarray(got[1], dtype=np.int64).dtype == np.int64
 
 
 def test_plan_repr_shows_words_in_hex(k410):

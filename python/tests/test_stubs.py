@@ -29,7 +29,7 @@ def union_members(text):
 
 
 def test_an_errors_value_has_the_type_of_some_variants_payload():
-    assert len(PAYLOADS) == len(zx.ERROR_NAMES)
+    assert len(PAYLOADS) == len(zx.ERROR_NAMES) - 1  # the last names no variant
     declared = re.search(r"^    value: Union\[(.*)\]$", STUB.read_text(encoding="utf-8"), re.M)
     assert declared, "the stub declares ExchangeError.value"
     assert sorted(union_members(declared.group(1))) == sorted(

@@ -9,6 +9,7 @@ import sys
 import textwrap
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import zarn_exchange as zx
@@ -68,6 +69,14 @@ USER_CODE = {
         timings, errors = zx.Topology.k410().timing_many([0, 1], [1, 1])
         assert int(timings["mux_time"][0]) == -28 and errors.tolist() == [-1, 1]
         """,
+    "plan_many_single_count": """
+        plans, errors = zx.Topology.k410().plan_many(np.arange(3, dtype=np.uint16), [1, 2, 3], 53)
+        assert errors.tolist() == [-1, -1, -1] and plans.shape == (3, 2, 9)
+        """,
+    "plan_as_array": """
+        words = np.asarray(zx.Topology.k410().point_to_point(0, 1, 53))
+        assert words.shape == (2, 9) and int(words[0, 1]) == 0x40A0008B
+        """,
     "error_message": """
         try:
             zx.validate_count(0)
@@ -78,12 +87,25 @@ USER_CODE = {
 }
 
 
+# Code that fails at run time, each a row with what it raises: mypy --strict
+# refuses it against the stubs first.
+REFUSED_CODE = {
+    "float_tiles": ("zx.Topology.k410().plan_many([0.5], [1], [2])", TypeError),
+    "float_array": ("tiles = np.zeros(1, dtype=np.float64)\nzx.Topology.k410().plan_many(tiles, [1], [2])",
+                    TypeError),
+    "bool_array": ("tiles = np.ones(1, dtype=np.bool_)\nzx.Topology.k410().timing_many(tiles, [1])", TypeError),
+    "list_out": ("zx.Topology.k410().plan_many([0], [1], [2], out=[None, None])", TypeError),
+    "float_table": ("zx.Topology([0.0, 1.0])", TypeError),
+}
+
+
 @pytest.fixture(scope="module")
 def strict_findings(tmp_path_factory):
-    """mypy --strict over every row of USER_CODE, each in a function of its own."""
+    """mypy --strict over every row of USER_CODE and REFUSED_CODE, each in a function of its own."""
     folder = tmp_path_factory.mktemp("strict")
-    source = "import zarn_exchange as zx\n\n"
-    for name, code in USER_CODE.items():
+    source = "import numpy as np\nimport zarn_exchange as zx\n\n"
+    rows = dict(USER_CODE, **{name: code for name, (code, _) in REFUSED_CODE.items()})
+    for name, code in rows.items():
         source += f"def {name}() -> None:\n" + textwrap.indent(textwrap.dedent(code), "    ") + "\n"
     (folder / "user.py").write_text(source, encoding="utf-8")
     # The package as this interpreter imports it, wherever that is.
@@ -93,7 +115,7 @@ def strict_findings(tmp_path_factory):
                            "--cache-dir", str(folder / "cache"), "user.py"],
                           cwd=folder, env=environment, capture_output=True, text=True, check=False)
     lines = source.splitlines()
-    findings = {name: [] for name in USER_CODE}
+    findings = {name: [] for name in rows}
     for line in done.stdout.splitlines():
         parts = line.split(":")
         if len(parts) > 2 and parts[0] == "user.py" and parts[1].isdigit():
@@ -107,4 +129,12 @@ def strict_findings(tmp_path_factory):
 @pytest.mark.parametrize("name", USER_CODE)
 def test_user_code_checks_and_runs(strict_findings, name):
     assert strict_findings[name] == [] and strict_findings.get("(module)", []) == []
-    exec(textwrap.dedent(USER_CODE[name]), {"zx": zx})
+    exec(textwrap.dedent(USER_CODE[name]), {"zx": zx, "np": np})
+
+
+@pytest.mark.parametrize("name", REFUSED_CODE)
+def test_code_that_fails_is_refused_by_mypy(strict_findings, name):
+    code, error = REFUSED_CODE[name]
+    assert strict_findings[name] and strict_findings.get("(module)", []) == []
+    with pytest.raises(error):
+        exec(code, {"zx": zx, "np": np})

@@ -14,9 +14,27 @@ errors, and bulk planning into numpy arrays.
 
 Refusals raise ExchangeError (a ValueError) with the variant's index, name and
 payload; Topology.plan_many plans whole arrays of requests without the GIL.
+Its errors array holds -1 where planned, else the refusal's index; ERROR_NAMES
+names both, as its last entry is 'planned' (ERROR_NAMES[-1], and so
+np.array(ERROR_NAMES)[errors], names no variant for -1).
 Each plan offers a DEBUG record to the logger "zarn_exchange" when that logger
 is enabled for DEBUG.
+
+The stubs hold to the module with mypy's stubtest and the allowlist installed
+beside them: python3 -m mypy.stubtest zarn_exchange --allowlist
+PACKAGE/stubtest_allowlist.txt, PACKAGE the folder of zarn_exchange.__file__.
 """
+
+import importlib.util
+
+# The source tree's package has no extension module until one is built; without
+# this, Python from the folder python/ reports a circular import.
+if importlib.util.find_spec(__name__ + "._zarn_exchange") is None:
+    raise ImportError(
+        f"{__name__} in {__path__[0]} has no extension module _zarn_exchange: it is the source "
+        "tree's package, not built. Run Python from another folder, with the package installed "
+        "(pip install .) or a build's python folder (BUILD/python) on PYTHONPATH.",
+        name=__name__, path=__file__)
 
 from . import _zarn_exchange
 from ._zarn_exchange import *  # noqa: F401,F403 (the public names are the module's)

@@ -1,7 +1,7 @@
 """Types of the extension module; the package zarn_exchange re-exports them."""
 
 import enum
-from typing import Iterable, Optional, Sequence, SupportsIndex, Tuple, Union
+from typing import Any, Iterable, Optional, Sequence, SupportsIndex, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -20,7 +20,11 @@ CLOSING_WORD: int
 ERROR_NAMES: Tuple[str, ...]
 _ERROR_PAYLOADS: Tuple[Union[None, str, Tuple[str, ...]], ...]
 
-_Integers = Union[npt.ArrayLike, Sequence[SupportsIndex]]
+# What the run time takes for a column of integers: no floats, no bools.
+_Integers = Union[npt.NDArray[np.integer[Any]], Sequence[SupportsIndex]]
+# The bulk calls' columns, of which any may be a single integer (broadcast);
+# not SupportsIndex, which numpy's stubs give every array.
+_Column = Union[_Integers, int, np.integer[Any]]
 _Row = Tuple[int, int, int, int, int, int, int, int, int]
 
 class ExchangeError(ValueError):
@@ -45,6 +49,7 @@ class Plan:
     def sender(self) -> _Row: ...
     @property
     def receiver(self) -> _Row: ...
+    def __array__(self, dtype: npt.DTypeLike = None, copy: Optional[bool] = None) -> npt.NDArray[Any]: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
@@ -141,9 +146,9 @@ class Topology:
     def explain(self, sender: SupportsIndex, receiver: SupportsIndex, count: SupportsIndex) -> PlanExplanation: ...
     def plan_many(
         self,
-        senders: _Integers,
-        receivers: _Integers,
-        counts: _Integers,
+        senders: _Column,
+        receivers: _Column,
+        counts: _Column,
         out: Union[
             None,
             npt.NDArray[np.uint32],
@@ -152,8 +157,8 @@ class Topology:
     ) -> Tuple[npt.NDArray[np.uint32], npt.NDArray[np.int8]]: ...
     def timing_many(
         self,
-        senders: _Integers,
-        receivers: _Integers,
+        senders: _Column,
+        receivers: _Column,
         out: Union[
             None,
             npt.NDArray[np.void],
