@@ -21,7 +21,8 @@ TOOL_PACKAGES := cmake ninja-build g++
 # users' code (--strict).
 PYTHON_BUILD_PACKAGES := pybind11-dev python3-dev
 PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
-                   python3-pytest python3-venv python3-setuptools python3-wheel python3-mypy
+                   python3-pytest python3-venv python3-setuptools python3-wheel python3-mypy \
+                   python3-pandas
 # The whole suite (make test), and the builds that build it again.
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
