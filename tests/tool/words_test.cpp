@@ -64,6 +64,109 @@ TEST(Decode, ABadWordOnStandardInputStopsAfterTheWordsBeforeIt) {
               "digits, 0x optional)\n");
 }
 
+// One input to decode on standard input, and all it must give: every
+// element decoded, or status 2 naming the line and column, with nothing
+// dropped and no word that the input does not hold.
+struct DecodeInput {
+    std::string name;
+    std::string input;
+    std::string out;
+    std::string err;  // after "zarn-exchange: decode: <stdin>:"; empty: status 0
+    friend std::ostream& operator<<(std::ostream& stream, const DecodeInput& c) {
+        return stream << c.name;
+    }
+};
+
+class DecodeReads : public ::testing::TestWithParam<DecodeInput> {};
+
+TEST_P(DecodeReads, EveryElementOrRefusesNamingItsPlace) {
+    const DecodeInput& c = GetParam();
+    const ScratchFile input(c.input + "\n");
+    const auto result = tool({"decode"}, ProcessOptions().with_stdin(input.path()));
+    EXPECT_EQ(result.out, c.out);
+    if (c.err.empty()) {
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+    } else {
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, "zarn-exchange: decode: <stdin>:" + c.err + "\n");
+    }
+}
+
+const std::string NOT_A_DECIMAL_WORD =
+    " is not a word: a number in a JSON row is the word's value in decimal, 0 to 4294967295";
+const std::string EXPLANATION_ROW =
+    ": this is a line of an explanation's row (INDEX  WORD  MNEMONIC): give the word alone, or "
+    "the plan line it explains";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeReads,
+    ::testing::Values(
+        // json.dumps(list(plan.sender)) writes a row's words in decimal.
+        DecodeInput{"decimal_numbers_in_a_row", R"({"sender":[1098907651, 7, 4294967295, 0]})",
+                    "# sender row\n41800003  opening\n00000007  data\nffffffff  data\n"
+                    "00000000  data\n",
+                    ""},
+        DecodeInput{"a_number_above_32_bits", R"({"sender":[7, 4294967296]})",
+                    "# sender row\n00000007  data\n", "1:15: \"4294967296\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_negative_number", R"({"receiver":[-1]})", "# receiver row\n",
+                    "1:14: \"-1\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_fraction", R"({"receiver":[1.5]})", "# receiver row\n",
+                    "1:14: \"1.5\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"null_in_a_row", R"({"receiver":[null]})", "# receiver row\n",
+                    "1:14: \"null\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_nested_array_in_a_row",
+                    R"({"sender":["41800003", [], "40a0008b", "7e800001"]})",
+                    "# sender row\n41800003  opening\n",
+                    "1:24: a row holds words, and a nested array or object is none"},
+        DecodeInput{"a_nested_object_in_a_row", R"({"sender":[{"word":"41800003"}]})",
+                    "# sender row\n",
+                    "1:12: a row holds words, and a nested array or object is none"},
+        DecodeInput{"a_row_that_is_no_array", R"({"sender":"41800003"})", "",
+                    "1:11: \"sender\" is a row: an array of words"},
+        // decode --format json's own objects, and where --format json's.
+        DecodeInput{"a_word_object", R"({"word":"40a0008b","format":"delay","cycles":139})",
+                    "40a0008b  delay cycles=139\n", ""},
+        DecodeInput{"an_object_of_no_word",
+                    R"(  {"physical":5,"logical":182,"row":0,"position":5})", "",
+                    "1:3: the JSON object gives no word: it has no \"sender\" or \"receiver\" row "
+                    "and no \"word\", and is no refusal (\"error\")"},
+        DecodeInput{"an_empty_object", "{}", "",
+                    "1:1: the JSON object gives no word: it has no \"sender\" or \"receiver\" row "
+                    "and no \"word\", and is no refusal (\"error\")"},
+        // The words after a refusal's rendering are read, whatever its form.
+        DecodeInput{"words_after_a_refusal", "0->1 error=DuplicateTile 41800003 7",
+                    "41800003  opening\n00000007  data\n", ""},
+        DecodeInput{"words_after_a_refusal_with_a_string",
+                    "0->1 error=Schedule(\"sender delay\") 43a00000", "43a00000  closing\n", ""},
+        DecodeInput{"words_after_a_refusal_with_named_fields",
+                    "0->1 error=PlanOffsetRange { offset: 5, maximum: 4 } 43a00000",
+                    "43a00000  closing\n", ""},
+        DecodeInput{"a_bad_token_after_a_refusal", "0->1 error=Count(0) opening", "",
+                    "1:21: \"opening\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
+        // A row of an explanation met without the plan line before it.
+        DecodeInput{"an_explanation_row", "    0  41800003  opening", "", "1:5" + EXPLANATION_ROW},
+        DecodeInput{"an_explanation_row_without_indent",
+                    "1  40a0008b  delay cycles=139                       start delay", "",
+                    "1:1" + EXPLANATION_ROW},
+        DecodeInput{"an_explanation_row_after_words", "43a00000\n8  00000000  data",
+                    "43a00000  closing\n", "2:1" + EXPLANATION_ROW},
+        DecodeInput{"small_words_that_only_look_like_one", "0 41800003 7\n1 2\n3",
+                    "00000000  data\n41800003  opening\n00000007  data\n00000001  data\n"
+                    "00000002  data\n00000003  data\n",
+                    ""},
+        // JSON strings read with their escapes.
+        DecodeInput{"escapes_in_a_row_and_its_key",
+                    R"({"sen\u0064er":["4180000\u0033", "\u00343a00000"]})",
+                    "# sender row\n41800003  opening\n43a00000  closing\n", ""},
+        DecodeInput{
+            "an_escaped_quote_and_bracket_in_a_file_name",
+            R"({"file":"a\"[b\\","line":1,"sender_logical":5,"receiver_logical":5,"count":5,"error":"DuplicateTile"})",
+            "", ""},
+        DecodeInput{"a_bad_escape", R"({"sender":["4180\x0003"]})", "# sender row\n",
+                    "1:18: \"x\" after a backslash is not a JSON escape (\\\" \\\\ \\/ \\b \\f \\n "
+                    "\\r \\t \\uXXXX)"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 // ---- round trips: decode's output back through decode and encode ----
 
 // Words of every format, each operand at both ends of its range, and words

@@ -9,9 +9,10 @@
 namespace zarn_exchange::tool {
 namespace {
 
-// A decoded word, or (with a heading) the start of a row of a plan line.
+// A decoded word and where it stands, or (with a heading) the start of a row.
 struct DecodedItem {
     std::uint32_t word = 0;
+    WordPlace place;
     std::string heading;
 };
 
@@ -35,8 +36,8 @@ void write_json_item(OutputBuffer& out, const DecodedItem& item) {
 class DecodedLines : public ItemLines<DecodedItem> {
 public:
     using ItemLines::ItemLines;
-    bool word(std::uint32_t word) { return add({word, {}}); }
-    bool row(std::string_view heading) { return add({0, std::string(heading)}); }
+    bool word(std::uint32_t word, const WordPlace& place) { return add({word, place, {}}); }
+    bool row(std::string_view heading) { return add({0, {}, std::string(heading)}); }
 };
 
 int run_decode(const Invocation& invocation) {
@@ -65,8 +66,13 @@ Command decode_command() {
                   "rows of a plan are headed '# sender row' and '# receiver row'.",
                   "Every output of plan and batch decodes as it stands, text or JSON, explained "
                   "or not: a plan gives the words of its rows; a refusal ('0->0 "
-                  "error=DuplicateTile', or a JSON object with \"error\") and the indented "
-                  "lines of an explanation give none.",
+                  "error=DuplicateTile', or a JSON object with \"error\"), batch's answer to a "
+                  "malformed line ('malformed=...') and the indented lines of an explanation give "
+                  "none. Words after a refusal's error on its line are read.",
+                  "In a JSON object, a row's element may be a number: the word's value in "
+                  "decimal, 0 to 4294967295. A nested array or object in a row, an object that "
+                  "gives no word, or a row of an explanation without its plan line ('0  41800003  "
+                  "opening') is bad input, named by line and column.",
                   "JSON gives one object per word, one per line: its \"word\" in hexadecimal, "
                   "its \"format\" and its fields by name.",
                   mnemonics_note()},
