@@ -317,8 +317,9 @@ TEST_P(DecodeReadsOutput, GivesThePlansWordsAndEncodeGivesThemBack) {
     EXPECT_EQ(encoded.out, words);
 }
 
-// Each word decoded as JSON: its hex, its format and its fields by name.
-TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWord) {
+// Each word decoded as JSON: its hex, its format and its fields by name,
+// and the row, index and tiles that the text form's headings give it.
+TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWordWithItsPlace) {
     const OutputForm& form = GetParam();
     const ScratchFile input(form.input);
     const ScratchFile output(tool(form.arguments, ProcessOptions().with_stdin(input.path())).out);
@@ -326,26 +327,67 @@ TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWord) {
     const auto json =
         tool({"decode", "--format", "json"}, ProcessOptions().with_stdin(output.path()));
     EXPECT_EQ(json.exit_status, 0) << json.err;
-    std::vector<std::string> lines;
-    for (const std::string& line : lines_of(text.out)) {
-        if (!line.starts_with("#")) {
-            lines.push_back(line);
-        }
-    }
     const auto objects = lines_of(json.out);
-    ASSERT_EQ(objects.size(), lines.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const auto object = nlohmann::ordered_json::parse(objects[i]);
+    std::size_t object = 0;
+    std::string row;
+    std::vector<int> tiles;  // "# sender row of 780(1440)->0(0)": 780, 1440, 0, 0
+    int index = 0;
+    for (const std::string& line : lines_of(text.out)) {
+        if (line.starts_with("# ")) {
+            row = line.substr(2, line.find(' ', 2) - 2);
+            index = 0;
+            tiles.clear();
+            std::string digits = line.substr(line.find(" of ") + 4);
+            std::replace_if(
+                digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }, ' ');
+            std::istringstream numbers(digits);
+            for (int tile = 0; numbers >> tile;) {
+                tiles.push_back(tile);
+            }
+            continue;
+        }
+        ASSERT_LT(object, objects.size());
+        const auto decoded = nlohmann::ordered_json::parse(objects[object++]);
         // "40a0008b  delay cycles=139" from the object's members, in order.
         std::string shown =
-            object["word"].get<std::string>() + "  " + object["format"].get<std::string>();
-        for (const auto& [key, value] : object.items()) {
-            if (key != "word" && key != "format") {
+            decoded["word"].get<std::string>() + "  " + decoded["format"].get<std::string>();
+        const std::vector<std::string> place_keys{"row",
+                                                  "index",
+                                                  "sender_logical",
+                                                  "sender_physical",
+                                                  "receiver_logical",
+                                                  "receiver_physical"};
+        for (const auto& [key, value] : decoded.items()) {
+            if (key != "word" && key != "format" &&
+                std::find(place_keys.begin(), place_keys.end(), key) == place_keys.end()) {
                 shown += " " + key + "=" + value.dump();
             }
         }
-        EXPECT_EQ(shown, lines[i]);
+        EXPECT_EQ(shown, line);
+        EXPECT_EQ(decoded.value("row", ""), row) << line;
+        EXPECT_EQ(decoded.value("index", -1), index++) << line;
+        ASSERT_EQ(tiles.size(), 4U) << "every form here names its tiles";
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ(decoded.value(place_keys[2 + i], -1), tiles[i]) << place_keys[2 + i];
+        }
     }
+    EXPECT_EQ(object, objects.size());
+    // And read back, JSON gives the same objects, and text the same lines.
+    const ScratchFile decoded(json.out);
+    EXPECT_EQ(tool({"decode", "--format", "json"}, ProcessOptions().with_stdin(decoded.path())).out,
+              json.out);
+    EXPECT_EQ(tool({"decode"}, ProcessOptions().with_stdin(decoded.path())).out, text.out);
+}
+
+// Words outside a plan have no row; a row copied without its plan line has
+// no tiles.
+TEST(Decode, AsJsonNamesOnlyThePlaceTheInputGives) {
+    const auto alone = tool({"decode", "41800003", "--format", "json"});
+    EXPECT_EQ(alone.out, "{\"word\":\"41800003\",\"format\":\"opening\"}\n");
+    const auto copied = tool({"decode", "receiver=[00000001, 41800003]", "--format", "json"});
+    EXPECT_EQ(copied.out,
+              "{\"word\":\"00000001\",\"format\":\"data\",\"row\":\"receiver\",\"index\":0}\n"
+              "{\"word\":\"41800003\",\"format\":\"opening\",\"row\":\"receiver\",\"index\":1}\n");
 }
 
 const std::string THE_SENDER_DELAY_REFUSED = "1504 0\n";  // 0 -> 1 fails with Schedule

@@ -5,6 +5,7 @@
 #include "commands/words.hpp"
 #include "read/word_reader.hpp"
 #include "render/words.hpp"
+#include "zarn_exchange/decode.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
@@ -24,11 +25,27 @@ void write_text_item(OutputBuffer& out, const DecodedItem& item) {
     }
 }
 
-// One object per word: JSON has no comments to head a row with.
+// One object per word: JSON has no comments to head a row with, so each
+// word names its row, its index there and the plan's tiles instead.
 void write_json_item(OutputBuffer& out, const DecodedItem& item) {
-    if (item.heading.empty()) {
-        write_decoded_word_json(out, item.word);
+    if (!item.heading.empty()) {
+        return;
     }
+    std::string text;
+    JsonWriter json(text);
+    json.open_object();
+    write_decoded_members(json, decode_word(item.word));
+    if (item.place.row) {
+        json.member("row", row_name(*item.place.row)).member("index", item.place.index);
+        if (const auto tiles = item.place.tiles ? item.place.tiles->values() : std::nullopt) {
+            for (std::size_t i = 0; i < TILE_KEYS.size(); ++i) {
+                json.member(TILE_KEYS[i], (*tiles)[i]);
+            }
+        }
+    }
+    json.close_object();
+    text += '\n';
+    out.write(text);
 }
 
 // What decode shows: each word decoded, and a heading before each row of a
@@ -74,7 +91,11 @@ Command decode_command() {
                   "gives no word, or a row of an explanation without its plan line ('0  41800003  "
                   "opening') is bad input, named by line and column.",
                   "JSON gives one object per word, one per line: its \"word\" in hexadecimal, "
-                  "its \"format\" and its fields by name.",
+                  "its \"format\" and its fields by name; for a word of a plan's row, its "
+                  "\"row\" (\"sender\" or \"receiver\") and \"index\" (0 to 8), and the "
+                  "plan's tiles when the input names them (\"sender_logical\", "
+                  "\"sender_physical\", \"receiver_logical\", \"receiver_physical\"). decode "
+                  "reads these objects back.",
                   mnemonics_note()},
         .examples = {{{"decode 41800003 0x40a0008b 7e800001"}}, {{"plan 0 1 53", "decode"}}},
         .exit_statuses = COMMON_STATUSES,
