@@ -92,18 +92,22 @@ std::optional<std::uint32_t> hex_word(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 8) {
+    // Or 16 digits, as 64-bit dumps pad a word, if the value fits in 32 bits.
+    if (text.empty() || (text.size() > 8 && text.size() != 16)) {
         return std::nullopt;
     }
-    std::uint32_t word = 0;
+    std::uint64_t word = 0;
     for (const char c : text) {
         const auto at = std::string_view("0123456789abcdef0123456789ABCDEF").find(c);
         if (at == std::string_view::npos) {
             return std::nullopt;
         }
-        word = word * 16 + static_cast<std::uint32_t>(at % 16);
+        word = word * 16 + at % 16;
     }
-    return word;
+    if (word > 0xFFFFFFFF) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(word);
 }
 
 // The brackets the kept part of a token opens, less those it closes.

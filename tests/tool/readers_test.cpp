@@ -321,7 +321,12 @@ TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
     EXPECT_EQ(parse_hex_word("0X43a00000"), 0x43A00000U);
     EXPECT_EQ(parse_hex_word("1"), 1U);
     EXPECT_EQ(parse_hex_word("0xFFFFFFFF"), 0xFFFFFFFFU);
-    for (const char* bad : {"", "0x", "123456789", "0x123456789", "12g4", "-1", "0x-1"}) {
+    // 64-bit dumps pad a word to 16 digits.
+    EXPECT_EQ(parse_hex_word("00000000FFFFFFFF"), 0xFFFFFFFFU);
+    EXPECT_EQ(parse_hex_word("0x0000000000000000"), 0U);
+    EXPECT_EQ(parse_hex_word("0000000100000000"), std::unexpected(NumberProblem::UpperHalfSet));
+    for (const char* bad : {"", "0x", "123456789", "0x123456789", "000000000000041800003", "12g4",
+                            "-1", "0x-1", "00000000000000001"}) {
         EXPECT_EQ(parse_hex_word(bad), std::unexpected(NumberProblem::NotHexWord)) << bad;
     }
 }

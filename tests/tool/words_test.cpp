@@ -154,6 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "00000000  data\n41800003  opening\n00000007  data\n00000001  data\n"
                     "00000002  data\n00000003  data\n",
                     ""},
+        // 64-bit trace dumps pad a word to 16 digits.
+        DecodeInput{"words_padded_to_64_bits", "0000000041800003 0x000000007E800001",
+                    "41800003  opening\n7e800001  send words=53 direction=1 base_word=0\n", ""},
+        DecodeInput{"a_64_bit_word_with_its_upper_half_set", "41800003 0000000141800003",
+                    "41800003  opening\n",
+                    "1:10: \"0000000141800003\" is not a 32-bit word: its upper half 00000001 is "
+                    "not 0"},
+        DecodeInput{"seventeen_digits", "00000000041800003", "",
+                    "1:1: \"00000000041800003\" is not a hexadecimal word (1 to 8 hex digits, 0x "
+                    "optional)"},
         // JSON strings read with their escapes.
         DecodeInput{"escapes_in_a_row_and_its_key",
                     R"({"sen\u0064er":["4180000\u0033", "\u00343a00000"]})",

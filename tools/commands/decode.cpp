@@ -72,8 +72,9 @@ Command decode_command() {
         .name = "decode",
         .summary = "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELD=VALUE...'.",
         .arguments = {{.name = "WORD",
-                       .description = "Words in hexadecimal, 0x optional; with none, words are "
-                                      "read from standard input",
+                       .description = "Words in hexadecimal, 0x optional (or 16 digits, as a "
+                                      "64-bit dump pads a word, the upper 8 of them 0); with "
+                                      "none, words are read from standard input",
                        .required = false,
                        .repeated = true}},
         .options = {help_option(), format_option(TEXT_OR_JSON)},
