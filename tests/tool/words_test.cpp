@@ -489,6 +489,14 @@ TEST(Decode, EachPlanLineHeadsItsRowsWithItsOwnTiles) {
     EXPECT_EQ(result.out, rows_of(0, 1, true) + rows_of(5, 780, true) + rows_of(5, 780, false));
 }
 
+// A data word is given by its hexadecimal alone, as the help says; a word
+// of another format is refused without its mnemonic (EncodeRefuses).
+TEST(Encode, ABareWordThatDecodesAsDataIsItself) {
+    const auto result = tool({"encode", "00000005", "0x7", "0000000000000001", "ffffffff"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "00000005\n00000007\n00000001\nffffffff\n");
+}
+
 struct BadMnemonic {
     std::string line;
     std::string message;  // after "zarn-exchange: encode: argument 1: "
