@@ -126,6 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
         // decode --format json's own objects, and where --format json's.
         DecodeInput{"a_word_object", R"({"word":"40a0008b","format":"delay","cycles":139})",
                     "40a0008b  delay cycles=139\n", ""},
+        DecodeInput{"a_word_object_first_in_its_row",
+                    R"({"word":"41800003","format":"opening","row":"sender","index":0})",
+                    "# sender row\n41800003  opening\n", ""},
+        DecodeInput{"a_word_object_in_no_row_there_is",
+                    R"({"word":"41800003","row":"middle","index":0})", "",
+                    "1:1: a word's \"row\" is \"sender\" or \"receiver\", with its \"index\" "
+                    "there, 0 to 8"},
+        DecodeInput{"a_word_object_past_its_row", R"({"word":"41800003","row":"sender","index":9})",
+                    "",
+                    "1:1: a word's \"row\" is \"sender\" or \"receiver\", with its \"index\" "
+                    "there, 0 to 8"},
         DecodeInput{"an_object_of_no_word",
                     R"(  {"physical":5,"logical":182,"row":0,"position":5})", "",
                     "1:3: the JSON object gives no word: it has no \"sender\" or \"receiver\" row "

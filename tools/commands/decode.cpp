@@ -36,7 +36,7 @@ void write_json_item(OutputBuffer& out, const DecodedItem& item) {
     json.open_object();
     write_decoded_members(json, decode_word(item.word));
     if (item.place.row) {
-        json.member("row", row_name(*item.place.row)).member("index", item.place.index);
+        json.member(ROW_KEY, row_name(*item.place.row)).member(INDEX_KEY, item.place.index);
         if (const auto tiles = item.place.tiles ? item.place.tiles->values() : std::nullopt) {
             for (std::size_t i = 0; i < TILE_KEYS.size(); ++i) {
                 json.member(TILE_KEYS[i], (*tiles)[i]);

@@ -302,7 +302,7 @@ private:
         if (depth_ == 1 && !awaiting_key()) {
             if (key_.view() == "word") {
                 word_ = string_;
-            } else if (key_.view() == "row") {
+            } else if (key_.view() == ROW_KEY) {
                 place_row_ = string_;
             }
         }
@@ -338,7 +338,7 @@ private:
         }
         if (key_.view() == "word") {
             word_ = value;
-        } else if (key_.view() == "index") {
+        } else if (key_.view() == INDEX_KEY) {
             place_index_ = value;
         }
         return true;

@@ -33,6 +33,10 @@ enum class RowName : std::uint8_t { Sender, Receiver };
     return std::nullopt;
 }
 
+// The JSON keys of a word's place in decode's objects.
+inline constexpr std::string_view ROW_KEY = "row";
+inline constexpr std::string_view INDEX_KEY = "index";
+
 // The JSON keys of a plan's tiles, in the order "S(s)->R(r)" shows them.
 inline constexpr std::array<std::string_view, 4> TILE_KEYS{"sender_logical", "sender_physical",
                                                            "receiver_logical", "receiver_physical"};

@@ -2,6 +2,7 @@
 // arguments or from a stream, in pieces of any size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "read/tokenizer.hpp"
 #include "read/word_place.hpp"
 #include "zarn_exchange/format.hpp"
+#include "zarn_exchange/words.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -357,14 +359,9 @@ private:
     }
 
     [[nodiscard]] static bool is_mnemonic(std::string_view text) noexcept {
-        for (const WordFormat format :
-             {WordFormat::Opening, WordFormat::Closing, WordFormat::Delay, WordFormat::DelayPic,
-              WordFormat::DelayXpic, WordFormat::Send, WordFormat::SendOff, WordFormat::Data}) {
-            if (text == format_name(format)) {
-                return true;
-            }
-        }
-        return false;
+        return text == format_name(WordFormat::Data) ||
+               std::any_of(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
+                           [text](const WordLayout& layout) { return text == layout.name; });
     }
 
     // The held tokens were words after all.
