@@ -17,6 +17,7 @@
 // token's place or the argument that holds no word. Standard input may start
 // with a byte-order mark, which is skipped.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -120,13 +121,9 @@ std::int64_t bracket_depth(std::string_view field) {
 }
 
 bool is_mnemonic(std::string_view field) {
-    for (const std::string_view name :
-         {"opening", "closing", "delay", "delay_pic", "delay_xpic", "send", "send_off", "data"}) {
-        if (field == name) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<std::string_view, 8> NAMES{
+        "opening", "closing", "delay", "delay_pic", "delay_xpic", "send", "send_off", "data"};
+    return std::ranges::any_of(NAMES, [field](std::string_view name) { return field == name; });
 }
 
 // Reads `text` line by line into `expected`, numbering its lines from

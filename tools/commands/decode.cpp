@@ -86,8 +86,8 @@ Command decode_command() {
                   "or not: a plan gives the words of its rows; a refusal ('0->0 "
                   "error=DuplicateTile', or a JSON object with \"error\"), batch's answer to a "
                   "malformed line ('malformed=...') and the indented lines of an explanation give "
-                  "none. Words after a refusal's error on its line are read.",
-                  "In a JSON object, a row's element may be a number: the word's value in "
+                  "none. Words after a refusal's error on its line are read. In a JSON object, "
+                  "a row's element may be a number: the word's value in "
                   "decimal, 0 to 4294967295. A nested array or object in a row, an object that "
                   "gives no word, or a row of an explanation without its plan line ('0  41800003  "
                   "opening') is bad input, named by line and column.",
