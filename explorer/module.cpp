@@ -80,7 +80,7 @@ void clear_slots() {
 class DecodedWords {
 public:
     explicit DecodedWords(OutputBuffer& out) : out_(out) {}
-    bool word(std::uint32_t word) {
+    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) {
         tool::write_decoded_word(out_, word);
         return true;
     }

@@ -6,8 +6,10 @@
 // Checked: the words read, whole and in pieces, are the ones a plain reading
 // of the text finds, up to the first token that is not a word, which is
 // refused with its line and column (or its argument's number); the rows of a
-// plan line get a heading; a refusal line ("5->5 error=...") and the indented
-// lines after a plan or refusal line give no word; from a line that is a JSON
+// plan line get a heading; a refusal line ("5->5 error=...", words after its
+// error's rendering aside), batch's "malformed=..." line and the indented
+// lines after a plan or refusal line give no word; a row of an explanation
+// met alone ("0  41800003  opening") is refused at its index; from a line that is a JSON
 // object on, the reading is the same in any pieces and begins with the words
 // before it; every word decodes and encodes back to itself, and
 // its text line read back gives the word again; `decode` prints one such line
@@ -15,6 +17,7 @@
 // token's place or the argument that holds no word. Standard input may start
 // with a byte-order mark, which is skipped.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +44,7 @@ struct BadToken {
     std::uint64_t line = 0;  // or the argument, 1-based
     std::uint64_t column = 0;
     std::string_view text;
+    bool explanation_row = false;  // the index that opens a row of an explanation
 };
 
 // What decode shows for each word or row heading, in order.
@@ -89,18 +93,37 @@ std::optional<std::uint32_t> hex_word(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 8) {
+    // Or 16 digits, as 64-bit dumps pad a word, if the value fits in 32 bits.
+    if (text.empty() || (text.size() > 8 && text.size() != 16)) {
         return std::nullopt;
     }
-    std::uint32_t word = 0;
+    std::uint64_t word = 0;
     for (const char c : text) {
         const auto at = std::string_view("0123456789abcdef0123456789ABCDEF").find(c);
         if (at == std::string_view::npos) {
             return std::nullopt;
         }
-        word = word * 16 + static_cast<std::uint32_t>(at % 16);
+        word = word * 16 + at % 16;
     }
-    return word;
+    if (word > 0xFFFFFFFF) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(word);
+}
+
+// The brackets the kept part of a token opens, less those it closes.
+std::int64_t bracket_depth(std::string_view field) {
+    std::int64_t depth = 0;
+    for (const char c : field.substr(0, tool::Tokenizer::MAX_TOKEN_LENGTH)) {
+        depth += (c == '(' || c == '{') ? 1 : (c == ')' || c == '}') ? -1 : 0;
+    }
+    return depth;
+}
+
+bool is_mnemonic(std::string_view field) {
+    constexpr std::array<std::string_view, 8> NAMES{
+        "opening", "closing", "delay", "delay_pic", "delay_xpic", "send", "send_off", "data"};
+    return std::ranges::any_of(NAMES, [field](std::string_view name) { return field == name; });
 }
 
 // Reads `text` line by line into `expected`, numbering its lines from
@@ -116,6 +139,7 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
         const std::string_view line = lines[i].substr(0, lines[i].find('#'));
         std::string_view tiles;
         const auto fields = split_fields(line, SEPARATORS);
+        std::size_t first_word = 0;
         const auto bad_at = [&](std::string_view field) {
             expected.bad = BadToken{
                 first_line + i, static_cast<std::uint64_t>(field.data() - line.data()) + 1, field};
@@ -127,17 +151,32 @@ bool expect(std::string_view text, std::uint64_t first_line, Expected& expected)
                 continue;
             }
             expected.after_answer = false;
-            if (fields[0].size() <= tool::Tokenizer::MAX_TOKEN_LENGTH &&
-                is_refusal_tiles(fields[0])) {
+            const bool whole = fields[0].size() <= tool::Tokenizer::MAX_TOKEN_LENGTH;
+            if (whole && is_refusal_tiles(fields[0])) {
                 if (fields.size() < 2 || !fields[1].starts_with("error=")) {
                     return bad_at(fields[0]);
                 }
                 expected.after_answer = true;
-                ++expected.refusals;
-                continue;  // a refusal gives no word
+                ++expected.refusals;  // a refusal gives no word
+                // Its error's rendering: NAME, NAME(...) or NAME { ... }; words may follow.
+                first_word = 2;
+                std::int64_t depth = bracket_depth(fields[1]);
+                while (first_word < fields.size() && (depth != 0 || fields[first_word] == "{")) {
+                    depth += bracket_depth(fields[first_word++]);
+                }
+            } else if (whole && fields[0].starts_with("malformed=")) {
+                ++expected.refusals;  // batch's answer to a malformed line gives no word
+                continue;
+            } else if (fields.size() >= 3 && fields[0].size() == 1 && fields[0][0] >= '0' &&
+                       fields[0][0] <= '8' && fields[1].size() == 8 && hex_word(fields[1]) &&
+                       is_mnemonic(fields[2])) {
+                bad_at(fields[0]);
+                expected.bad->explanation_row = true;
+                return false;
             }
         }
-        for (const std::string_view field : fields) {
+        for (std::size_t f = first_word; f < fields.size(); ++f) {
+            const std::string_view field = fields[f];
             if (field.size() <= tool::Tokenizer::MAX_TOKEN_LENGTH && is_tiles(field)) {
                 tiles = field;
                 expected.after_answer = true;
@@ -242,6 +281,12 @@ std::string quoted_start(std::string_view token) {
            (token.size() > tool::Tokenizer::MAX_TOKEN_LENGTH ? "...\"" : "\"");
 }
 
+// How a message goes on after the bad token's place.
+std::string bad_message(const BadToken& bad) {
+    return bad.explanation_row ? ": this is a line of an explanation's row"
+                               : ": " + quoted_start(bad.text) + " is not";
+}
+
 std::string items_text(const std::vector<Item>& items) {
     std::string text;
     for (const Item& item : items) {
@@ -253,7 +298,7 @@ std::string items_text(const std::vector<Item>& items) {
 // Collects what the reader hands over.
 struct Collected {
     std::vector<Item> items;
-    bool word(std::uint32_t word) {
+    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) {
         items.push_back({word, {}});
         return true;
     }
@@ -301,8 +346,8 @@ void check_stream(std::string_view input, std::size_t piece) {
                 "refused exactly at a bad token", [&] { return reader.problem(); });
         if (expected.bad) {
             const std::string start = "<stdin>:" + std::to_string(expected.bad->line) + ':' +
-                                      std::to_string(expected.bad->column) + ": " +
-                                      quoted_start(expected.bad->text) + " is not";
+                                      std::to_string(expected.bad->column) +
+                                      bad_message(*expected.bad);
             require(reader.problem().starts_with(start), "the problem names the token's place",
                     [&] { return reader.problem() + "\nexpected " + start; });
         }
@@ -322,8 +367,7 @@ void check_stream(std::string_view input, std::size_t piece) {
     if (expected.bad) {
         const std::string start =
             "zarn-exchange: decode: <stdin>:" + std::to_string(expected.bad->line) + ':' +
-            std::to_string(expected.bad->column) + ": " + quoted_start(expected.bad->text) +
-            " is not";
+            std::to_string(expected.bad->column) + bad_message(*expected.bad);
         require(run.status == tool::EXIT_BAD_INPUT && run.err.starts_with(start),
                 "status 2 and the message naming the bad token",
                 [&] { return std::to_string(run.status) + " " + shown(run.err); });
@@ -373,7 +417,7 @@ void check_arguments(std::string_view text) {
         const std::string start =
             "zarn-exchange: decode: argument " + std::to_string(expected.bad->line) +
             (expected.empty_argument ? std::string(expected.bad->text.empty() ? " is empty" : " (")
-                                     : ": " + quoted_start(expected.bad->text) + " is not");
+                                     : bad_message(*expected.bad));
         require(run.status == tool::EXIT_BAD_INPUT && run.out.empty() && run.err.starts_with(start),
                 "status 2, no output, and the message naming the bad argument", [&] {
                     return std::to_string(run.status) + " " + shown(run.err) + "\nexpected " +

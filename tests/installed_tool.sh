@@ -61,7 +61,7 @@ for command in plan batch decode encode where map help; do
   grep -q "^\.SS $command\$" "$man_page" || fail "the man page has no section for $command"
 done
 # The help's own words, as roff writes them.
-grep -q 'Report a malformed line on standard error and go on with the next' "$man_page" \
+grep -q 'report it on standard error and go on with' "$man_page" \
   || fail "the man page lacks the help text of --keep-going"
 
 [ -f "$completion" ] || fail "no completion at $completion"

@@ -209,12 +209,21 @@ TEST(Batch, JsonKeepsAnyFileNameWellFormed) {
 
 // ---- batch --keep-going ----
 
+// A line of batch's output: the answer to a request, or to a malformed line.
+struct KeptAnswer {
+    std::array<std::uint32_t, 3> request{};
+    std::string malformed;  // the problem, "LINE:COLUMN: ..."; empty: the request's answer
+    KeptAnswer(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
+        : request{sender, receiver, count} {}
+    KeptAnswer(std::string problem) : malformed(std::move(problem)) {}  // NOLINT: a table's cells
+};
+
 struct KeepGoingCase {
     std::string name;
     // The content of each file given, in order; nullopt: a file that cannot
     // be opened (MISSING below).
     std::vector<std::optional<std::string>> files;
-    std::vector<std::array<std::uint32_t, 3>> answered;  // the requests whose lines come out
+    std::vector<KeptAnswer> answers;  // one per request line, in order
     std::string err;  // "@N" stands for the name of file N
     int status;
     friend std::ostream& operator<<(std::ostream& out, const KeepGoingCase& c) {
@@ -222,41 +231,101 @@ struct KeepGoingCase {
     }
 };
 
-class BatchKeepGoing : public ::testing::TestWithParam<KeepGoingCase> {};
+class BatchKeepGoing : public ::testing::TestWithParam<KeepGoingCase> {
+protected:
+    // Runs the case's batch, with `format` ("text" or "json").
+    testing::ProcessResult run(const std::string& format) {
+        const KeepGoingCase& batch = GetParam();
+        arguments_ = {"batch", "--keep-going", "--format", format};
+        for (const auto& content : batch.files) {
+            if (content) {
+                scratch_.push_back(std::make_unique<ScratchFile>(*content));
+                arguments_.push_back(scratch_.back()->path());
+            } else {
+                arguments_.emplace_back(MISSING);
+            }
+        }
+        return tool(arguments_);
+    }
+    // The name of file N, as the batch was given it.
+    [[nodiscard]] const std::string& file(std::size_t n) const { return arguments_.at(4 + n); }
 
-constexpr const char* MISSING = "/nonexistent/requests";
+    static constexpr const char* MISSING = "/nonexistent/requests";
+
+private:
+    std::vector<std::unique_ptr<ScratchFile>> scratch_;
+    std::vector<std::string> arguments_;
+};
 
 // Each malformed line or file is reported and counted, and the status is 2
-// whatever else happened; the line after a malformed one is read afresh.
+// whatever else happened; the line after a malformed one is read afresh;
+// every request line, a malformed one too, gives one line of output.
 TEST_P(BatchKeepGoing, ReportsAndCountsEachMalformedLineOrFileAndEndsWithStatus2) {
     const KeepGoingCase& batch = GetParam();
-    std::vector<std::unique_ptr<ScratchFile>> scratch;
-    std::vector<std::string> arguments{"batch", "--keep-going"};
-    for (const auto& content : batch.files) {
-        if (content) {
-            scratch.push_back(std::make_unique<ScratchFile>(*content));
-            arguments.push_back(scratch.back()->path());
-        } else {
-            arguments.emplace_back(MISSING);
-        }
-    }
+    const auto result = run("text");
     std::string err = batch.err;
     for (std::size_t at = err.find('@'); at != std::string::npos; at = err.find('@', at)) {
-        const std::string& name = arguments.at(2 + static_cast<std::size_t>(err[at + 1] - '0'));
+        const std::string& name = file(static_cast<std::size_t>(err[at + 1] - '0'));
         err.replace(at, 2, name);
         at += name.size();
     }
     const Topology k410 = Topology::k410();
     std::vector<std::string> expected_lines;
-    expected_lines.reserve(batch.answered.size());
-    for (const auto& [sender, receiver, count] : batch.answered) {
-        expected_lines.push_back(line_of(k410, static_cast<std::uint16_t>(sender),
-                                         static_cast<std::uint16_t>(receiver), count));
+    for (const KeptAnswer& answer : batch.answers) {
+        const auto& [sender, receiver, count] = answer.request;
+        expected_lines.push_back(answer.malformed.empty()
+                                     ? line_of(k410, static_cast<std::uint16_t>(sender),
+                                               static_cast<std::uint16_t>(receiver), count)
+                                     : "malformed=" + answer.malformed);
     }
-    const auto result = tool(arguments);
     EXPECT_EQ(result.exit_status, batch.status);
     EXPECT_EQ(lines_of(result.out), expected_lines);
     EXPECT_EQ(result.err, err);
+
+    // And decode reads it all back, a malformed line giving no word.
+    const ScratchFile output(result.out);
+    const auto decoded = tool({"decode"}, ProcessOptions().with_stdin(output.path()));
+    EXPECT_EQ(decoded.exit_status, 0) << decoded.err;
+}
+
+// In JSON a malformed line is an object of its line and problem, after
+// the file's name when the other objects carry it.
+TEST_P(BatchKeepGoing, AnswersAMalformedLineInJsonWithItsLineAndProblem) {
+    const KeepGoingCase& batch = GetParam();
+    const auto result = run("json");
+    EXPECT_EQ(result.exit_status, batch.status);
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), batch.answers.size()) << result.out;
+    std::size_t file_of_line = 0;  // the files that can be opened, in turn
+    std::uint64_t last_line = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Json object = Json::parse(lines[i]);
+        const auto line = object.at("line").get<std::uint64_t>();
+        if (line <= last_line) {
+            ++file_of_line;
+        }
+        last_line = line;
+        const std::string& malformed = batch.answers[i].malformed;
+        if (malformed.empty()) {
+            EXPECT_FALSE(object.contains("malformed")) << lines[i];
+            continue;
+        }
+        Json expected = Json::object();
+        if (batch.files.size() > 1) {
+            std::size_t opened = 0;
+            for (std::size_t n = 0; n < batch.files.size(); ++n) {
+                if (batch.files[n] && opened++ == file_of_line) {
+                    expected["file"] = file(n);
+                }
+            }
+        }
+        expected["line"] = std::stoull(malformed);
+        expected["malformed"] = malformed;
+        EXPECT_EQ(object, expected);
+    }
+    const ScratchFile output(result.out);
+    const auto decoded = tool({"decode"}, ProcessOptions().with_stdin(output.path()));
+    EXPECT_EQ(decoded.exit_status, 0) << decoded.err;
 }
 
 const std::string FOURTH_FIELD = " is a fourth field: a request is SENDER RECEIVER COUNT";
@@ -266,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeepGoingCase{"two_malformed_lines",
                       {"0 1 53\n0 1\n1 0 53\nx 1 2\n"},
-                      {{0, 1, 53}, {1, 0, 53}},
+                      {{0, 1, 53},
+                       {"2:4: expected SENDER RECEIVER COUNT, found 2 numbers"},
+                       {1, 0, 53},
+                       {"4:1: SENDER \"x\" is not a decimal number from 0 to 65535"}},
                       "zarn-exchange: batch: @0:2:4: expected SENDER RECEIVER COUNT, found 2 "
                       "numbers\n  line 2: 0 1\n"
                       "zarn-exchange: batch: @0:4:1: SENDER \"x\" is not a decimal number from 0 "
@@ -277,14 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
         // a request it is not, or refuse it for a fourth field.
         KeepGoingCase{"too_many_numbers_then_a_request",
                       {"0 1 53 7\n2 3 4\n"},
-                      {{2, 3, 4}},
+                      {{"1:8: \"7\"" + FOURTH_FIELD}, {2, 3, 4}},
                       "zarn-exchange: batch: @0:1:8: \"7\"" + FOURTH_FIELD +
                           "\n  line 1: 0 1 53 7\n"
                           "zarn-exchange: batch: skipped 1 malformed line or file\n",
                       2},
         KeepGoingCase{"cut_short_then_requests",
                       {"5\n2 3 4\n0 1\n6 7 53\n"},
-                      {{2, 3, 4}, {6, 7, 53}},
+                      {{"1:2: expected SENDER RECEIVER COUNT, found 1 number"},
+                       {2, 3, 4},
+                       {"3:4: expected SENDER RECEIVER COUNT, found 2 numbers"},
+                       {6, 7, 53}},
                       "zarn-exchange: batch: @0:1:2: expected SENDER RECEIVER COUNT, found 1 "
                       "number\n  line 1: 5\n"
                       "zarn-exchange: batch: @0:3:4: expected SENDER RECEIVER COUNT, found 2 "
@@ -301,6 +376,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "zarn-exchange: batch: the planner refused 1 of 3 requests; the first: "
                       "@0:2: 5->5 error=DuplicateTile\n"
                       "zarn-exchange: batch: skipped 1 malformed line or file\n",
+                      2},
+        // Each file's malformed line named by that file.
+        KeepGoingCase{"malformed_lines_in_two_files",
+                      {"0 1\n", "1 0 53\n1 0 -1\n"},
+                      {{"1:4: expected SENDER RECEIVER COUNT, found 2 numbers"},
+                       {1, 0, 53},
+                       {"2:5: COUNT \"-1\" is not a decimal number from 0 to 4294967295"}},
+                      "zarn-exchange: batch: @0:1:4: expected SENDER RECEIVER COUNT, found 2 "
+                      "numbers\n  line 1: 0 1\n"
+                      "zarn-exchange: batch: @1:2:5: COUNT \"-1\" is not a decimal number from 0 "
+                      "to 4294967295\n  line 2: 1 0 -1\n"
+                      "zarn-exchange: batch: skipped 2 malformed lines or files\n",
                       2}),
     [](const auto& case_info) { return case_info.param.name; });
 

@@ -133,6 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "0 1 5" + std::string(115, ' ') + "..."}),
     [](const auto& case_info) { return case_info.param.name; });
 
+// A line refused while it still arrives (its shown part full, its end not
+// yet read) leaves nothing of itself to the next line: its good numbers are
+// no part of the request after it, wherever the input is cut.
+TEST(BatchReader, GoingOnAfterALineRefusedWhileItArrivesReadsTheNextAfresh) {
+    const std::string long_blanks(Tokenizer::MAX_SHOWN_LINE + 10, ' ');
+    for (const std::string& malformed :
+         {"1 2 3 4" + std::string(Tokenizer::MAX_SHOWN_LINE + 10, '0'), "1 2 3 x" + long_blanks,
+          "1 2 3 4" + long_blanks + "5", "1 2 x" + long_blanks + "6 7"}) {
+        const std::string input = malformed + "\n3 4 5\n";
+        for (std::size_t piece = 0; piece <= input.size(); ++piece) {
+            std::vector<Request> requests;
+            std::vector<std::uint64_t> refused;
+            BatchReader reader(
+                [&requests](const Request& request) {
+                    requests.push_back(request);
+                    return true;
+                },
+                [&refused](const MalformedLine& line) {
+                    refused.push_back(line.line);
+                    return true;
+                });
+            ASSERT_TRUE(testing::feed_in_pieces(reader, input, piece));
+            ASSERT_TRUE(reader.finish());
+            EXPECT_EQ(refused, std::vector<std::uint64_t>{1})
+                << malformed.substr(0, 8) << ", pieces of " << piece;
+            EXPECT_EQ(requests, (std::vector<Request>{{3, 4, 5}}))
+                << malformed.substr(0, 8) << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(BatchReader, StopsAsSoonAsTheRequestHandlerSaysSo) {
     int handled = 0;
     BatchReader reader([&handled](const Request&) { return ++handled < 2; });
@@ -290,7 +321,12 @@ TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
     EXPECT_EQ(parse_hex_word("0X43a00000"), 0x43A00000U);
     EXPECT_EQ(parse_hex_word("1"), 1U);
     EXPECT_EQ(parse_hex_word("0xFFFFFFFF"), 0xFFFFFFFFU);
-    for (const char* bad : {"", "0x", "123456789", "0x123456789", "12g4", "-1", "0x-1"}) {
+    // 64-bit dumps pad a word to 16 digits.
+    EXPECT_EQ(parse_hex_word("00000000FFFFFFFF"), 0xFFFFFFFFU);
+    EXPECT_EQ(parse_hex_word("0x0000000000000000"), 0U);
+    EXPECT_EQ(parse_hex_word("0000000100000000"), std::unexpected(NumberProblem::UpperHalfSet));
+    for (const char* bad : {"", "0x", "123456789", "0x123456789", "000000000000041800003", "12g4",
+                            "-1", "0x-1", "00000000000000001"}) {
         EXPECT_EQ(parse_hex_word(bad), std::unexpected(NumberProblem::NotHexWord)) << bad;
     }
 }

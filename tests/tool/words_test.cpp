@@ -64,6 +64,130 @@ TEST(Decode, ABadWordOnStandardInputStopsAfterTheWordsBeforeIt) {
               "digits, 0x optional)\n");
 }
 
+// One input to decode on standard input, and all it must give: every
+// element decoded, or status 2 naming the line and column, with nothing
+// dropped and no word that the input does not hold.
+struct DecodeInput {
+    std::string name;
+    std::string input;
+    std::string out;
+    std::string err;  // after "zarn-exchange: decode: <stdin>:"; empty: status 0
+    friend std::ostream& operator<<(std::ostream& stream, const DecodeInput& c) {
+        return stream << c.name;
+    }
+};
+
+class DecodeReads : public ::testing::TestWithParam<DecodeInput> {};
+
+TEST_P(DecodeReads, EveryElementOrRefusesNamingItsPlace) {
+    const DecodeInput& c = GetParam();
+    const ScratchFile input(c.input + "\n");
+    const auto result = tool({"decode"}, ProcessOptions().with_stdin(input.path()));
+    EXPECT_EQ(result.out, c.out);
+    if (c.err.empty()) {
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+    } else {
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, "zarn-exchange: decode: <stdin>:" + c.err + "\n");
+    }
+}
+
+const std::string NOT_A_DECIMAL_WORD =
+    " is not a word: a number in a JSON row is the word's value in decimal, 0 to 4294967295";
+const std::string EXPLANATION_ROW =
+    ": this is a line of an explanation's row (INDEX  WORD  MNEMONIC): give the word alone, or "
+    "the plan line it explains";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeReads,
+    ::testing::Values(
+        // json.dumps(list(plan.sender)) writes a row's words in decimal.
+        DecodeInput{"decimal_numbers_in_a_row", R"({"sender":[1098907651, 7, 4294967295, 0]})",
+                    "# sender row\n41800003  opening\n00000007  data\nffffffff  data\n"
+                    "00000000  data\n",
+                    ""},
+        DecodeInput{"a_number_above_32_bits", R"({"sender":[7, 4294967296]})",
+                    "# sender row\n00000007  data\n", "1:15: \"4294967296\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_negative_number", R"({"receiver":[-1]})", "# receiver row\n",
+                    "1:14: \"-1\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_fraction", R"({"receiver":[1.5]})", "# receiver row\n",
+                    "1:14: \"1.5\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"null_in_a_row", R"({"receiver":[null]})", "# receiver row\n",
+                    "1:14: \"null\"" + NOT_A_DECIMAL_WORD},
+        DecodeInput{"a_nested_array_in_a_row",
+                    R"({"sender":["41800003", [], "40a0008b", "7e800001"]})",
+                    "# sender row\n41800003  opening\n",
+                    "1:24: a row holds words, and a nested array or object is none"},
+        DecodeInput{"a_nested_object_in_a_row", R"({"sender":[{"word":"41800003"}]})",
+                    "# sender row\n",
+                    "1:12: a row holds words, and a nested array or object is none"},
+        DecodeInput{"a_row_that_is_no_array", R"({"sender":"41800003"})", "",
+                    "1:11: \"sender\" is a row: an array of words"},
+        // decode --format json's own objects, and where --format json's.
+        DecodeInput{"a_word_object", R"({"word":"40a0008b","format":"delay","cycles":139})",
+                    "40a0008b  delay cycles=139\n", ""},
+        DecodeInput{"a_word_object_first_in_its_row",
+                    R"({"word":"41800003","format":"opening","row":"sender","index":0})",
+                    "# sender row\n41800003  opening\n", ""},
+        DecodeInput{"a_word_object_in_no_row_there_is",
+                    R"({"word":"41800003","row":"middle","index":0})", "",
+                    "1:1: a word's \"row\" is \"sender\" or \"receiver\", with its \"index\" "
+                    "there, 0 to 8"},
+        DecodeInput{"a_word_object_past_its_row", R"({"word":"41800003","row":"sender","index":9})",
+                    "",
+                    "1:1: a word's \"row\" is \"sender\" or \"receiver\", with its \"index\" "
+                    "there, 0 to 8"},
+        DecodeInput{"an_object_of_no_word",
+                    R"(  {"physical":5,"logical":182,"row":0,"position":5})", "",
+                    "1:3: the JSON object gives no word: it has no \"sender\" or \"receiver\" row "
+                    "and no \"word\", and is no refusal (\"error\")"},
+        DecodeInput{"an_empty_object", "{}", "",
+                    "1:1: the JSON object gives no word: it has no \"sender\" or \"receiver\" row "
+                    "and no \"word\", and is no refusal (\"error\")"},
+        // The words after a refusal's rendering are read, whatever its form.
+        DecodeInput{"words_after_a_refusal", "0->1 error=DuplicateTile 41800003 7",
+                    "41800003  opening\n00000007  data\n", ""},
+        DecodeInput{"words_after_a_refusal_with_a_string",
+                    "0->1 error=Schedule(\"sender delay\") 43a00000", "43a00000  closing\n", ""},
+        DecodeInput{"words_after_a_refusal_with_named_fields",
+                    "0->1 error=PlanOffsetRange { offset: 5, maximum: 4 } 43a00000",
+                    "43a00000  closing\n", ""},
+        DecodeInput{"a_bad_token_after_a_refusal", "0->1 error=Count(0) opening", "",
+                    "1:21: \"opening\" is not a hexadecimal word (1 to 8 hex digits, 0x optional)"},
+        // A row of an explanation met without the plan line before it.
+        DecodeInput{"an_explanation_row", "    0  41800003  opening", "", "1:5" + EXPLANATION_ROW},
+        DecodeInput{"an_explanation_row_without_indent",
+                    "1  40a0008b  delay cycles=139                       start delay", "",
+                    "1:1" + EXPLANATION_ROW},
+        DecodeInput{"an_explanation_row_after_words", "43a00000\n8  00000000  data",
+                    "43a00000  closing\n", "2:1" + EXPLANATION_ROW},
+        DecodeInput{"small_words_that_only_look_like_one", "0 41800003 7\n1 2\n3",
+                    "00000000  data\n41800003  opening\n00000007  data\n00000001  data\n"
+                    "00000002  data\n00000003  data\n",
+                    ""},
+        // 64-bit trace dumps pad a word to 16 digits.
+        DecodeInput{"words_padded_to_64_bits", "0000000041800003 0x000000007E800001",
+                    "41800003  opening\n7e800001  send words=53 direction=1 base_word=0\n", ""},
+        DecodeInput{"a_64_bit_word_with_its_upper_half_set", "41800003 0000000141800003",
+                    "41800003  opening\n",
+                    "1:10: \"0000000141800003\" is not a 32-bit word: its upper half 00000001 is "
+                    "not 0"},
+        DecodeInput{"seventeen_digits", "00000000041800003", "",
+                    "1:1: \"00000000041800003\" is not a hexadecimal word (1 to 8 hex digits, 0x "
+                    "optional)"},
+        // JSON strings read with their escapes.
+        DecodeInput{"escapes_in_a_row_and_its_key",
+                    R"({"sen\u0064er":["4180000\u0033", "\u00343a00000"]})",
+                    "# sender row\n41800003  opening\n43a00000  closing\n", ""},
+        DecodeInput{
+            "an_escaped_quote_and_bracket_in_a_file_name",
+            R"({"file":"a\"[b\\","line":1,"sender_logical":5,"receiver_logical":5,"count":5,"error":"DuplicateTile"})",
+            "", ""},
+        DecodeInput{"a_bad_escape", R"({"sender":["4180\x0003"]})", "# sender row\n",
+                    "1:18: \"x\" after a backslash is not a JSON escape (\\\" \\\\ \\/ \\b \\f \\n "
+                    "\\r \\t \\uXXXX)"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
 // ---- round trips: decode's output back through decode and encode ----
 
 // Words of every format, each operand at both ends of its range, and words
@@ -214,8 +338,9 @@ TEST_P(DecodeReadsOutput, GivesThePlansWordsAndEncodeGivesThemBack) {
     EXPECT_EQ(encoded.out, words);
 }
 
-// Each word decoded as JSON: its hex, its format and its fields by name.
-TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWord) {
+// Each word decoded as JSON: its hex, its format and its fields by name,
+// and the row, index and tiles that the text form's headings give it.
+TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWordWithItsPlace) {
     const OutputForm& form = GetParam();
     const ScratchFile input(form.input);
     const ScratchFile output(tool(form.arguments, ProcessOptions().with_stdin(input.path())).out);
@@ -223,26 +348,67 @@ TEST_P(DecodeReadsOutput, AsJsonGivesOneObjectPerWord) {
     const auto json =
         tool({"decode", "--format", "json"}, ProcessOptions().with_stdin(output.path()));
     EXPECT_EQ(json.exit_status, 0) << json.err;
-    std::vector<std::string> lines;
-    for (const std::string& line : lines_of(text.out)) {
-        if (!line.starts_with("#")) {
-            lines.push_back(line);
-        }
-    }
     const auto objects = lines_of(json.out);
-    ASSERT_EQ(objects.size(), lines.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const auto object = nlohmann::ordered_json::parse(objects[i]);
+    std::size_t object = 0;
+    std::string row;
+    std::vector<int> tiles;  // "# sender row of 780(1440)->0(0)": 780, 1440, 0, 0
+    int index = 0;
+    for (const std::string& line : lines_of(text.out)) {
+        if (line.starts_with("# ")) {
+            row = line.substr(2, line.find(' ', 2) - 2);
+            index = 0;
+            tiles.clear();
+            std::string digits = line.substr(line.find(" of ") + 4);
+            std::replace_if(
+                digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }, ' ');
+            std::istringstream numbers(digits);
+            for (int tile = 0; numbers >> tile;) {
+                tiles.push_back(tile);
+            }
+            continue;
+        }
+        ASSERT_LT(object, objects.size());
+        const auto decoded = nlohmann::ordered_json::parse(objects[object++]);
         // "40a0008b  delay cycles=139" from the object's members, in order.
         std::string shown =
-            object["word"].get<std::string>() + "  " + object["format"].get<std::string>();
-        for (const auto& [key, value] : object.items()) {
-            if (key != "word" && key != "format") {
+            decoded["word"].get<std::string>() + "  " + decoded["format"].get<std::string>();
+        const std::vector<std::string> place_keys{"row",
+                                                  "index",
+                                                  "sender_logical",
+                                                  "sender_physical",
+                                                  "receiver_logical",
+                                                  "receiver_physical"};
+        for (const auto& [key, value] : decoded.items()) {
+            if (key != "word" && key != "format" &&
+                std::find(place_keys.begin(), place_keys.end(), key) == place_keys.end()) {
                 shown += " " + key + "=" + value.dump();
             }
         }
-        EXPECT_EQ(shown, lines[i]);
+        EXPECT_EQ(shown, line);
+        EXPECT_EQ(decoded.value("row", ""), row) << line;
+        EXPECT_EQ(decoded.value("index", -1), index++) << line;
+        ASSERT_EQ(tiles.size(), 4U) << "every form here names its tiles";
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ(decoded.value(place_keys[2 + i], -1), tiles[i]) << place_keys[2 + i];
+        }
     }
+    EXPECT_EQ(object, objects.size());
+    // And read back, JSON gives the same objects, and text the same lines.
+    const ScratchFile decoded(json.out);
+    EXPECT_EQ(tool({"decode", "--format", "json"}, ProcessOptions().with_stdin(decoded.path())).out,
+              json.out);
+    EXPECT_EQ(tool({"decode"}, ProcessOptions().with_stdin(decoded.path())).out, text.out);
+}
+
+// Words outside a plan have no row; a row copied without its plan line has
+// no tiles.
+TEST(Decode, AsJsonNamesOnlyThePlaceTheInputGives) {
+    const auto alone = tool({"decode", "41800003", "--format", "json"});
+    EXPECT_EQ(alone.out, "{\"word\":\"41800003\",\"format\":\"opening\"}\n");
+    const auto copied = tool({"decode", "receiver=[00000001, 41800003]", "--format", "json"});
+    EXPECT_EQ(copied.out,
+              "{\"word\":\"00000001\",\"format\":\"data\",\"row\":\"receiver\",\"index\":0}\n"
+              "{\"word\":\"41800003\",\"format\":\"opening\",\"row\":\"receiver\",\"index\":1}\n");
 }
 
 const std::string THE_SENDER_DELAY_REFUSED = "1504 0\n";  // 0 -> 1 fails with Schedule
@@ -332,6 +498,14 @@ TEST(Decode, EachPlanLineHeadsItsRowsWithItsOwnTiles) {
     const auto result = tool({"decode"}, ProcessOptions().with_stdin(lines.path()));
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, rows_of(0, 1, true) + rows_of(5, 780, true) + rows_of(5, 780, false));
+}
+
+// A data word is given by its hexadecimal alone, as the help says; a word
+// of another format is refused without its mnemonic (EncodeRefuses).
+TEST(Encode, ABareWordThatDecodesAsDataIsItself) {
+    const auto result = tool({"encode", "00000005", "0x7", "0000000000000001", "ffffffff"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, "00000005\n00000007\n00000001\nffffffff\n");
 }
 
 struct BadMnemonic {

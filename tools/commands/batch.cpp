@@ -28,6 +28,29 @@ std::string malformed_message(const InputFile& file, const MalformedLine& malfor
            std::to_string(malformed.line) + ": " + malformed.text;
 }
 
+// A malformed line's answer line: "malformed=PROBLEM", which decode reads
+// as giving no word, or {"file":...,"line":N,"malformed":"PROBLEM"}.
+void write_malformed(OutputBuffer& out, const MalformedLine& malformed, bool json,
+                     std::string_view file_json) {
+    std::string text;
+    if (!json) {
+        text = std::string(MALFORMED_KEY) + '=' + malformed.problem;
+    } else {
+        if (!file_json.empty()) {
+            text = "{\"file\":" + std::string(file_json);
+        }
+        JsonWriter writer(text,
+                          file_json.empty() ? JsonStart::AtValue : JsonStart::InObjectWithMembers);
+        if (file_json.empty()) {
+            writer.open_object();
+        }
+        writer.member("line", malformed.line).member(MALFORMED_KEY, malformed.problem);
+        writer.close_object();
+    }
+    text += '\n';
+    out.write(text);
+}
+
 int run_batch(const Invocation& invocation) {
     std::vector<std::string_view> inputs = invocation.arguments;
     if (inputs.empty()) {
@@ -89,6 +112,7 @@ int run_batch(const Invocation& invocation) {
                 return false;
             }
             ++malformed_lines;
+            write_malformed(out, malformed, json, file_json);
             if (!out.flush()) {
                 return false;
             }
@@ -141,8 +165,8 @@ Command batch_command() {
         .options = {help_option(),
                     format_option(TEXT_OR_JSON),
                     {.name = "--keep-going",
-                     .description = "Report a malformed line on standard error and go on with "
-                                    "the next; the status is then 2"},
+                     .description = "Answer a malformed line (as below), report it on standard "
+                                    "error and go on with the next; the status is then 2"},
                     topology_option()},
         .notes =
             {"Blank lines are skipped, and '#' starts a comment, on a line of its own or after "
@@ -153,7 +177,10 @@ Command batch_command() {
              "of the name that are not UTF-8 become U+FFFD). After a refusal the batch goes "
              "on; at the end one line on standard error says how many requests were refused, "
              "and the status is 1. A malformed line stops the batch with status 2, after every "
-             "answer before it has been written."},
+             "answer before it has been written; with --keep-going it is answered too, so that "
+             "each request line gives one line: 'malformed=LINE:COLUMN: PROBLEM', which decode "
+             "reads as giving no word, or in JSON {\"line\":N,\"malformed\":\"LINE:COLUMN: "
+             "PROBLEM\"}, after its \"file\" as the other objects carry it."},
         .examples = {{{"batch requests.txt"}},
                      {{"batch a.txt b.txt --format json"}},
                      {.commands = {"batch"}, .input = "printf '0 1 53\\n90 136 1\\n'"}},

@@ -5,13 +5,15 @@
 #include "commands/words.hpp"
 #include "read/word_reader.hpp"
 #include "render/words.hpp"
+#include "zarn_exchange/decode.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
 
-// A decoded word, or (with a heading) the start of a row of a plan line.
+// A decoded word and where it stands, or (with a heading) the start of a row.
 struct DecodedItem {
     std::uint32_t word = 0;
+    WordPlace place;
     std::string heading;
 };
 
@@ -23,11 +25,27 @@ void write_text_item(OutputBuffer& out, const DecodedItem& item) {
     }
 }
 
-// One object per word: JSON has no comments to head a row with.
+// One object per word: JSON has no comments to head a row with, so each
+// word names its row, its index there and the plan's tiles instead.
 void write_json_item(OutputBuffer& out, const DecodedItem& item) {
-    if (item.heading.empty()) {
-        write_decoded_word_json(out, item.word);
+    if (!item.heading.empty()) {
+        return;
     }
+    std::string text;
+    JsonWriter json(text);
+    json.open_object();
+    write_decoded_members(json, decode_word(item.word));
+    if (item.place.row) {
+        json.member(ROW_KEY, row_name(*item.place.row)).member(INDEX_KEY, item.place.index);
+        if (const auto tiles = item.place.tiles ? item.place.tiles->values() : std::nullopt) {
+            for (std::size_t i = 0; i < TILE_KEYS.size(); ++i) {
+                json.member(TILE_KEYS[i], (*tiles)[i]);
+            }
+        }
+    }
+    json.close_object();
+    text += '\n';
+    out.write(text);
 }
 
 // What decode shows: each word decoded, and a heading before each row of a
@@ -35,8 +53,8 @@ void write_json_item(OutputBuffer& out, const DecodedItem& item) {
 class DecodedLines : public ItemLines<DecodedItem> {
 public:
     using ItemLines::ItemLines;
-    bool word(std::uint32_t word) { return add({word, {}}); }
-    bool row(std::string_view heading) { return add({0, std::string(heading)}); }
+    bool word(std::uint32_t word, const WordPlace& place) { return add({word, place, {}}); }
+    bool row(std::string_view heading) { return add({0, {}, std::string(heading)}); }
 };
 
 int run_decode(const Invocation& invocation) {
@@ -54,8 +72,9 @@ Command decode_command() {
         .name = "decode",
         .summary = "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELD=VALUE...'.",
         .arguments = {{.name = "WORD",
-                       .description = "Words in hexadecimal, 0x optional; with none, words are "
-                                      "read from standard input",
+                       .description = "Words in hexadecimal, 0x optional (or 16 digits, as a "
+                                      "64-bit dump pads a word, the upper 8 of them 0); with "
+                                      "none, words are read from standard input",
                        .required = false,
                        .repeated = true}},
         .options = {help_option(), format_option(TEXT_OR_JSON)},
@@ -65,10 +84,19 @@ Command decode_command() {
                   "rows of a plan are headed '# sender row' and '# receiver row'.",
                   "Every output of plan and batch decodes as it stands, text or JSON, explained "
                   "or not: a plan gives the words of its rows; a refusal ('0->0 "
-                  "error=DuplicateTile', or a JSON object with \"error\") and the indented "
-                  "lines of an explanation give none.",
+                  "error=DuplicateTile', or a JSON object with \"error\"), batch's answer to a "
+                  "malformed line ('malformed=...') and the indented lines of an explanation give "
+                  "none. Words after a refusal's error on its line are read. In a JSON object, "
+                  "a row's element may be a number: the word's value in "
+                  "decimal, 0 to 4294967295. A nested array or object in a row, an object that "
+                  "gives no word, or a row of an explanation without its plan line ('0  41800003  "
+                  "opening') is bad input, named by line and column.",
                   "JSON gives one object per word, one per line: its \"word\" in hexadecimal, "
-                  "its \"format\" and its fields by name.",
+                  "its \"format\" and its fields by name; for a word of a plan's row, its "
+                  "\"row\" (\"sender\" or \"receiver\") and \"index\" (0 to 8), and the "
+                  "plan's tiles when the input names them (\"sender_logical\", "
+                  "\"sender_physical\", \"receiver_logical\", \"receiver_physical\"). decode "
+                  "reads these objects back.",
                   mnemonics_note()},
         .examples = {{{"decode 41800003 0x40a0008b 7e800001"}}, {{"plan 0 1 53", "decode"}}},
         .exit_statuses = COMMON_STATUSES,

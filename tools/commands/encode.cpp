@@ -41,7 +41,8 @@ Command encode_command() {
         .notes = {"Every field of the mnemonic is given once, in any order, as a decimal number "
                   "that fits the field. When the line starts with the word in hexadecimal, as "
                   "decode's lines do, it must be the word the mnemonic gives; a data word is "
-                  "given by that hexadecimal alone. '#' starts a comment.",
+                  "given by that hexadecimal alone ('00000005' or '00000005  data'), while a word "
+                  "of another format alone is refused, naming its mnemonic. '#' starts a comment.",
                   mnemonics_note()},
         .examples = {{{"encode \"delay cycles=189\""}}, {{"decode 41800003 40a000bd", "encode"}}},
         .exit_statuses = COMMON_STATUSES,

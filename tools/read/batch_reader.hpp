@@ -25,6 +25,11 @@ struct MalformedLine {
     std::string text;     // the line, printable, cut after Tokenizer::MAX_SHOWN_LINE bytes
 };
 
+// What names a malformed line where batch answers it, so that a driver that
+// writes a request and reads its answer is never left waiting:
+// "malformed=PROBLEM" in text, {"line":N,"malformed":"PROBLEM"} in JSON.
+inline constexpr std::string_view MALFORMED_KEY = "malformed";
+
 // What a reader does at a malformed line unless told otherwise: it stops.
 struct StopAtMalformed {
     bool operator()(const MalformedLine& /*line*/) const noexcept { return false; }

@@ -138,6 +138,11 @@ std::expected<std::uint32_t, EncodeProblem> encode_line(const std::vector<LineTo
         at = 1;
     }
     if (at == tokens.size()) {
+        // A data word is given by its hexadecimal alone; any other word
+        // needs the mnemonic that says it is meant.
+        if (given_word && decode_word(*given_word).format == WordFormat::Data) {
+            return *given_word;
+        }
         return std::unexpected(EncodeProblem{
             0, given_word
                    ? "the word " + hex(*given_word) +

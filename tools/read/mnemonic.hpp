@@ -31,7 +31,7 @@ void add_line_token(std::vector<LineToken>& tokens, LineToken token);
 
 // The word of one line's tokens: "[HEX] MNEMONIC FIELD=VALUE...". A leading
 // hexadecimal word, as decode writes it, must be the word the rest gives; a
-// data word is given by it alone ("HEX data"). No token: no word.
+// data word is given by it alone ("HEX data" or "HEX"). No token: no word.
 [[nodiscard]] std::expected<std::uint32_t, EncodeProblem>
 encode_line(const std::vector<LineToken>& tokens);
 

@@ -21,12 +21,18 @@ std::string describe_number_problem(std::string_view what, std::string_view text
         break;
     case NumberProblem::TooLarge: message += " is above " + std::to_string(maximum); break;
     case NumberProblem::TooLong: message += " is too long for a number"; break;
-    case NumberProblem::NotHexWord: return describe_hex_word_problem(text, cut);
+    case NumberProblem::NotHexWord:
+    case NumberProblem::UpperHalfSet: return describe_hex_word_problem(text, cut);
     }
     return message;
 }
 
 std::string describe_hex_word_problem(std::string_view text, bool cut) {
+    if (!cut && parse_hex_word(text) == std::unexpected(NumberProblem::UpperHalfSet)) {
+        const std::string_view digits = text.substr(text.size() - 16);
+        return quoted(text) + " is not a 32-bit word: its upper half " +
+               std::string(digits.substr(0, 8)) + " is not 0";
+    }
     return quoted(text, '"', cut) + " is not a hexadecimal word (1 to 8 hex digits, 0x optional)";
 }
 

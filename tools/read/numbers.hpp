@@ -32,6 +32,7 @@ enum class NumberProblem {
     TooLarge,
     TooLong,  // longer than the tool keeps of a token, so its value is unknown
     NotHexWord,
+    UpperHalfSet,  // a 64-bit word whose upper 32 bits are not all 0
 };
 
 // Decimal digits only (leading zeros allowed): no sign, no blanks, no prefix.
@@ -58,30 +59,35 @@ parse_decimal(std::string_view text, std::uint64_t maximum) noexcept {
     return value;
 }
 
-// One to eight hexadecimal digits, either case, after an optional 0x or 0X.
+// One to eight hexadecimal digits, either case, after an optional 0x or 0X;
+// or sixteen, as 64-bit trace dumps pad a 32-bit word, whose upper eight are
+// 0 (UpperHalfSet when they are not).
 [[nodiscard]] constexpr std::expected<std::uint32_t, NumberProblem>
 parse_hex_word(std::string_view text) noexcept {
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
     }
-    if (text.empty() || text.size() > 8) {
+    if (text.empty() || (text.size() > 8 && text.size() != 16)) {
         return std::unexpected(NumberProblem::NotHexWord);
     }
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (const char c : text) {
-        std::uint32_t digit = 0;
+        std::uint64_t digit = 0;
         if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
+            digit = static_cast<std::uint64_t>(c - '0');
         } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            digit = static_cast<std::uint64_t>(c - 'a') + 10;
         } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            digit = static_cast<std::uint64_t>(c - 'A') + 10;
         } else {
             return std::unexpected(NumberProblem::NotHexWord);
         }
         value = (value << 4) | digit;
     }
-    return value;
+    if (value > 0xFFFFFFFF) {
+        return std::unexpected(NumberProblem::UpperHalfSet);
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 // A token as a decimal number within `maximum`. A token longer than the
@@ -103,6 +109,7 @@ std::string describe_number_problem(std::string_view what, std::string_view text
                                     NumberProblem problem, std::uint64_t maximum);
 
 //   "0xg" is not a hexadecimal word (1 to 8 hex digits, 0x optional)
+//   "0000000141800003" is not a 32-bit word: its upper half 00000001 is not 0
 std::string describe_hex_word_problem(std::string_view text, bool cut);
 
 }  // namespace zarn_exchange::tool

@@ -2,6 +2,7 @@
 // arguments or from a stream, in pieces of any size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "read/batch_reader.hpp"
 #include "read/mnemonic.hpp"
 #include "read/numbers.hpp"
 #include "read/plan_object_reader.hpp"
 #include "read/tokenizer.hpp"
+#include "read/word_place.hpp"
 #include "zarn_exchange/format.hpp"
+#include "zarn_exchange/words.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -52,6 +56,20 @@ inline constexpr std::string_view WORD_SEPARATORS = ",[]\"";
     return is_answer_tiles(text, false);
 }
 static_assert(is_plan_tiles("0(0)->1(2)") && !is_plan_tiles("0->1"));
+
+// The tiles of "0(0)->1(2)", which is_plan_tiles() accepts.
+[[nodiscard]] inline PlanTiles plan_tiles(std::string_view text) {
+    PlanTiles tiles;
+    std::size_t number = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            tiles.numbers[number] += c;
+        } else if (!tiles.numbers[number].empty()) {
+            ++number;
+        }
+    }
+    return tiles;
+}
 static_assert(is_refusal_tiles("1436->1436") && !is_refusal_tiles("0(0)->1(2)"));
 
 // Where a message puts a token: "argument 2" or "FILE:LINE:COLUMN".
@@ -127,14 +145,17 @@ private:
 };
 
 // Reads words in pieces and hands each to the handler's
-// `word(std::uint32_t)`, which returns false to stop; the rows of a plan
-// line go to its `row(std::string_view heading)` first ("sender row of
-// 0(0)->1(2)"). Stops at the first token that is not a word.
+// `word(std::uint32_t, const WordPlace&)`, which returns false to stop; the
+// rows of a plan line go to its `row(std::string_view heading)` first
+// ("sender row of 0(0)->1(2)"). Stops at the first token that is not a word.
 //
-// Every form of plan's and batch's output reads as it stands: a plan line
-// gives its rows' words; a refusal line ("0->0 error=DuplicateTile") and the
-// indented lines of an explanation after either give none; a line that is a
-// JSON object gives the words of its "sender" and "receiver" arrays.
+// Every form of the tool's output reads as it stands: a plan line gives its
+// rows' words; a refusal line ("0->0 error=DuplicateTile"), batch's line for
+// a malformed request ("malformed=...") and the indented lines of an
+// explanation after either give none; a line that is a JSON object gives the
+// words of its "sender" and "receiver" arrays, or its "word" (decode's own
+// JSON). A line of an explanation's row met on its own ("0  41800003
+// opening") is refused whole, rather than read as the words 0 and 41800003.
 template <typename Handler>
 class WordReader : public ArgumentLines<WordReader<Handler>> {
     using Lines = ArgumentLines<WordReader<Handler>>;
@@ -232,9 +253,10 @@ private:
 
     // The object's line ends: a whole object is an answer, as a plan line is.
     bool end_object() {
-        if (!object_.finish()) {
+        if (!object_.finish(*this)) {
             return stop_in_object();
         }
+        row_.reset();
         ++words_;  // a refusal's object is read, though it gives no word
         after_answer_ = false;  // nothing explains an object on the lines after it
         return true;
@@ -255,59 +277,185 @@ private:
                 refusal_ = RefusalTiles{std::string(token.text), token.line, token.column};
                 return true;
             }
+            if (!token.cut && token.text.starts_with(MALFORMED_KEY) &&
+                token.text.substr(MALFORMED_KEY.size()).starts_with('=')) {
+                skip_line_ = true;  // the message holds no word
+                ++words_;
+                return true;
+            }
+            if (token.text.size() == 1 && token.text[0] >= '0' &&
+                static_cast<std::size_t>(token.text[0] - '0') < ROW_WORDS) {
+                held_ = HeldWords{
+                    .index = {static_cast<std::uint32_t>(token.text[0] - '0'), token.column},
+                    .word = std::nullopt};
+                return true;
+            }
+        }
+        if (held_) {
+            return held_token(token);
         }
         if (refusal_) {
             if (!token.text.starts_with("error=")) {
                 return refusal_is_bad_word();
             }
             refusal_.reset();
-            skip_line_ = true;  // the error's rendering holds no word
             after_answer_ = true;
             ++words_;
+            rendering_depth_ = bracket_depth(token.text.substr(6));
+            in_rendering_ = true;
             return true;
         }
+        if (in_rendering_) {
+            // The error's rendering: NAME, NAME(...) or NAME { ... }.
+            if (rendering_depth_ == 0 && token.text != "{") {
+                in_rendering_ = false;
+            } else {
+                rendering_depth_ += bracket_depth(token.text);
+                return true;
+            }
+        }
         if (!token.cut && is_plan_tiles(token.text)) {
-            tiles_ = token.text;
+            tiles_ = plan_tiles(token.text);
             after_answer_ = true;
             return true;
         }
-        for (const std::string_view label : {SENDER_ROW_LABEL, RECEIVER_ROW_LABEL}) {
-            if (!token.cut && token.text == label) {
-                std::string heading(label.substr(0, label.size() - 1));
-                heading += " row";
-                if (!tiles_.empty()) {
-                    heading += " of " + tiles_;
-                }
-                return row(heading);
+        for (const RowName row : {RowName::Sender, RowName::Receiver}) {
+            if (!token.cut && token.text.size() == row_name(row).size() + 1 &&
+                token.text.starts_with(row_name(row)) && token.text.back() == '=') {
+                return this->row(row, tiles_);
             }
         }
-        return word_token(token);
+        return word_token(token, WordBase::Hex);
+    }
+
+    // The brackets a token of an error's rendering opens, less those it closes.
+    static std::int64_t bracket_depth(std::string_view text) noexcept {
+        std::int64_t depth = 0;
+        for (const char c : text) {
+            depth += (c == '(' || c == '{') ? 1 : (c == ')' || c == '}') ? -1 : 0;
+        }
+        return depth;
+    }
+
+    // The second or third token of a line that may be an explanation's row,
+    // "INDEX  WORD  MNEMONIC ...": held back until it is told.
+    bool held_token(const Token& token) {
+        HeldWords& held = *held_;
+        if (!held.word) {
+            const auto word = parse_hex_word(token.text);
+            if (!token.cut && token.text.size() == WORD_TEXT_LENGTH && word) {
+                held.word = HeldWord{*word, token.column};
+                return true;
+            }
+        } else if (!token.cut && is_mnemonic(token.text)) {
+            const HeldWord index = held.index;
+            held_.reset();
+            problem_ = place_.at(token.line, index.column) +
+                       ": this is a line of an explanation's row (INDEX  WORD  MNEMONIC): give "
+                       "the word alone, or the plan line it explains";
+            return false;
+        }
+        return release_held() && this->token(token);
+    }
+
+    [[nodiscard]] static bool is_mnemonic(std::string_view text) noexcept {
+        return text == format_name(WordFormat::Data) ||
+               std::any_of(WORD_LAYOUTS.begin(), WORD_LAYOUTS.end(),
+                           [text](const WordLayout& layout) { return text == layout.name; });
+    }
+
+    // The held tokens were words after all.
+    bool release_held() {
+        if (!held_) {
+            return true;
+        }
+        const HeldWords held = *held_;
+        held_.reset();
+        if (!add_word(held.index.value)) {
+            return false;
+        }
+        return !held.word || add_word(held.word->value);
     }
 
     bool line_end(std::uint64_t /*line*/) {
-        tiles_.clear();  // a plan line's tiles head only its own rows
+        if (!release_held()) {
+            return false;
+        }
+        tiles_.reset();  // a plan line's tiles head only its own rows
+        row_.reset();
         line_tokens_ = 0;
         skip_line_ = false;
+        in_rendering_ = false;
         if (refusal_) {  // tiles and nothing after them
             return refusal_is_bad_word();
         }
         return true;
     }
 
-    // A row's heading, from a plan line or a JSON object.
-    bool row(std::string_view heading) {
+    // A row begins, on a plan line or in a JSON object.
+    bool row(RowName row, const std::optional<PlanTiles>& tiles) {
+        row_ = OpenRow{row, 0, tiles};
         ++words_;  // a row heading is something to show
-        return handler_.row(heading);
+        return handler_.row(row_heading(row, tiles));
+    }
+    bool end_row() {
+        row_.reset();
+        return true;
     }
 
     // A token that must be a word, from a line or a JSON object's row.
-    bool word_token(const Token& token) {
-        const auto word = parse_hex_word(token.text);
-        if (!word || token.cut) {
-            return bad_word(token);
+    bool word_token(const Token& token, WordBase base) {
+        const auto word = read_word(token, base);
+        return word && add_word(*word);
+    }
+
+    // The word of an object of decode's own JSON, headed as its row was
+    // when it is the row's first.
+    bool object_word(const Token& token, WordBase base, const WordPlace& place) {
+        const auto word = read_word(token, base);
+        if (!word) {
+            return false;
+        }
+        if (place.row && place.index == 0) {
+            ++words_;
+            if (!handler_.row(row_heading(*place.row, place.tiles))) {
+                return false;
+            }
         }
         ++words_;
-        return handler_.word(*word);
+        return handler_.word(*word, place);
+    }
+
+    std::optional<std::uint32_t> read_word(const Token& token, WordBase base) {
+        if (base == WordBase::Decimal) {
+            const auto value = parse_decimal_token(token, MAX_WORD_VALUE);
+            if (!value) {
+                problem_ = place_.at(token.line, token.column) + ": " +
+                           quoted(token.text, '"', token.cut) +
+                           " is not a word: a number in a JSON row is the word's value in "
+                           "decimal, 0 to " +
+                           std::to_string(MAX_WORD_VALUE);
+                return std::nullopt;
+            }
+            return static_cast<std::uint32_t>(*value);
+        }
+        const auto word = parse_hex_word(token.text);
+        if (!word || token.cut) {
+            bad_word(token);
+            return std::nullopt;
+        }
+        return *word;
+    }
+
+    // A word, at the next index of the row it is in; a row's words past its
+    // last index stand outside it.
+    bool add_word(std::uint32_t word) {
+        WordPlace place;
+        if (row_ && row_->next < ROW_WORDS) {
+            place = WordPlace{.row = row_->row, .index = row_->next++, .tiles = row_->tiles};
+        }
+        ++words_;
+        return handler_.word(word, place);
     }
 
     bool bad_word(const Token& token) {
@@ -323,17 +471,36 @@ private:
         return bad_word(Token{.text = tiles.text, .line = tiles.line, .column = tiles.column});
     }
 
+    static constexpr std::uint64_t MAX_WORD_VALUE = 0xFFFFFFFF;
+
     struct RefusalTiles {
         std::string text;
         std::uint64_t line = 0;
         std::uint64_t column = 0;
     };
+    struct HeldWord {
+        std::uint32_t value = 0;  // the index, or the word
+        std::uint64_t column = 0;
+    };
+    struct HeldWords {
+        HeldWord index;
+        std::optional<HeldWord> word;
+    };
+    struct OpenRow {
+        RowName row;
+        std::size_t next = 0;  // the index of its next word
+        std::optional<PlanTiles> tiles;
+    };
 
     Handler& handler_;
     PlanObjectReader object_;
-    std::string tiles_;
+    std::optional<PlanTiles> tiles_;
+    std::optional<OpenRow> row_;
     std::optional<RefusalTiles> refusal_;  // the tiles that open a line, before their error
+    std::optional<HeldWords> held_;
     std::uint64_t line_tokens_ = 0;
+    std::int64_t rendering_depth_ = 0;  // brackets open in an error's rendering
+    bool in_rendering_ = false;
     bool skip_line_ = false;
     bool after_answer_ = false;  // the last line with tokens was a plan or refusal line
     bool line_blank_ = true;     // the current line holds only blanks so far

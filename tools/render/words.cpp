@@ -26,16 +26,6 @@ void write_decoded_members(JsonWriter<std::string>& json, const DecodedWord& dec
     }
 }
 
-void write_decoded_word_json(OutputBuffer& out, std::uint32_t word) {
-    std::string text;
-    JsonWriter json(text);
-    json.open_object();
-    write_decoded_members(json, decode_word(word));
-    json.close_object();
-    text += '\n';
-    out.write(text);
-}
-
 void write_hex_word(OutputBuffer& out, std::uint32_t word) noexcept {
     char* end = append_word(out.reserve<WORD_TEXT_LENGTH + 1>(), word);
     *end++ = '\n';

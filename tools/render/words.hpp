@@ -14,11 +14,8 @@ namespace zarn_exchange::tool {
 // "40a0008b  delay cycles=139\n": the word, its mnemonic and its fields.
 void write_decoded_word(OutputBuffer& out, std::uint32_t word) noexcept;
 
-// {"word":"40a0008b","format":"delay","cycles":139} and a line feed: the
-// word, its format's name and its fields by name.
-void write_decoded_word_json(OutputBuffer& out, std::uint32_t word);
-
-// The members of that object, for an object that says more of the word.
+// The members of a decoded word's JSON object, for an object that may say
+// more of the word: "word":"40a0008b","format":"delay","cycles":139.
 void write_decoded_members(JsonWriter<std::string>& json, const DecodedWord& decoded);
 
 // "40a0008b\n".
