@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "io/output.hpp"
+#include "process/process.hpp"
 #include "text/escape.hpp"
 
 namespace zarn_exchange::tool {
@@ -50,6 +51,11 @@ InputFile::~InputFile() {
 }
 
 std::expected<std::string_view, std::string> InputFile::read_into(std::size_t offset) {
+    // Descriptor 0 closed at start is held open on /dev/null, which reads as
+    // empty: say so rather than take it for an input without requests.
+    if (!owned_ && fd_ == STDIN_FILENO && process::was_closed_at_start(STDIN_FILENO)) {
+        return std::unexpected("cannot read " + name_ + ": standard input is closed");
+    }
     for (;;) {
         const ssize_t got = ::read(fd_, chunk_.get() + offset, CHUNK_SIZE - offset);
         if (got >= 0) {
