@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: --to is not used by --metric physical"},
         BadArguments{{"map", "--metric", "physical", "--count", "5"},
                      "map: --count is not used by --metric physical"},
+        // Nor do the forms other than SVG write labels.
+        BadArguments{{"map", "--from", "90", "--labels"},
+                     "map: --labels is not used by --format text: only the SVG picture writes "
+                     "each tile's value in its cell"},
+        BadArguments{{"map", "--from", "90", "--labels", "--format", "csv"},
+                     "map: --labels is not used by --format csv"},
+        BadArguments{{"map", "--metric", "logical", "--format", "json", "--labels"},
+                     "map: --labels is not used by --format json"},
         BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},

@@ -80,6 +80,15 @@ int run_map(const Invocation& invocation) {
             }
         }
     }
+    const auto format = static_cast<MapFormat>(chosen_format(invocation, MAP_FORMATS));
+    if (invocation.flag("--labels") && format != MapFormat::Svg) {
+        // As with a metric's unused options: a picture without the values
+        // asked for must not pass for one with them.
+        report("map: --labels is not used by --format " +
+               MAP_FORMATS[static_cast<std::size_t>(format)] +
+               ": only the SVG picture writes each tile's value in its cell");
+        return EXIT_BAD_INPUT;
+    }
     const bool from = !to_text.has_value();
     const std::optional<std::string_view> origin_text = from ? from_text : to_text;
     if (!origin_text && needs_transfer(metric)) {
@@ -122,7 +131,7 @@ int run_map(const Invocation& invocation) {
     }
     choose_window(*map, *rows, *positions);
     Output out(STDOUT_FILENO);
-    switch (static_cast<MapFormat>(chosen_format(invocation, MAP_FORMATS))) {
+    switch (format) {
     case MapFormat::Svg: write_map_svg(out, *map, invocation.flag("--labels")); break;
     case MapFormat::Json: write_map_json(out, *map); break;
     case MapFormat::Csv: write_map_csv(out, *map); break;
@@ -153,7 +162,7 @@ Command map_command() {
                                   metric_name(MapMetric::SenderDelay)),
                     format_option(MAP_FORMATS),
                     {.name = "--labels",
-                     .description = "In the SVG picture, write each tile's value in its cell, so "
+                     .description = "With --format svg, write each tile's value in its cell, so "
                                     "that a printed or exported picture shows it"},
                     {.name = "--rows",
                      .value_name = "A..B",
