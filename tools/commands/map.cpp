@@ -50,8 +50,8 @@ std::expected<std::optional<Span>, int> span_option(const Invocation& invocation
     const std::string_view first_text = text.substr(0, dots);
     const std::string_view last_text = dots == std::string_view::npos ? first_text
                                                                       : text.substr(dots + 2);
-    const auto first = parse_decimal(first_text, last);
-    const auto final = parse_decimal(last_text, last);
+    const auto first = parse_decimal_argument(first_text, last);
+    const auto final = parse_decimal_argument(last_text, last);
     if (!first || !final || *first > *final) {
         report("map: " + std::string(option) + " " + quoted(text) +
                " is not A..B (or A) with 0 <= A <= B <= " + std::to_string(last));

@@ -83,6 +83,20 @@ parse_decimal_token(const Token& token, std::uint64_t maximum) noexcept {
     return value;
 }
 
+// A command-line argument as the tokenizer hands over a token of a file,
+// cut past what it keeps, so that a number the readers refuse as too long
+// is refused as an argument too, whatever its leading zeros.
+[[nodiscard]] constexpr Token argument_token(std::string_view text) noexcept {
+    return {.text = text.substr(0, Tokenizer::MAX_TOKEN_LENGTH),
+            .cut = text.size() > Tokenizer::MAX_TOKEN_LENGTH};
+}
+
+// An argument as a decimal number within `maximum`, by the readers' rule.
+[[nodiscard]] constexpr std::expected<std::uint64_t, NumberProblem>
+parse_decimal_argument(std::string_view text, std::uint64_t maximum) noexcept {
+    return parse_decimal_token(argument_token(text), maximum);
+}
+
 // What a refused decimal number was asked to be, for messages:
 //   SENDER "-5" is not a decimal number from 0 to 65535
 //   COUNT "4294967296" is above 4294967295
