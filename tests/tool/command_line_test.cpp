@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: --count \"" + std::string(32, '0') + "...\" is too long for a number"},
         BadArguments{{"map", "--metric", "logical", "--rows", std::string(33, '0') + "..1"},
                      "map: --rows \"" + std::string(33, '0') + "..1\" is not A..B"},
+        // Printable beyond ASCII, an argument reads as typed, as a file's name does.
+        BadArguments{{"plan", "0", "1", "\xef\xbc\x95"},
+                     "plan: COUNT \"\xef\xbc\x95\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"where", "\xc3\xa9"}, "where: PHYSICAL \"\xc3\xa9\" is not a decimal number"},
         BadArguments{{"plan", "0", "1\t", "53"},
                      "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
         BadArguments{{"map", "--from", "0", "--count", "-0"},
@@ -215,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberText{"zeros_to_200_characters", std::string(198, '0') + "53"},
                       NumberText{"too_large_in_32", std::string(32, '9')},
                       NumberText{"too_large_past_32", std::string(41, '9')},
-                      NumberText{"not_a_number_past_32", std::string(40, '0') + "x"}),
+                      NumberText{"not_a_number_past_32", std::string(40, '0') + "x"},
+                      NumberText{"fullwidth_digit", "\xef\xbc\x95"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Every option that takes a value, as a command takes it: the arguments

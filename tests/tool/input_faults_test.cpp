@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "0 1 \xd9\xa1\n",
                      {},
                      2,
-                     "1:5: COUNT \"\\xd9\\xa1\"" + NOT_A_COUNT,
-                     "0 1 \\xd9\\xa1"},
+                     "1:5: COUNT \"\xd9\xa1\"" + NOT_A_COUNT,
+                     "0 1 \xd9\xa1"},
         // Number forms.
         HostileBatch{"plus_sign", "+0 1 53\n", {}, 2, "1:1: SENDER \"+0\"" + NOT_A_TILE, "+0 1 53"},
         HostileBatch{"minus_zero", "0 1 -0\n", {}, 2, "1:5: COUNT \"-0\"" + NOT_A_COUNT, "0 1 -0"},

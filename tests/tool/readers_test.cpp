@@ -295,9 +295,28 @@ TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
     }
 }
 
-TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpret) {
-    EXPECT_EQ(printable(std::string("a\tb\r\0\x1b[31m\\\xc3\xa9", 13)),
-              "a\\tb\\r\\0\\x1b[31m\\\\\\xc3\\xa9");
+// What a terminal would obey is escaped; characters it only prints are kept,
+// so that "５" or "données" in any message reads as typed.
+TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpretAndKeepsTheRest) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::string_view shown;
+    };
+    constexpr Case cases[] = {
+        {"controls", std::string_view("a\tb\r\0\x1b[31m\\", 11), "a\\tb\\r\\0\\x1b[31m\\\\"},
+        {"letter", "donn\xc3\xa9" "es", "donn\xc3\xa9" "es"},
+        {"fullwidth_digit", "\xef\xbc\x95", "\xef\xbc\x95"},
+        {"four_bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"first_kept", "\xc2\xa0", "\xc2\xa0"},
+        {"last_c1_control", "\xc2\x9f", "\\xc2\\x9f"},
+        {"delete", "\x7f", "\\x7f"},
+        {"not_utf8", "\xff\x80", "\\xff\\x80"},
+        {"cut_short", "5\xef\xbc", "5\\xef\\xbc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.text), c.shown) << c.name;
+    }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string topology_label(const Invocation& invocation) {
     if (path.empty()) {
         return "K410";
     }
-    return path == "-" ? "standard input's" : printable_name(path);
+    return path == "-" ? "standard input's" : printable(path);
 }
 
 std::expected<std::uint64_t, int> decimal_argument(std::string_view command,

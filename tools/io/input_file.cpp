@@ -22,17 +22,14 @@ std::expected<InputFile, std::string> InputFile::open(std::string_view path) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return std::unexpected("cannot open " + printable_name(name) + ": " +
+        return std::unexpected("cannot open " + printable(name) + ": " +
                                std::string(error_text(errno)));
     }
     return InputFile(fd, name, true);
 }
 
 InputFile::InputFile(int fd, std::string given_name, bool owned)
-    : fd_(fd),
-      given_name_(std::move(given_name)),
-      name_(printable_name(given_name_)),
-      owned_(owned) {}
+    : fd_(fd), given_name_(std::move(given_name)), name_(printable(given_name_)), owned_(owned) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

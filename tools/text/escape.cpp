@@ -32,15 +32,6 @@ void append_printable(std::string& out, char c) {
 }  // namespace
 
 std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        append_printable(out, c);
-    }
-    return out;
-}
-
-std::string printable_name(std::string_view text) {
     // C1 controls (U+0080 to U+009F) are read as commands by some terminals.
     static constexpr std::uint32_t FIRST_SHOWN_CODE_POINT = 0xA0;
     std::string out;
