@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Printable beyond ASCII, an argument reads as typed, as a file's name does.
         BadArguments{{"plan", "0", "1", "\xef\xbc\x95"},
                      "plan: COUNT \"\xef\xbc\x95\" is not a decimal number from 0 to 4294967295"},
-        BadArguments{{"where", "\xc3\xa9"}, "where: PHYSICAL \"\xc3\xa9\" is not a decimal number"},
+        BadArguments{{"where", "\xc3\xa9"}, "where: PHYSICAL \"\xc3\xa9\" is not a number"},
         BadArguments{{"plan", "0", "1\t", "53"},
                      "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
         BadArguments{{"map", "--from", "0", "--count", "-0"},
@@ -153,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},
                      "map: --positions \"64\" is not A..B"},
         BadArguments{{"where", "65536"}, "where: PHYSICAL \"65536\" is above 65535"},
-        BadArguments{{"where"}, "where: missing PHYSICAL"},
+        BadArguments{{"where", "0x"},
+                     "where: PHYSICAL \"0x\" is not a number from 0 to 65535 (decimal, or "
+                     "hexadecimal after 0x)"},
+        BadArguments{{"where", "0x10000"}, "where: PHYSICAL \"0x10000\" is above 65535"},
         BadArguments{{"decode", ""}, "decode: argument 1 is empty: it holds no word"},
         BadArguments{{"decode", "41800003", "# nothing"},
                      "decode: argument 2 (\"# nothing\"): it holds no word"},

@@ -295,6 +295,23 @@ TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
     }
 }
 
+// A tile as a trace prints it: decimal, or hexadecimal after the prefix
+// only, so that "10" stays ten.
+TEST(Numbers, TileNumbersAreDecimalOrHexadecimalAfter0x) {
+    EXPECT_EQ(parse_tile_number("1412", 65535), 1412U);
+    EXPECT_EQ(parse_tile_number("10", 65535), 10U);
+    EXPECT_EQ(parse_tile_number("0x584", 65535), 1412U);
+    EXPECT_EQ(parse_tile_number("0X58a", 65535), 1418U);
+    EXPECT_EQ(parse_tile_number("0x0000ffff", 65535), 65535U);
+    EXPECT_EQ(parse_tile_number("0x10000", 65535), std::unexpected(NumberProblem::TooLarge));
+    EXPECT_EQ(parse_tile_number("65536", 65535), std::unexpected(NumberProblem::TooLarge));
+    for (const char* bad :
+         {"", "0x", "584h", "x584", "0b1", "-0x1", "0x-1", "0x 1", "00x1", "1e3"}) {
+        EXPECT_EQ(parse_tile_number(bad, 65535), std::unexpected(NumberProblem::NotTileNumber))
+            << bad;
+    }
+}
+
 // What a terminal would obey is escaped; characters it only prints are kept,
 // so that "５" or "données" in any message reads as typed.
 TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpretAndKeepsTheRest) {
@@ -305,7 +322,11 @@ TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpretAndKeepsTheRest) {
     };
     constexpr Case cases[] = {
         {"controls", std::string_view("a\tb\r\0\x1b[31m\\", 11), "a\\tb\\r\\0\\x1b[31m\\\\"},
-        {"letter", "donn\xc3\xa9" "es", "donn\xc3\xa9" "es"},
+        {"letter",
+         "donn\xc3\xa9"
+         "es",
+         "donn\xc3\xa9"
+         "es"},
         {"fullwidth_digit", "\xef\xbc\x95", "\xef\xbc\x95"},
         {"four_bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
         {"first_kept", "\xc2\xa0", "\xc2\xa0"},
