@@ -332,6 +332,18 @@ TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpretAndKeepsTheRest) {
         {"first_kept", "\xc2\xa0", "\xc2\xa0"},
         {"last_c1_control", "\xc2\x9f", "\\xc2\\x9f"},
         {"delete", "\x7f", "\\x7f"},
+        {"soft_hyphen", "\xc2\xad", "\\xc2\\xad"},
+        {"zero_width_space", "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
+        {"right_to_left_override",
+         "1\xe2\x80\xae"
+         "2",
+         "1\\xe2\\x80\\xae2"},
+        {"byte_order_mark_inside",
+         "\xef\xbb\xbf"
+         "4",
+         "\\xef\\xbb\\xbf"
+         "4"},
+        {"after_the_marks", "\xe2\x81\xb0", "\xe2\x81\xb0"},
         {"not_utf8", "\xff\x80", "\\xff\\x80"},
         {"cut_short", "5\xef\xbc", "5\\xef\\xbc"},
     };

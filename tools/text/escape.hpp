@@ -14,7 +14,8 @@ namespace zarn_exchange::tool {
 // "données.txt" and "５" read as written; every other byte outside printable
 // ASCII as \t, \r, \0 or \xNN, and a backslash doubled, so that no byte
 // reaches a terminal as a command (U+0080 to U+009F, which some terminals
-// obey, are escaped).
+// obey, are escaped) and none hides in it (zero-width and direction marks,
+// a byte-order mark, are escaped too).
 [[nodiscard]] std::string printable(std::string_view text);
 
 // printable(text) between two `mark`s, with "..." before the closing one
