@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/common.hpp"
@@ -36,7 +38,8 @@ public:
           json_(chosen_format(invocation, TEXT_OR_JSON) ==
                 static_cast<std::size_t>(OutputFormat::Json)) {}
 
-    void write(std::uint16_t physical) {
+    // False once the output has failed: nothing more can be written.
+    bool write(std::uint16_t physical) {
         const TilePlace place = place_of(topology_, physical);
         out_.write(json_ ? where_json(place) : where_text(place));
         if (!place.logical) {
@@ -45,6 +48,7 @@ public:
                 report("where: " + where_refusal(place, topology_label(invocation_)));
             }
         }
+        return !out_.failed();
     }
 
     [[nodiscard]] int status() const noexcept { return status_; }
@@ -76,8 +80,7 @@ private:
                        std::to_string(token.column) + ": " + physical.error();
             return false;
         }
-        places_.write(*physical);
-        return true;
+        return places_.write(*physical);
     }
 
     std::string name_;
@@ -104,7 +107,9 @@ int where_of_arguments(const Invocation& invocation) {
     Output out(STDOUT_FILENO);
     Places places(invocation, loaded->get(), out);
     for (const std::uint16_t physical : tiles) {
-        places.write(physical);
+        if (!places.write(physical)) {
+            break;
+        }
     }
     return out.finish(places.status());
 }
