@@ -49,7 +49,7 @@ InputFile::~InputFile() {
 
 std::expected<std::string_view, std::string> InputFile::read_into(std::size_t offset) {
     // Descriptor 0 closed at start is held open on /dev/null, which reads as
-    // empty: say so rather than take it for an input without requests.
+    // empty: say so rather than answer an input that was never given.
     if (!owned_ && fd_ == STDIN_FILENO && process::was_closed_at_start(STDIN_FILENO)) {
         return std::unexpected("cannot read " + name_ + ": standard input is closed");
     }

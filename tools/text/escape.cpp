@@ -29,10 +29,6 @@ void append_printable(std::string& out, char c) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A character a terminal shows as written. Not the C1 controls (U+0080 to
 // U+009F), which some terminals obey, nor the characters that show nothing
 // or reorder what follows (soft hyphen, zero-width and direction marks,
