@@ -139,7 +139,7 @@ extern "C" {
         return 1;
     }
     state.topology = std::move(*topology);
-    state.topology_label = tool::printable_name(name);
+    state.topology_label = tool::printable(name);
     return 0;
 }
 

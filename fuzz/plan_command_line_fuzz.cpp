@@ -133,8 +133,15 @@ Model model(const std::vector<std::string_view>& arguments) {
     return m;
 }
 
+// What is kept of a token of a stream, and of an argument alike.
+constexpr std::size_t KEPT_CHARACTERS = 32;
+
 bool is_decimal_argument(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
-    // Arguments are not cut as tokens of a stream are: any length is read.
+    // An argument is read as a token of a stream is: past what is kept, no
+    // number, whatever its leading zeros.
+    if (text.size() > KEPT_CHARACTERS) {
+        return false;
+    }
     const auto digits = text.find_first_not_of('0');
     const std::string_view significant = digits == std::string_view::npos ? std::string_view("0")
                                                                           : text.substr(digits);
@@ -200,8 +207,11 @@ void check_understood(const Model& m, const std::vector<std::string_view>& argum
     std::array<std::uint64_t, 3> values{};
     for (std::size_t i = 0; i < 3; ++i) {
         if (!is_decimal_argument(m.positionals[i], i < 2 ? 0xFFFF : 0xFFFFFFFF, values[i])) {
-            return refused_naming("a bad number", "plan: " + std::string(names[i]) + " \"" +
-                                                      tool::printable(m.positionals[i]) + '"');
+            const std::string_view given = m.positionals[i];
+            return refused_naming("a bad number",
+                                  "plan: " + std::string(names[i]) + " \"" +
+                                      tool::printable(given.substr(0, KEPT_CHARACTERS)) +
+                                      (given.size() > KEPT_CHARACTERS ? "...\"" : "\""));
         }
     }
 

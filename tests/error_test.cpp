@@ -54,6 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
         RenderingCase{E::Address{64}, "Address(64)"},
         RenderingCase{E::HostPacket{}, "HostPacket"}));
 
+// A control character's escape holds its code in as few hex digits as it
+// needs: one up to 0x0f, two from 0x10, where a dropped digit would turn
+// 0x10 into \u{0} or \u{1}.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacterEscapes, Rendering,
+    ::testing::Values(RenderingCase{E::Schedule{"\x01"}, R"(Schedule("\u{1}"))"},
+                      RenderingCase{E::Schedule{"\x0f"}, R"(Schedule("\u{f}"))"},
+                      RenderingCase{E::Schedule{"\x10"}, R"(Schedule("\u{10}"))"},
+                      RenderingCase{E::Schedule{"a\x10"
+                                                "b"},
+                                    R"(Schedule("a\u{10}b"))"},
+                      RenderingCase{E::Schedule{"\x1f"}, R"(Schedule("\u{1f}"))"},
+                      RenderingCase{E::Schedule{"\x7f"}, R"(Schedule("\u{7f}"))"},
+                      RenderingCase{E::Schedule{" ~"}, R"(Schedule(" ~"))"}));
+
 // Accepts `room` characters, then refuses.
 class LimitedBuffer : public std::streambuf {
 public:

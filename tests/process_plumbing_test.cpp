@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -102,6 +106,93 @@ TEST(WriteAll, DeliversEveryByteOfATextLongerThanThePipeInOrder) {
     reader.join();
     EXPECT_EQ(error, 0);
     EXPECT_EQ(received, text);
+}
+
+// Catches `signal` for the life of the object, without SA_RESTART: a
+// blocked write that it interrupts before writing anything fails with EINTR
+// instead of being restarted by the kernel, as under a program's own
+// handler (a timer, a child's end).
+class CaughtSignal {
+public:
+    explicit CaughtSignal(int signal) : signal_(signal) {
+        struct sigaction catch_it {};
+        catch_it.sa_handler = [](int) { caught.fetch_add(1); };
+        ::sigemptyset(&catch_it.sa_mask);
+        caught = 0;
+        ::sigaction(signal_, &catch_it, &previous_);
+    }
+    CaughtSignal(const CaughtSignal&) = delete;
+    CaughtSignal& operator=(const CaughtSignal&) = delete;
+    ~CaughtSignal() { ::sigaction(signal_, &previous_, nullptr); }
+    [[nodiscard]] static int count() { return caught.load(); }
+
+private:
+    static inline std::atomic<int> caught{0};
+    int signal_;
+    struct sigaction previous_ {};
+};
+
+// Fills the pipe to the last byte, so that the next write blocks before it
+// writes anything. Gives what it wrote.
+std::string fill(const Pipe& pipe) {
+    const int flags = ::fcntl(pipe.write_end, F_GETFL);
+    ::fcntl(pipe.write_end, F_SETFL, flags | O_NONBLOCK);
+    std::string written;
+    // Whole pages first, then single bytes into what is left of the last.
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{1}}) {
+        const std::string chunk(size, 'f');
+        while (::write(pipe.write_end, chunk.data(), chunk.size()) > 0) {
+            written += chunk;
+        }
+    }
+    ::fcntl(pipe.write_end, F_SETFL, flags);
+    return written;
+}
+
+// Whether thread `tid` of this process sleeps in write(2): its syscall file
+// starts with the number of the call it is blocked in.
+bool blocked_in_write(pid_t tid) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number;
+    return syscall >> number && number == std::to_string(SYS_write);
+}
+
+TEST(WriteAll, GoesOnWhenASignalInterruptsAWriteToAFullPipe) {
+    const CaughtSignal caught(SIGUSR1);
+    Pipe pipe;
+    ASSERT_GE(pipe.read_end, 0);
+    const std::string before = fill(pipe);
+    ASSERT_FALSE(before.empty());
+
+    const std::string text = "written after the signal\n";
+    std::atomic<pid_t> writer_tid{0};
+    int error = -1;
+    std::thread writer([&] {
+        writer_tid = ::gettid();
+        error = write_all(pipe.write_end, text);
+        pipe.close_write_end();
+    });
+    // The pipe stays full until the handler has run, so the writer stays in
+    // its first write once it is there, and that write is the one the signal
+    // interrupts: a pipe drained any sooner would let it go through.
+    while (writer_tid == 0 || !blocked_in_write(writer_tid)) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(::pthread_kill(writer.native_handle(), SIGUSR1), 0);
+    while (CaughtSignal::count() == 0) {
+        std::this_thread::yield();
+    }
+
+    std::string received;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipe.read_end, buffer, sizeof buffer)) > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    writer.join();
+    EXPECT_EQ(CaughtSignal::count(), 1);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(received, before + text);
 }
 
 // Ignores SIGPIPE for the life of the object, as the programs do, so that a

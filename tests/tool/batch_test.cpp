@@ -60,9 +60,6 @@ TEST(Batch, ReadsStandardInputAndSucceedsWhenEveryRequestIsPlanned) {
         EXPECT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(lines_of(result.out).size(), 2U);
     }
-    const auto closed_stdin = tool({"batch"}, ProcessOptions().with_stdin(""));
-    EXPECT_EQ(closed_stdin.exit_status, 0) << closed_stdin.err;
-    EXPECT_EQ(closed_stdin.out, "");
 }
 
 TEST(Batch, StandardInputHoldsEitherTheTopologyOrTheRequests) {

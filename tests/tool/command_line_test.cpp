@@ -34,6 +34,7 @@ namespace zarn_exchange {
 namespace {
 
 using testing::ProcessOptions;
+using testing::ScratchFile;
 using testing::tool;
 
 struct BadArguments {
@@ -74,7 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"plan", "0", "1", ""},
                      "plan: COUNT \"\" is not a decimal number from 0 to 4294967295"},
         BadArguments{{"plan", "0", "1", std::string(41, '9')},
-                     "plan: COUNT \"" + std::string(41, '9') + "\" is above 4294967295"},
+                     "plan: COUNT \"" + std::string(32, '9') + "...\" is above 4294967295"},
+        // Longer than a reader keeps of a token, whatever its leading zeros.
+        BadArguments{
+            {"where", std::string(32, '0') + "5"},
+            "where: PHYSICAL \"" + std::string(32, '0') + "...\" is too long for a number"},
+        BadArguments{{"map", "--from", "0", "--count", std::string(33, '0')},
+                     "map: --count \"" + std::string(32, '0') + "...\" is too long for a number"},
+        BadArguments{{"map", "--metric", "logical", "--rows", std::string(33, '0') + "..1"},
+                     "map: --rows \"" + std::string(33, '0') + "..1\" is not A..B"},
+        // Printable beyond ASCII, an argument reads as typed, as a file's name does.
+        BadArguments{{"plan", "0", "1", "\xef\xbc\x95"},
+                     "plan: COUNT \"\xef\xbc\x95\" is not a decimal number from 0 to 4294967295"},
+        BadArguments{{"where", "\xc3\xa9"}, "where: PHYSICAL \"\xc3\xa9\" is not a number"},
         BadArguments{{"plan", "0", "1\t", "53"},
                      "plan: RECEIVER \"1\\t\" is not a decimal number from 0 to 65535"},
         BadArguments{{"map", "--from", "0", "--count", "-0"},
@@ -127,12 +140,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "map: --to is not used by --metric physical"},
         BadArguments{{"map", "--metric", "physical", "--count", "5"},
                      "map: --count is not used by --metric physical"},
+        // Nor do the forms other than SVG write labels.
+        BadArguments{{"map", "--from", "90", "--labels"},
+                     "map: --labels is not used by --format text: only the SVG picture writes "
+                     "each tile's value in its cell"},
+        BadArguments{{"map", "--from", "90", "--labels", "--format", "csv"},
+                     "map: --labels is not used by --format csv"},
+        BadArguments{{"map", "--metric", "logical", "--format", "json", "--labels"},
+                     "map: --labels is not used by --format json"},
         BadArguments{{"map", "--metric", "logical", "--rows", "3..2"},
                      "map: --rows \"3..2\" is not A..B (or A) with 0 <= A <= B <= 31"},
         BadArguments{{"map", "--metric", "logical", "--positions", "64"},
                      "map: --positions \"64\" is not A..B"},
         BadArguments{{"where", "65536"}, "where: PHYSICAL \"65536\" is above 65535"},
-        BadArguments{{"where"}, "where: missing PHYSICAL"},
+        BadArguments{{"where", "0x"},
+                     "where: PHYSICAL \"0x\" is not a number from 0 to 65535 (decimal, or "
+                     "hexadecimal after 0x)"},
+        BadArguments{{"where", "0x10000"}, "where: PHYSICAL \"0x10000\" is above 65535"},
         BadArguments{{"decode", ""}, "decode: argument 1 is empty: it holds no word"},
         BadArguments{{"decode", "41800003", "# nothing"},
                      "decode: argument 2 (\"# nothing\"): it holds no word"},
@@ -161,6 +185,46 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"plan", "0", "1", "53", "--EXPLAIN"},
                      "plan: unknown option '--EXPLAIN'; did you mean '--explain'?"}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+struct NumberText {
+    const char* name;
+    std::string text;
+    friend std::ostream& operator<<(std::ostream& out, const NumberText& c) {
+        return out << c.name;
+    }
+};
+
+// The refusal of a message, from the name of what was refused to the line's end.
+std::string refusal_of(const std::string& err) {
+    const std::size_t start = err.find("COUNT");
+    return start == std::string::npos ? err : err.substr(start, err.find('\n', start) - start);
+}
+
+class OneNumberRule : public ::testing::TestWithParam<NumberText> {};
+
+// A count given as an argument is read as the same count in a request line:
+// planned or refused alike, and refused in the same words.
+TEST_P(OneNumberRule, AnArgumentIsReadAsARequestLineReadsIt) {
+    const std::string& text = GetParam().text;
+    const ScratchFile request("0 1 " + text + "\n");
+    const auto argument = tool({"plan", "0", "1", text});
+    const auto line = tool({"batch", request.path()});
+    EXPECT_EQ(argument.exit_status, line.exit_status);
+    EXPECT_EQ(argument.out, line.out);
+    EXPECT_EQ(refusal_of(argument.err), refusal_of(line.err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, OneNumberRule,
+    ::testing::Values(NumberText{"plain", "53"},
+                      NumberText{"zeros_to_32_characters", std::string(30, '0') + "53"},
+                      NumberText{"zeros_to_33_characters", std::string(31, '0') + "53"},
+                      NumberText{"zeros_to_200_characters", std::string(198, '0') + "53"},
+                      NumberText{"too_large_in_32", std::string(32, '9')},
+                      NumberText{"too_large_past_32", std::string(41, '9')},
+                      NumberText{"not_a_number_past_32", std::string(40, '0') + "x"},
+                      NumberText{"fullwidth_digit", "\xef\xbc\x95"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Every option that takes a value, as a command takes it: the arguments
 // that make the command well formed without it, and a value it accepts.

@@ -27,7 +27,7 @@ struct CompletionCase {
 };
 
 // A folder with a file and a folder whose names have spaces, and one of each
-// without.
+// without; it is also the home folder, for names under ~.
 class Completion : public ::testing::TestWithParam<CompletionCase> {
 protected:
     static const std::string& folder() {
@@ -47,7 +47,7 @@ protected:
     // whole or split.
     static std::vector<std::string> offers(const std::vector<std::string>& words) {
         const std::string script =
-            "cd \"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(\"$@\") && "
+            "cd \"$1\" && HOME=\"$1\" && source \"$2\" && shift 2 && COMP_WORDS=(\"$@\") && "
             "COMP_CWORD=$(($# - 1)) && _zarn_exchange && "
             "for offer in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$offer\"; done";
         std::vector<std::string> arguments{"-c", script, "bash", folder(),
@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{{"zarn-exchange", "batch", "sub"}, {"sub dir/"}},
         CompletionCase{{"zarn-exchange", "batch", "s"}, {"solo/", "sub dir/"}},
         CompletionCase{{"zarn-exchange", "batch", "two words.txt", "pl"}, {"plain.txt"}},
+        // Under ~, as typed: a folder still ends in '/', so that no space follows.
+        CompletionCase{{"zarn-exchange", "batch", "~/so"}, {"~/solo/"}},
+        CompletionCase{{"zarn-exchange", "batch", "~/s"}, {"~/solo/", "~/sub dir/"}},
+        CompletionCase{{"zarn-exchange", "map", "--topology", "~/pl"}, {"~/plain.txt"}},
         CompletionCase{{"zarn-exchange", "plan", "0", "1", "53", "--topology", "so"}, {"solo/"}},
         CompletionCase{{"zarn-exchange", "where", "--topology", "two words.txt", "--t"},
                        {"--topology"}},

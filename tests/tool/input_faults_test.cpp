@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "0 1 \xd9\xa1\n",
                      {},
                      2,
-                     "1:5: COUNT \"\\xd9\\xa1\"" + NOT_A_COUNT,
-                     "0 1 \\xd9\\xa1"},
+                     "1:5: COUNT \"\xd9\xa1\"" + NOT_A_COUNT,
+                     "0 1 \xd9\xa1"},
         // Number forms.
         HostileBatch{"plus_sign", "+0 1 53\n", {}, 2, "1:1: SENDER \"+0\"" + NOT_A_TILE, "+0 1 53"},
         HostileBatch{"minus_zero", "0 1 -0\n", {}, 2, "1:5: COUNT \"-0\"" + NOT_A_COUNT, "0 1 -0"},
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StdinCase {
     std::string name;
-    std::string command;
+    std::vector<std::string> arguments;
     std::string stdin_path;  // empty: closed
     int status;
     std::string err;
@@ -374,10 +374,12 @@ struct StdinCase {
 
 class ToolStandardInput : public ::testing::TestWithParam<StdinCase> {};
 
-// A closed descriptor 0 is reopened on /dev/null: an empty input.
-TEST_P(ToolStandardInput, ClosedIsEmptyAndUnreadableIsNamed) {
+// A closed descriptor 0 is held open on /dev/null, which reads as empty: a
+// command that reads it says that it is closed, as for a closed output,
+// instead of answering an input it never had.
+TEST_P(ToolStandardInput, ClosedOrUnreadableIsNamed) {
     const ProcessResult result =
-        tool({GetParam().command}, ProcessOptions().with_stdin(GetParam().stdin_path));
+        tool(GetParam().arguments, ProcessOptions().with_stdin(GetParam().stdin_path));
     EXPECT_EQ(result.exit_status, GetParam().status);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, GetParam().err);
@@ -385,11 +387,48 @@ TEST_P(ToolStandardInput, ClosedIsEmptyAndUnreadableIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ToolStandardInput,
-    ::testing::Values(StdinCase{"decode_closed", "decode", "", 0, ""},
-                      StdinCase{"decode_directory", "decode", "/", 2,
-                                "zarn-exchange: decode: cannot read <stdin>: Is a directory\n"},
-                      StdinCase{"batch_directory", "batch", "/", 2,
-                                "zarn-exchange: batch: cannot read <stdin>: Is a directory\n"}),
+    ::testing::Values(
+        StdinCase{"decode_closed",
+                  {"decode"},
+                  "",
+                  2,
+                  "zarn-exchange: decode: cannot read <stdin>: standard input is closed\n"},
+        StdinCase{"encode_closed",
+                  {"encode"},
+                  "",
+                  2,
+                  "zarn-exchange: encode: cannot read <stdin>: standard input is closed\n"},
+        StdinCase{"batch_closed",
+                  {"batch"},
+                  "",
+                  2,
+                  "zarn-exchange: batch: cannot read <stdin>: standard input is closed\n"},
+        StdinCase{"batch_dash_closed",
+                  {"batch", "-"},
+                  "",
+                  2,
+                  "zarn-exchange: batch: cannot read <stdin>: standard input is closed\n"},
+        StdinCase{"where_closed",
+                  {"where"},
+                  "",
+                  2,
+                  "zarn-exchange: where: cannot read <stdin>: standard input is closed\n"},
+        StdinCase{"topology_closed",
+                  {"plan", "0", "1", "53", "--topology", "-"},
+                  "",
+                  2,
+                  "zarn-exchange: plan: topology: cannot read <stdin>: standard input is "
+                  "closed\n"},
+        StdinCase{"decode_directory",
+                  {"decode"},
+                  "/",
+                  2,
+                  "zarn-exchange: decode: cannot read <stdin>: Is a directory\n"},
+        StdinCase{"batch_directory",
+                  {"batch"},
+                  "/",
+                  2,
+                  "zarn-exchange: batch: cannot read <stdin>: Is a directory\n"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 std::string nul_escapes(std::size_t count) { return repeated("\\0", count); }

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include "render/explanation.hpp"
+#include "text/output_buffer.hpp"
 #include "tool.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -561,6 +563,62 @@ TEST(PlanTopology, UsesTheTableOfTheFileAndEscapesTheQuotedErrorInJson) {
     EXPECT_EQ(Json::parse(refused.out)["exchange_error"],
               Json::parse(R"({"name":"Schedule","value":"sender delay"})"));
 }
+
+// A table built without checks (Topology's constructor, as the Python
+// package offers it) may place a receiver beyond the exchange's reach, whose
+// phase gives an operand too wide for its field. The word holds it cut, and
+// the explanation says so rather than give a rule the word does not follow.
+struct UncheckedReceiver {
+    std::string name;
+    std::uint16_t physical;
+    std::uint32_t count;
+    std::size_t word;  // the receiver's delay_pic word
+    std::string rule;  // where its `a` comes from, in the text and the JSON
+    friend std::ostream& operator<<(std::ostream& out, const UncheckedReceiver& c) {
+        return out << c.name;
+    }
+};
+
+class PlanExplainUnchecked : public ::testing::TestWithParam<UncheckedReceiver> {};
+
+TEST_P(PlanExplainUnchecked, SaysThatAnOperandWasCutToItsField) {
+    const UncheckedReceiver& c = GetParam();
+    const PlanExplanation transfer = Topology({0, c.physical}).explain(0, 1, c.count);
+    ASSERT_TRUE(transfer.plan.has_value());
+    const DecodedWord held = decode_word(transfer.plan->receiver[c.word]);
+    ASSERT_EQ(held.format, WordFormat::DelayPic);
+
+    tool::StringOutput text;
+    tool::write_explanation(text, transfer);
+    const auto lines = lines_of(text.text());
+    const std::string start = "    " + std::to_string(c.word) + "  ";
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.starts_with(start) && l.find("delay_pic") != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end()) << text.text();
+    EXPECT_TRUE(line->ends_with("  a = " + c.rule)) << *line;
+
+    tool::StringOutput json_text;
+    tool::write_explained_json(json_text, transfer);
+    const Json json = Json::parse(json_text.text());
+    const Json& word = json["receiver_decoded"][c.word];
+    EXPECT_EQ(word["a"], held.a);
+    EXPECT_EQ(word["rules"]["a"], c.rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondTheReach, PlanExplainUnchecked,
+    ::testing::Values(UncheckedReceiver{"widest_that_fits", 2432, 53, 3, "receiver phase + 51"},
+                      UncheckedReceiver{"first_cut", 2496, 53, 3,
+                                        "receiver phase + 51 = 129, cut to its 7-bit field: 1"},
+                      UncheckedReceiver{"row_78", 4992, 53, 3,
+                                        "receiver phase + 51 = 207, cut to its 7-bit field: 79"},
+                      UncheckedReceiver{
+                          "row_78_one_word", 4992, 1, 4,
+                          "receiver phase + 51 - count = 206, cut to its 7-bit field: 78"},
+                      UncheckedReceiver{"last_row", 65535, 52, 3,
+                                        "receiver phase + 50 = 2096, cut to its 7-bit field: 48"}),
+    [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace
 }  // namespace zarn_exchange

@@ -331,9 +331,61 @@ TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {
     }
 }
 
-TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpret) {
-    EXPECT_EQ(printable(std::string("a\tb\r\0\x1b[31m\\\xc3\xa9", 13)),
-              "a\\tb\\r\\0\\x1b[31m\\\\\\xc3\\xa9");
+// A tile as a trace prints it: decimal, or hexadecimal after the prefix
+// only, so that "10" stays ten.
+TEST(Numbers, TileNumbersAreDecimalOrHexadecimalAfter0x) {
+    EXPECT_EQ(parse_tile_number("1412", 65535), 1412U);
+    EXPECT_EQ(parse_tile_number("10", 65535), 10U);
+    EXPECT_EQ(parse_tile_number("0x584", 65535), 1412U);
+    EXPECT_EQ(parse_tile_number("0X58a", 65535), 1418U);
+    EXPECT_EQ(parse_tile_number("0x0000ffff", 65535), 65535U);
+    EXPECT_EQ(parse_tile_number("0x10000", 65535), std::unexpected(NumberProblem::TooLarge));
+    EXPECT_EQ(parse_tile_number("65536", 65535), std::unexpected(NumberProblem::TooLarge));
+    for (const char* bad :
+         {"", "0x", "584h", "x584", "0b1", "-0x1", "0x-1", "0x 1", "00x1", "1e3"}) {
+        EXPECT_EQ(parse_tile_number(bad, 65535), std::unexpected(NumberProblem::NotTileNumber))
+            << bad;
+    }
+}
+
+// What a terminal would obey is escaped; characters it only prints are kept,
+// so that "５" or "données" in any message reads as typed.
+TEST(Numbers, PrintableEscapesWhatATerminalWouldInterpretAndKeepsTheRest) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::string_view shown;
+    };
+    constexpr Case cases[] = {
+        {"controls", std::string_view("a\tb\r\0\x1b[31m\\", 11), "a\\tb\\r\\0\\x1b[31m\\\\"},
+        {"letter",
+         "donn\xc3\xa9"
+         "es",
+         "donn\xc3\xa9"
+         "es"},
+        {"fullwidth_digit", "\xef\xbc\x95", "\xef\xbc\x95"},
+        {"four_bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"first_kept", "\xc2\xa0", "\xc2\xa0"},
+        {"last_c1_control", "\xc2\x9f", "\\xc2\\x9f"},
+        {"delete", "\x7f", "\\x7f"},
+        {"soft_hyphen", "\xc2\xad", "\\xc2\\xad"},
+        {"zero_width_space", "\xe2\x80\x8b", "\\xe2\\x80\\x8b"},
+        {"right_to_left_override",
+         "1\xe2\x80\xae"
+         "2",
+         "1\\xe2\\x80\\xae2"},
+        {"byte_order_mark_inside",
+         "\xef\xbb\xbf"
+         "4",
+         "\\xef\\xbb\\xbf"
+         "4"},
+        {"after_the_marks", "\xe2\x81\xb0", "\xe2\x81\xb0"},
+        {"not_utf8", "\xff\x80", "\\xff\\x80"},
+        {"cut_short", "5\xef\xbc", "5\\xef\\xbc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.text), c.shown) << c.name;
+    }
 }
 
 }  // namespace

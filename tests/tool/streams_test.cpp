@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{{"map", "--metric", "logical"}}, OutputCase{{"--version"}},
                       OutputCase{{"batch", "--help"}}, OutputCase{{"encode", "delay cycles=189"}},
                       OutputCase{{"where", "0", "1"}},
+                      OutputCase{{"where"}, "0x584 2000\n"},  // status 1 if written
                       OutputCase{{"map", "--from", "0", "--format", "json"}},
                       OutputCase{{"help", "map"}}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });

@@ -62,12 +62,19 @@ TEST(Where, GivesTheLogicalTileOfEveryPhysicalTileTheTopologyPlaces) {
 
 // The last tile within the reach holds no tile of this topology; from the
 // first tile past it to the largest argument, every one is beyond the reach.
+// Each keeps its line on standard output, so that the lines match the tiles.
 TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
     const ScratchFile file("7 3\n");
     const auto result =
         tool({"where", "3", "5", "2047", "2048", "4000", "65535", "--topology", file.path()});
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, "physical 3: logical 1, row 0, position 3\n");
+    EXPECT_EQ(result.out,
+              "physical 3: logical 1, row 0, position 3\n"
+              "physical 5: logical none, row 0, position 5\n"
+              "physical 2047: logical none, row 31, position 63\n"
+              "physical 2048: logical none, row none, position none\n"
+              "physical 4000: logical none, row none, position none\n"
+              "physical 65535: logical none, row none, position none\n");
     std::string expected;
     for (const char* empty : {"5", "2047"}) {
         expected += "zarn-exchange: where: physical tile ";
@@ -82,6 +89,66 @@ TEST(Where, UsesTheTopologyGivenAndNamesATileBeyondTheReach) {
             "placed on it\n";
     }
     EXPECT_EQ(result.err, expected);
+}
+
+// The same tiles, as arguments or on standard input, in any of the forms a
+// trace prints, give the same lines in the same order, refused ones too.
+struct WhereInput {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input when there are no tile arguments
+    friend std::ostream& operator<<(std::ostream& out, const WhereInput& c) {
+        return out << c.name;
+    }
+};
+
+class WhereInputs : public ::testing::TestWithParam<WhereInput> {};
+
+TEST_P(WhereInputs, GiveALineForEveryTileInOrder) {
+    const ScratchFile input(GetParam().input);
+    for (const char* format : {"text", "json"}) {
+        std::vector<std::string> arguments{"where", "--format", format};
+        arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+        const auto given = tool(arguments, testing::ProcessOptions().with_stdin(input.path()));
+        const auto decimal = tool({"where", "--format", format, "1412", "2000", "0", "16"});
+        EXPECT_EQ(given.exit_status, 1) << given.err;
+        EXPECT_EQ(given.out, decimal.out) << format;
+        EXPECT_EQ(given.err, decimal.err) << format;
+        EXPECT_EQ(lines_of(given.out).size(), 4U) << format;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, WhereInputs,
+    ::testing::Values(
+        WhereInput{"hex_arguments", {"0x584", "0x7d0", "0x0", "0X10"}, ""},
+        WhereInput{"mixed_arguments", {"0x584", "2000", "0", "0x10"}, ""},
+        WhereInput{"standard_input_lines", {}, "0x584\n0x7d0\n0\n16\n"},
+        WhereInput{"standard_input_columns", {}, "# tiles of a trace\n0x584, 2000,\n0 0x10"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A bad tile on standard input stops the run at its place, after the lines
+// of the tiles before it.
+TEST(Where, ABadTileOnStandardInputIsNamedAtItsLineAndColumn) {
+    const ScratchFile input("0x584\n5 0xg 7\n");
+    const auto result = tool({"where"}, testing::ProcessOptions().with_stdin(input.path()));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out,
+              "physical 1412: logical 136, row 22, position 4\n"
+              "physical 5: logical 182, row 0, position 5\n");
+    EXPECT_EQ(result.err,
+              "zarn-exchange: where: <stdin>:2:3: PHYSICAL \"0xg\" is not a number from 0 to "
+              "65535 (decimal, or hexadecimal after 0x)\n");
+}
+
+TEST(Where, StandardInputHoldsEitherTheTopologyOrTheTiles) {
+    const ScratchFile input("1412\n");
+    const auto result =
+        tool({"where", "--topology", "-"}, testing::ProcessOptions().with_stdin(input.path()));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("standard input cannot hold both the topology"), std::string::npos)
+        << result.err;
 }
 
 // The JSON line of a tile: "row" and "position" only where the exchange

@@ -167,6 +167,10 @@ def tool_cases():
     add(["where", "0", "5", "--topology", "pair.txt"])
     add(["where", "0", "--topology", "-"], stdin="1 2\n")
     add(["where", "x"])
+    add(["where", "0x584", "0X0", "2000"])
+    add(["where"], stdin="# a trace\n0x584, 2000\n5\n")
+    add(["where", "--format", "json"], stdin="0x584 65535\n")
+    add(["where"], stdin="0x584 0xg\n")
 
     # map: every metric and format
     for metric in TRANSFER_METRICS:
@@ -229,7 +233,9 @@ def tool_cases():
         ["plan", "0", "1", "53", "--topology", "/nonexistent/machine"],
         ["plan", "0", "1", "53", "--explain", "--explain"], ["help", "HELP"],
         ["map", "--lables", "--from", "0"], ["map", "--form", "0"], ["batch", "--keep"],
-        ["where", "1", "--positions", "0"],
+        ["where", "1", "--positions", "0"], ["where", "0x"], ["map", "--from", "90", "--labels"],
+        ["map", "--metric", "logical", "--format", "csv", "--labels"],
+        ["plan", "0", "1", "0" * 31 + "53"], ["plan", "0", "1", "\uff15"],
     ]
     for args in bad_lines:
         add(args)

@@ -14,6 +14,11 @@ namespace zarn_exchange::tool {
 namespace {
 
 constexpr std::size_t WIDTH = 79;
+// What starts the help's first line, and what a man page's text is indented
+// by, which is as wide.
+constexpr std::string_view USAGE_LABEL = "Usage: ";
+constexpr std::size_t MAN_PAGE_INDENT = 7;
+static_assert(USAGE_LABEL.size() == MAN_PAGE_INDENT);
 constexpr std::size_t MAX_FORM_COLUMN = 24;
 
 // `text` wrapped at word boundaries: the first line after `first` (already
@@ -227,15 +232,15 @@ std::vector<std::string> long_names(const std::vector<Option>& options) {
 
 }  // namespace
 
-std::string usage_of(const Tool& tool, const Command* command, bool wrapped) {
+std::string usage_of(const Tool& tool, const Command* command, std::size_t margin) {
     const std::string start = program_and_command(tool, command);
     std::string text = start;
-    std::size_t column = std::string_view("Usage: ").size() + start.size();
+    std::size_t column = USAGE_LABEL.size() + start.size();
     const std::size_t indent = std::min<std::size_t>(column + 1, 30);
     for (const std::string& word : usage_words(tool, command)) {
-        if (wrapped && column + 1 + word.size() > WIDTH) {
+        if (column + 1 + word.size() > WIDTH) {
             text += '\n';
-            text.append(indent, ' ');
+            text.append(indent - std::min(margin, indent), ' ');
             column = indent;
         } else {
             text += ' ';
@@ -248,7 +253,7 @@ std::string usage_of(const Tool& tool, const Command* command, bool wrapped) {
 }
 
 std::string help_text(const Tool& tool, const Command* command) {
-    std::string text = "Usage: " + usage_of(tool, command) + "\n\n";
+    std::string text = std::string(USAGE_LABEL) + usage_of(tool, command) + "\n\n";
     text += wrap(command != nullptr ? command->summary : tool.description, 0, 0) + "\n\n";
     if (command == nullptr) {
         std::vector<Item> commands;
@@ -295,7 +300,7 @@ std::string man_page(const Tool& tool, std::string_view version, std::string_vie
     // Usage lines wrapped as the help wraps them after "Usage: ", which is
     // as wide as the page's indent: within 80 columns on the page too.
     const auto usage = [&tool](const Command* command) {
-        return ".nf\n" + roff_escaped(usage_of(tool, command)) + "\n.fi\n";
+        return ".nf\n" + roff_escaped(usage_of(tool, command, MAN_PAGE_INDENT)) + "\n.fi\n";
     };
     std::string out = ".\\\" The help texts of zarn-exchange, as a man page; made by the build.\n";
     out += ".TH ZARN\\-EXCHANGE 1 " + std::string(date) + " \"" + roff_escaped(version) +
@@ -413,9 +418,15 @@ std::string bash_completion(const Tool& tool) {
            "# The files and directories whose names start with $cur, directories with a '/'.\n"
            "_zarn_exchange_files() {\n"
            "    local name\n"
+           "    local -A folders=()\n"
+           "    # Folders named as compgen names files: '~/dir' stays unexpanded, where\n"
+           "    # [[ -d ]] would find no folder.\n"
+           "    while IFS= read -r name; do\n"
+           "        folders[$name]=1\n"
+           "    done < <(compgen -d -- \"$cur\")\n"
            "    COMPREPLY=()\n"
            "    while IFS= read -r name; do\n"
-           "        [[ -d $name ]] && name+=/\n"
+           "        [[ -n ${folders[$name]-} ]] && name+=/\n"
            "        COMPREPLY+=(\"$name\")\n"
            "    done < <(compgen -f -- \"$cur\")\n"
            "    compopt -o filenames 2>/dev/null\n"

@@ -9,8 +9,11 @@
 namespace zarn_exchange::tool {
 
 // "zarn-exchange plan SENDER RECEIVER COUNT [--format FORMAT] ...", wrapped
-// to the help's width after "Usage: ", or on one line.
-[[nodiscard]] std::string usage_of(const Tool& tool, const Command* command, bool wrapped = true);
+// to the help's width after "Usage: ". `margin` is what the page already
+// holds before each line (a man page's indent, as wide as "Usage: "), so
+// that the continued lines stand where the help has them.
+[[nodiscard]] std::string usage_of(const Tool& tool, const Command* command,
+                                   std::size_t margin = 0);
 
 // The help of the tool (command == nullptr) or of one command.
 [[nodiscard]] std::string help_text(const Tool& tool, const Command* command);

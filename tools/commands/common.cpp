@@ -81,15 +81,16 @@ std::string topology_label(const Invocation& invocation) {
     if (path.empty()) {
         return "K410";
     }
-    return path == "-" ? "standard input's" : printable_name(path);
+    return path == "-" ? "standard input's" : printable(path);
 }
 
 std::expected<std::uint64_t, int> decimal_argument(std::string_view command,
                                                    const DecimalArgument& argument) {
-    const auto value = parse_decimal(argument.text, argument.maximum);
+    const Token token = argument_token(argument.text);
+    const auto value = parse_decimal_token(token, argument.maximum);
     if (!value) {
         report(std::string(command) + ": " +
-               describe_number_problem(argument.name, argument.text, false, value.error(),
+               describe_number_problem(argument.name, token.text, token.cut, value.error(),
                                        argument.maximum));
         return std::unexpected(EXIT_BAD_INPUT);
     }

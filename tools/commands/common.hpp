@@ -74,7 +74,7 @@ private:
                                                               const Invocation& invocation);
 
 // The name messages and map titles give to the topology in use: "K410",
-// "standard input's", or the file as printable_name() shows it.
+// "standard input's", or the file as printable() shows it.
 [[nodiscard]] std::string topology_label(const Invocation& invocation);
 
 // A decimal argument: its name in messages, its text, and its greatest value.

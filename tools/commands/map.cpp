@@ -50,8 +50,8 @@ std::expected<std::optional<Span>, int> span_option(const Invocation& invocation
     const std::string_view first_text = text.substr(0, dots);
     const std::string_view last_text = dots == std::string_view::npos ? first_text
                                                                       : text.substr(dots + 2);
-    const auto first = parse_decimal(first_text, last);
-    const auto final = parse_decimal(last_text, last);
+    const auto first = parse_decimal_argument(first_text, last);
+    const auto final = parse_decimal_argument(last_text, last);
     if (!first || !final || *first > *final) {
         report("map: " + std::string(option) + " " + quoted(text) +
                " is not A..B (or A) with 0 <= A <= B <= " + std::to_string(last));
@@ -80,6 +80,15 @@ int run_map(const Invocation& invocation) {
                 return EXIT_BAD_INPUT;
             }
         }
+    }
+    const auto format = static_cast<MapFormat>(chosen_format(invocation, MAP_FORMATS));
+    if (invocation.flag("--labels") && format != MapFormat::Svg) {
+        // As with a metric's unused options: a picture without the values
+        // asked for must not pass for one with them.
+        report("map: --labels is not used by --format " +
+               MAP_FORMATS[static_cast<std::size_t>(format)] +
+               ": only the SVG picture writes each tile's value in its cell");
+        return EXIT_BAD_INPUT;
     }
     const bool from = !to_text.has_value();
     const std::optional<std::string_view> origin_text = from ? from_text : to_text;
@@ -123,7 +132,7 @@ int run_map(const Invocation& invocation) {
     }
     choose_window(*map, *rows, *positions);
     Output out(STDOUT_FILENO);
-    switch (static_cast<MapFormat>(chosen_format(invocation, MAP_FORMATS))) {
+    switch (format) {
     case MapFormat::Svg: write_map_svg(out, *map, invocation.flag("--labels")); break;
     case MapFormat::Json: write_map_json(out, *map); break;
     case MapFormat::Csv: write_map_csv(out, *map); break;
@@ -154,7 +163,7 @@ Command map_command() {
                                   metric_name(MapMetric::SenderDelay)),
                     format_option(MAP_FORMATS),
                     {.name = "--labels",
-                     .description = "In the SVG picture, write each tile's value in its cell, so "
+                     .description = "With --format svg, write each tile's value in its cell, so "
                                     "that a printed or exported picture shows it"},
                     {.name = "--rows",
                      .value_name = "A..B",

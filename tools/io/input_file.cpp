@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "io/output.hpp"
+#include "process/process.hpp"
 #include "text/escape.hpp"
 
 namespace zarn_exchange::tool {
@@ -21,17 +22,14 @@ std::expected<InputFile, std::string> InputFile::open(std::string_view path) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return std::unexpected("cannot open " + printable_name(name) + ": " +
+        return std::unexpected("cannot open " + printable(name) + ": " +
                                std::string(error_text(errno)));
     }
     return InputFile(fd, name, true);
 }
 
 InputFile::InputFile(int fd, std::string given_name, bool owned)
-    : fd_(fd),
-      given_name_(std::move(given_name)),
-      name_(printable_name(given_name_)),
-      owned_(owned) {}
+    : fd_(fd), given_name_(std::move(given_name)), name_(printable(given_name_)), owned_(owned) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -50,6 +48,11 @@ InputFile::~InputFile() {
 }
 
 std::expected<std::string_view, std::string> InputFile::read_into(std::size_t offset) {
+    // Descriptor 0 closed at start is held open on /dev/null, which reads as
+    // empty: say so rather than answer an input that was never given.
+    if (!owned_ && fd_ == STDIN_FILENO && process::was_closed_at_start(STDIN_FILENO)) {
+        return std::unexpected("cannot read " + name_ + ": standard input is closed");
+    }
     for (;;) {
         const ssize_t got = ::read(fd_, chunk_.get() + offset, CHUNK_SIZE - offset);
         if (got >= 0) {

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
 
     // Reads the next piece: empty at the end of the input; an error message
-    // naming the file when reading fails ("cannot read FILE: Is a directory").
+    // naming the file when reading fails ("cannot read FILE: Is a directory",
+    // "cannot read <stdin>: standard input is closed").
     // A UTF-8 byte-order mark at the start of the input is skipped.
     std::expected<std::string_view, std::string> read();
 

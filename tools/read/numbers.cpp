@@ -19,6 +19,10 @@ std::string describe_number_problem(std::string_view what, std::string_view text
     case NumberProblem::NotDecimal:
         message += " is not a decimal number from 0 to " + std::to_string(maximum);
         break;
+    case NumberProblem::NotTileNumber:
+        message += " is not a number from 0 to " + std::to_string(maximum) +
+                   " (decimal, or hexadecimal after 0x)";
+        break;
     case NumberProblem::TooLarge: message += " is above " + std::to_string(maximum); break;
     case NumberProblem::TooLong: message += " is too long for a number"; break;
     case NumberProblem::NotHexWord:

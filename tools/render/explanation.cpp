@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -59,17 +60,29 @@ struct OperandSource {
 };
 
 // Where the operands of a schedule word come from: every operand that is
-// not a constant 0.
+// not a constant 0. A value too wide for its field (a receiver beyond the
+// exchange's reach, in a table that was not checked) is said to be cut, as
+// the encoder cut it: the word holds only its low bits.
 std::vector<OperandSource> schedule_sources(const PlanExplanation& transfer, std::size_t word) {
     const ScheduleWordRule& rule =
         schedule_rule(*transfer.schedule).words[word - FIRST_SCHEDULE_WORD];
     const WordLayout& layout = *word_layout(rule.format);
+    const DecodedWord held = decode_word(transfer.plan->receiver[word]);
     std::vector<OperandSource> sources;
     for (std::size_t i = 0; i < layout.operand_count; ++i) {
         const OperandRule& operand = rule.operands[i];
-        if (!operand.is_constant() || operand.constant != 0) {
-            sources.push_back({layout.operands[i].name, rule_text(operand)});
+        if (operand.is_constant() && operand.constant == 0) {
+            continue;
         }
+        const OperandLayout& field = layout.operands[i];
+        std::string text = rule_text(operand);
+        if (const std::uint32_t value = operand(transfer.count, transfer.timing->receiver_phase);
+            value > field.max()) {
+            text += " = " + std::to_string(value) + ", cut to its " +
+                    std::to_string(std::bit_width(field.max())) +
+                    "-bit field: " + std::to_string(held.*field.member);
+        }
+        sources.push_back({field.name, std::move(text)});
     }
     return sources;
 }

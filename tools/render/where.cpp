@@ -33,10 +33,13 @@ void write_number_or_null(JsonWriter<std::string>& json, std::string_view key,
 }  // namespace
 
 std::string where_text(const TilePlace& place) {
+    // "none" where the JSON line has null.
+    const auto number_or_none = [](std::optional<std::uint32_t> value) {
+        return value ? std::to_string(*value) : std::string("none");
+    };
     return "physical " + std::to_string(place.physical) + ": logical " +
-           (place.logical ? std::to_string(*place.logical) : "none") + ", row " +
-           std::to_string(place.row.value_or(0)) + ", position " +
-           std::to_string(place.position.value_or(0)) + "\n";
+           number_or_none(place.logical) + ", row " + number_or_none(place.row) + ", position " +
+           number_or_none(place.position) + "\n";
 }
 
 std::string where_json(const TilePlace& place) {

@@ -22,8 +22,9 @@ struct TilePlace {
 
 [[nodiscard]] TilePlace place_of(const Topology& topology, std::uint16_t physical) noexcept;
 
-// "physical 1412: logical 136, row 22, position 4\n", for a tile within the
-// exchange's reach (a topology places none beyond it).
+// "physical 1412: logical 136, row 22, position 4\n"; "none" for what the
+// tile does not have: "physical 5: logical none, row 0, position 5\n",
+// "physical 2048: logical none, row none, position none\n".
 [[nodiscard]] std::string where_text(const TilePlace& place);
 // {"physical":1412,"logical":136,"row":22,"position":4} and a line feed;
 // "logical" is null where no logical tile is placed, "row" and "position"

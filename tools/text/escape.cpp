@@ -29,25 +29,32 @@ void append_printable(std::string& out, char c) {
     }
 }
 
+// A character a terminal shows as written. Not the C1 controls (U+0080 to
+// U+009F), which some terminals obey, nor the characters that show nothing
+// or reorder what follows (soft hyphen, zero-width and direction marks,
+// a byte-order mark inside the text), which would hide what was given.
+bool shown_as_written(std::uint32_t code_point) noexcept {
+    struct Range {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    static constexpr Range HIDDEN[] = {
+        {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+    };
+    return code_point >= 0xA0 && std::ranges::none_of(HIDDEN, [code_point](const Range& range) {
+               return code_point >= range.first && code_point <= range.last;
+           });
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        append_printable(out, c);
-    }
-    return out;
-}
-
-std::string printable_name(std::string_view text) {
-    // C1 controls (U+0080 to U+009F) are read as commands by some terminals.
-    static constexpr std::uint32_t FIRST_SHOWN_CODE_POINT = 0xA0;
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Sequence sequence = utf8_sequence_at(text, at);
-        if (sequence.length > 1 && sequence.code_point >= FIRST_SHOWN_CODE_POINT) {
+        if (sequence.length > 1 && shown_as_written(sequence.code_point)) {
             out += text.substr(at, sequence.length);
             at += sequence.length;
         } else {

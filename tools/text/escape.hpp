@@ -9,15 +9,14 @@
 
 namespace zarn_exchange::tool {
 
-// Input text as a message shows it: bytes outside printable ASCII as \t, \r,
-// \0 or \xNN, and a backslash doubled.
+// Input text (an argument, a token, a line, a file's name) as a message
+// shows it: well-formed UTF-8 from U+00A0 on kept as it is, so that
+// "données.txt" and "５" read as written; every other byte outside printable
+// ASCII as \t, \r, \0 or \xNN, and a backslash doubled, so that no byte
+// reaches a terminal as a command (U+0080 to U+009F, which some terminals
+// obey, are escaped) and none hides in it (zero-width and direction marks,
+// a byte-order mark, are escaped too).
 [[nodiscard]] std::string printable(std::string_view text);
-
-// A name (a file's, as given) as a message shows it: printable() but for
-// well-formed UTF-8 letters from U+00A0 on, kept as they are, so that
-// "données.txt" reads as written while no byte reaches a terminal as a
-// command (U+0080 to U+009F, which some terminals obey, are escaped).
-[[nodiscard]] std::string printable_name(std::string_view text);
 
 // printable(text) between two `mark`s, with "..." before the closing one
 // when the text was cut: "abc", 'plan', "1234...".
