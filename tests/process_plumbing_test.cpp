@@ -127,6 +127,8 @@ public:
     [[nodiscard]] static int count() { return caught.load(); }
 
 private:
+    // A signal handler reaches only a static.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline std::atomic<int> caught{0};
     int signal_;
     struct sigaction previous_ {};

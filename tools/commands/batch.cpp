@@ -57,12 +57,11 @@ int run_batch(const Invocation& invocation) {
         inputs.emplace_back("-");
     }
     const bool keep_going = invocation.flag("--keep-going");
-    if (invocation.value("--topology") == "-" &&
-        std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
-        report(
-            "batch: standard input cannot hold both the topology (--topology -) and the "
-            "requests: give the requests as FILE, or the topology as a file");
-        return EXIT_BAD_INPUT;
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+        if (const auto refused =
+                refuse_standard_input_twice("batch", invocation, "requests", "FILE")) {
+            return *refused;
+        }
     }
     const auto loaded = load_topology("batch", invocation);
     if (!loaded) {

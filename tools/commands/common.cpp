@@ -76,6 +76,19 @@ std::expected<TopologyInUse, int> load_topology(std::string_view command,
     return TopologyInUse(std::move(*topology));
 }
 
+std::optional<int> refuse_standard_input_twice(std::string_view command,
+                                               const Invocation& invocation,
+                                               std::string_view inputs, std::string_view instead) {
+    if (invocation.value("--topology") != "-") {
+        return std::nullopt;
+    }
+    report(std::string(command) +
+           ": standard input cannot hold both the topology (--topology -) and the " +
+           std::string(inputs) + ": give the " + std::string(inputs) + " as " +
+           std::string(instead) + ", or the topology as a file");
+    return EXIT_BAD_INPUT;
+}
+
 std::string topology_label(const Invocation& invocation) {
     const std::string_view path = invocation.value("--topology").value_or("");
     if (path.empty()) {

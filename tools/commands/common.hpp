@@ -73,6 +73,14 @@ private:
 [[nodiscard]] std::expected<TopologyInUse, int> load_topology(std::string_view command,
                                                               const Invocation& invocation);
 
+// Whether --topology - leaves standard input free for `inputs` (what the
+// command reads there, as "requests"); if not, says so, naming `instead`
+// (how else to give them, as "FILE"), and gives the status.
+[[nodiscard]] std::optional<int> refuse_standard_input_twice(std::string_view command,
+                                                             const Invocation& invocation,
+                                                             std::string_view inputs,
+                                                             std::string_view instead);
+
 // The name messages and map titles give to the topology in use: "K410",
 // "standard input's", or the file as printable() shows it.
 [[nodiscard]] std::string topology_label(const Invocation& invocation);

@@ -115,11 +115,9 @@ int where_of_arguments(const Invocation& invocation) {
 }
 
 int where_of_standard_input(const Invocation& invocation) {
-    if (invocation.value("--topology") == "-") {
-        report(
-            "where: standard input cannot hold both the topology (--topology -) and the "
-            "tiles: give the tiles as PHYSICAL arguments, or the topology as a file");
-        return EXIT_BAD_INPUT;
+    if (const auto refused =
+            refuse_standard_input_twice("where", invocation, "tiles", "PHYSICAL arguments")) {
+        return *refused;
     }
     const auto loaded = load_topology("where", invocation);
     if (!loaded) {

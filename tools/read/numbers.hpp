@@ -116,7 +116,7 @@ parse_hex_word(std::string_view text) noexcept {
     }
     return static_cast<std::uint32_t>(*value);
 }
-static_assert(parse_hex_word("0x0000000041800003") == 0x41800003u);
+static_assert(parse_hex_word("0x0000000041800003") == 0x41800003U);
 static_assert(parse_hex_word("0000000141800003") == std::unexpected(NumberProblem::UpperHalfSet));
 static_assert(parse_hex_word("000000014180000g") == std::unexpected(NumberProblem::NotHexWord));
 static_assert(parse_hex_word("000000041800003") == std::unexpected(NumberProblem::NotHexWord));
