@@ -70,7 +70,7 @@ PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGE
 
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
 # (tests/fresh_machine.sh); FRESH_STEPS="test-sanitize lint" proves others.
-FRESH_STEPS := run install explorer test-explorer test
+FRESH_STEPS := run install explorer test-explorer test package
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
