@@ -69,8 +69,11 @@ in_namespace() {
     *)
       commands="make $step" ;;
   esac
+  # The one setting kept from outside: how many jobs a build may run, on a
+  # machine that others share.
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+"CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL"} \
     /bin/bash -euo pipefail -c "cd /root/zarn-exchange && $commands"
 }
 
