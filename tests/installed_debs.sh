@@ -48,7 +48,11 @@ sed -n '/^<!-- api-example -->$/,/^<!-- \/api-example -->$/p' "$source_dir/READM
 [ -s "$work/example.cpp" ] || fail "no API example in README.md"
 uses_packaged_library() {
   "$1" >/dev/null || fail "$1 failed"
-  ldd "$1" | grep -q "libzarn_exchange\.so\.[0-9.]* => /usr/lib/" || fail "$1 does not load /usr/lib's library"
+  local loaded
+  loaded=$(ldd "$1" | sed -n 's/.*libzarn_exchange\.so\.[0-9.]* => \([^ ]*\).*/\1/p')
+  if [ -z "$loaded" ] || ! dpkg -S "$(readlink -f "$loaded")" | grep -q '^libzarn-exchange'; then
+    fail "$1 loads '$loaded', not the packaged library"
+  fi
 }
 if ! { cmake -S "$source_dir/tests/installed_package" -B "$work/cmake" -G Ninja \
   -DEXAMPLE="$work/example.cpp" && cmake --build "$work/cmake"; } >"$work/cmake.log" 2>&1; then
