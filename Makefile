@@ -26,7 +26,11 @@ PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
 # The whole suite (make test), and the builds that build it again.
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
-            mandoc shellcheck $(PYTHON_PACKAGES)
+            mandoc shellcheck $(ABI_PACKAGES) $(PYTHON_PACKAGES)
+# The shared library's ABI, held to its baseline by make test and written
+# anew by make abi-baseline: libabigail's abidw and abidiff.
+ABI_PACKAGES := abigail-tools
+ABI_BUILD := build/abi
 # Only `make bench` and `make bench-plot` need these (procps for free(1)).
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
@@ -38,6 +42,7 @@ FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-16-dev llvm-16
 LINT_PACKAGES := $(CLANG_PACKAGES) clang-format-16 clang-tidy-16
 CLANG_FORMAT := clang-format-16
 CLANG_TIDY := clang-tidy-16
+CLANG := clang++-16
 RUN_CLANG_TIDY := run-clang-tidy-16
 
 # The explorer page's module (make explorer): Clang for WebAssembly with
@@ -65,7 +70,7 @@ PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGE
 
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
 # (tests/fresh_machine.sh); FRESH_STEPS="test-sanitize lint" proves others.
-FRESH_STEPS := run install explorer test-explorer test
+FRESH_STEPS := run install explorer test-explorer test package
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
@@ -77,7 +82,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
-.PHONY: package package-deps
+.PHONY: package package-deps abi-baseline abi-deps
 .PHONY: test-fresh fresh-deps tool-deps tool-configure explorer-deps-of-install
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
 help:
@@ -90,6 +95,9 @@ help:
 	@echo "            (default /usr/local; INSTALL_EXPLORER=no leaves the page out)"
 	@echo "make package  build the Debian packages in $(PACKAGE_DIR)/debs (the library, -dev, the tool,"
 	@echo "            the explorer page, the Python module) and check them with lintian"
+	@echo "make abi-baseline  write the shared library's ABI to tests/abi/libzarn_exchange.abi, which"
+	@echo "            make test holds it to: additions, or all of it once the version has a new soname;"
+	@echo "            and the listing of the public declarations, tests/abi/public_declarations.txt"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan), and the tests"
 	@echo "            that start threads under ThreadSanitizer (build/tsan); any sanitizer report fails it"
@@ -234,6 +242,7 @@ fuzz-configure: fuzz-deps
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
 package-deps: INSTALL_PACKAGES = $(PACKAGE_PACKAGES)
+abi-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES) $(ABI_PACKAGES) python3 $(CLANG_PACKAGES)
 tool-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES)
 explorer-deps: INSTALL_PACKAGES = $(EXPLORER_PACKAGES)
 explorer-deps-of-install: INSTALL_PACKAGES = $(INSTALL_PACKAGES_OF_EXPLORER)
@@ -242,7 +251,7 @@ clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
 lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
 fresh-deps: INSTALL_PACKAGES = mmdebstrap jq
-deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps:
+deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps abi-deps:
 	@deps/install_packages.sh $(INSTALL_PACKAGES)
 
 # The page: configured and built in build/wasm, then copied out.
@@ -294,6 +303,17 @@ package: package-deps
 	@for deb in $(PACKAGE_DIR)/debs/*.deb; do \
 	  echo "$$deb $$(du -k "$$deb" | cut -f1) KiB" >&2; done
 	@echo "lintian: no errors or warnings; install with apt-get install ./$(PACKAGE_DIR)/debs/*.deb" >&2
+
+# The baseline of the shared library's ABI, written from a build of the
+# library alone as make test's check builds it: additions, or anything once
+# the version has a new soname; never a break under the same soname. And the
+# listing of the public declarations, read with Clang and libc++.
+abi-baseline: abi-deps
+	@mkdir -p build
+	@$(call logged,building the shared library,build/abi-baseline.log,\
+	  cmake -DSOURCE_DIR=$(CURDIR) -DWORK_DIR=$(CURDIR)/$(ABI_BUILD) -DCXX=g++ -P tests/abi/build.cmake)
+	@tests/abi/abi.sh update $(ABI_BUILD)/libzarn_exchange.so tests/abi/libzarn_exchange.abi include
+	@/usr/bin/python3 tests/abi/declarations.py update $(CLANG) include tests/abi/public_declarations.txt
 
 # The documented commands, each on a bare Debian 12 root of its own, made with
 # mmdebstrap (kept in build/fresh as a pristine tarball) and unpacked afresh

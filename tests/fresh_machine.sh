@@ -11,10 +11,11 @@
 # step ends: a failure, a signal, or this script being killed outright.
 #
 # Usage: tests/fresh_machine.sh BUILD_DIR [STEP...]
-#   STEP: a make command: run install explorer test-explorer test (the
-#   default, in this order), or test-slow test-sanitize test-clang lint
-#   fuzz-smoke bench test-fresh. `make run` must print the report byte for byte, and
-#   the tool that `make install` installed must plan.
+#   STEP: a make command: run install explorer test-explorer test package
+#   (the default, in this order), or test-slow test-sanitize test-clang lint
+#   fuzz-smoke bench test-fresh. `make run` must print the report byte for byte,
+#   the tool that `make install` installed must plan, and the packages that
+#   `make package` made must install, work and purge (tests/installed_debs.sh).
 # Downloaded packages are kept in BUILD_DIR/apt-archives between steps and
 # runs (downloads only: every root starts with none installed). Several runs
 # at once need a BUILD_DIR each, as apt locks its archives.
@@ -61,13 +62,18 @@ in_namespace() {
                 test -s /opt/zarn/share/zarn-exchange/zarn-exchange-explorer.html' ;;
     explorer)
       commands='make explorer && test -s build/explorer/zarn-exchange-explorer.html' ;;
+    package)  # and each package installed, used and purged
+      commands='make package && tests/installed_debs.sh build/package/debs' ;;
     test-fresh)  # itself, a root in the root: its shortest step is proof enough
       commands='make test-fresh FRESH_STEPS=run' ;;
     *)
       commands="make $step" ;;
   esac
+  # The one setting kept from outside: how many jobs a build may run, on a
+  # machine that others share.
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+"CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL"} \
     /bin/bash -euo pipefail -c "cd /root/zarn-exchange && $commands"
 }
 
@@ -77,7 +83,7 @@ if [ "${1:-}" = --in-namespace ]; then
   exit
 fi
 
-all_steps=(run install explorer test-explorer test)
+all_steps=(run install explorer test-explorer test package)
 # The documented commands that are proved by hand, being long or CI's own.
 other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench test-fresh)
 

@@ -23,6 +23,8 @@
 #include <span>
 #include <string_view>
 
+#include "zarn_exchange/detail/export.hpp"
+
 namespace zarn_exchange::diagnostics {
 
 // Ordered from silent to most verbose: a level admits every level at or below it.
@@ -83,7 +85,7 @@ public:
 
 namespace detail {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one level for the process
-extern std::atomic<Level> max_level;
+extern ZARN_EXCHANGE_API std::atomic<Level> max_level;
 }  // namespace detail
 
 // The global maximum level: Level::Off while no sink is installed.
@@ -99,16 +101,16 @@ extern std::atomic<Level> max_level;
 // Installs `sink` in place of any installed one and sets the global maximum
 // level to what it asks for; a null sink removes it. Thread-safe: a sink being
 // replaced stays alive until the last event handed to it has been recorded.
-void install_sink(std::shared_ptr<Sink> sink) noexcept;
+ZARN_EXCHANGE_API void install_sink(std::shared_ptr<Sink> sink) noexcept;
 
 // Removes the installed sink and puts the level back to Level::Off.
-void remove_sink() noexcept;
+ZARN_EXCHANGE_API void remove_sink() noexcept;
 
 // The installed sink, or null.
-[[nodiscard]] std::shared_ptr<Sink> installed_sink() noexcept;
+[[nodiscard]] ZARN_EXCHANGE_API std::shared_ptr<Sink> installed_sink() noexcept;
 
 // The installed sink when it admits events with this metadata, or null.
-[[nodiscard]] std::shared_ptr<Sink> sink_for(const Metadata& metadata) noexcept;
+[[nodiscard]] ZARN_EXCHANGE_API std::shared_ptr<Sink> sink_for(const Metadata& metadata) noexcept;
 
 // Installs a sink for the lifetime of the guard, then puts back the sink that
 // was installed before (or none).

@@ -16,6 +16,8 @@
 #include <utility>
 #include <variant>
 
+#include "zarn_exchange/detail/export.hpp"
+
 namespace zarn_exchange {
 
 namespace detail {
@@ -186,9 +188,9 @@ constexpr decltype(auto) visit_fields(const ExchangeError& error, Visit&& visit)
 // The debug rendering: `Tile(1472)`, `DuplicateTile`, `Schedule("sender delay")`,
 // `PlanOffsetRange { cycles: 70, maximum: 64 }`. The stream's state tells
 // whether it accepted all of the text.
-std::ostream& operator<<(std::ostream& out, const ExchangeError& error);
+ZARN_EXCHANGE_API std::ostream& operator<<(std::ostream& out, const ExchangeError& error);
 
-[[nodiscard]] std::string to_string(const ExchangeError& error);
+[[nodiscard]] ZARN_EXCHANGE_API std::string to_string(const ExchangeError& error);
 
 }  // namespace zarn_exchange
 

@@ -5,6 +5,7 @@
 // Topology::point_to_point, so it cannot tell another story than the words.
 #pragma once
 
+#include "zarn_exchange/detail/export.hpp"
 #include "zarn_exchange/detail/language.hpp"
 #ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
 
@@ -36,7 +37,7 @@ struct PlacedTile {
 
 // The counts a receiver schedule covers: "1 to 51 words", "exactly 52 words",
 // "53 words and more".
-[[nodiscard]] std::string schedule_counts(ReceiverSchedule schedule);
+[[nodiscard]] ZARN_EXCHANGE_API std::string schedule_counts(ReceiverSchedule schedule);
 
 struct PlanExplanation {
     // The request.

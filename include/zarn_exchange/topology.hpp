@@ -2,6 +2,7 @@
 // to physical ones and plans transfers between them.
 #pragma once
 
+#include "zarn_exchange/detail/export.hpp"
 #include "zarn_exchange/detail/language.hpp"
 #ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
 
@@ -67,14 +68,14 @@ struct TopologyError {
 
 // How messages say that a physical tile lies outside the exchange's reach:
 // "beyond the exchange's reach (physical tiles 0 to 2047)".
-[[nodiscard]] std::string beyond_reach_text();
+[[nodiscard]] ZARN_EXCHANGE_API std::string beyond_reach_text();
 
 // One readable line:
 //   entry 1: physical tile 4000 is beyond the exchange's reach (physical tiles 0 to 2047)
 //   entry 2: physical tile 0 is already the tile of entry 0
 //   no tiles: a table must give the physical tile of logical tile 0 at least
-[[nodiscard]] std::string to_string(const TopologyError& error);
-std::ostream& operator<<(std::ostream& out, const TopologyError& error);
+[[nodiscard]] ZARN_EXCHANGE_API std::string to_string(const TopologyError& error);
+ZARN_EXCHANGE_API std::ostream& operator<<(std::ostream& out, const TopologyError& error);
 
 // One request of a bulk plan: `count` words from one logical tile to another.
 struct Request {
@@ -92,16 +93,16 @@ public:
     // Entries are used as stored; none is checked. A tile beyond the
     // exchange's reach is timed as the tile its low 11 bits name, and two
     // logical tiles may share a physical one: from_table refuses both.
-    explicit Topology(std::vector<std::uint16_t> logical_to_physical);
+    ZARN_EXCHANGE_API explicit Topology(std::vector<std::uint16_t> logical_to_physical);
 
     // A table checked to give only sound plans: at least one entry, every
     // entry within the exchange's reach (0 to EXCHANGE_TILES - 1), no
     // physical tile given twice. Such a table has 1 to EXCHANGE_TILES entries.
-    [[nodiscard]] static std::expected<Topology, TopologyError>
+    [[nodiscard]] ZARN_EXCHANGE_API static std::expected<Topology, TopologyError>
     from_table(std::vector<std::uint16_t> logical_to_physical);
 
     // The K410 layout: 1472 tiles numbered by k410_logical_to_physical.
-    [[nodiscard]] static Topology k410();
+    [[nodiscard]] ZARN_EXCHANGE_API static Topology k410();
 
     // The number of logical tiles the topology knows.
     [[nodiscard]] std::size_t size() const noexcept { return logical_to_physical_.size(); }
@@ -139,15 +140,15 @@ public:
     // sender, Tile of the receiver, Schedule("sender delay") (start delay
     // outside -1..524287). Offers a DEBUG event to the diagnostics facility
     // for each plan made; allocates nothing.
-    [[nodiscard]] std::expected<Plan, ExchangeError>
+    [[nodiscard]] ZARN_EXCHANGE_API std::expected<Plan, ExchangeError>
     point_to_point(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                    std::uint32_t count) const noexcept;
 
     // The same request, with everything its plan is made of: the same checks
     // in the same order, the same plan or refusal, the same DEBUG event.
-    [[nodiscard]] PlanExplanation explain(std::uint16_t sender_logical,
-                                          std::uint16_t receiver_logical,
-                                          std::uint32_t count) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API PlanExplanation explain(std::uint16_t sender_logical,
+                                                            std::uint16_t receiver_logical,
+                                                            std::uint32_t count) const noexcept;
 
     // Plans requests[i] into plans[i]; errors[i] is -1 where planned, else
     // the refusal's variant index, and plans[i] is then all zeros. Returns
@@ -155,17 +156,19 @@ public:
     // requests. The same DEBUG event per plan as point_to_point. The plans
     // of a large batch are written past the caches (non-temporal stores, on
     // x86-64 where `plans` is 8-byte aligned), as they are not read back soon.
-    [[nodiscard]] bool plan_many(std::span<const Request> requests, std::span<Plan> plans,
-                                 std::span<std::int8_t> errors) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API bool plan_many(std::span<const Request> requests,
+                                                   std::span<Plan> plans,
+                                                   std::span<std::int8_t> errors) const noexcept;
 
     // The same for requests given as three columns, as a numeric library's
     // arrays hold them: request i is senders[i] to receivers[i], counts[i]
     // words. Returns false, having planned nothing, when the columns differ
     // in length or an output is shorter than they are.
-    [[nodiscard]] bool plan_many(std::span<const std::uint16_t> senders,
-                                 std::span<const std::uint16_t> receivers,
-                                 std::span<const std::uint32_t> counts, std::span<Plan> plans,
-                                 std::span<std::int8_t> errors) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API bool plan_many(std::span<const std::uint16_t> senders,
+                                                   std::span<const std::uint16_t> receivers,
+                                                   std::span<const std::uint32_t> counts,
+                                                   std::span<Plan> plans,
+                                                   std::span<std::int8_t> errors) const noexcept;
 
     // The route timing of each pair senders[i] -> receivers[i], as the
     // planner finds it before the start delay is checked (also where it does
@@ -174,10 +177,10 @@ public:
     // Tile of the sender, then of the receiver), and timings[i] is then all
     // zeros. Returns false, having timed nothing, when the columns differ in
     // length or an output is shorter than they are.
-    [[nodiscard]] bool timing_many(std::span<const std::uint16_t> senders,
-                                   std::span<const std::uint16_t> receivers,
-                                   std::span<Timing> timings,
-                                   std::span<std::int8_t> errors) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API bool timing_many(std::span<const std::uint16_t> senders,
+                                                     std::span<const std::uint16_t> receivers,
+                                                     std::span<Timing> timings,
+                                                     std::span<std::int8_t> errors) const noexcept;
 
     friend bool operator==(const Topology&, const Topology&) = default;
 
@@ -201,7 +204,7 @@ private:
 
     // logical() of a tile past the exchange's reach, which only a table used
     // as given can name: found by a search of the table.
-    [[nodiscard]] std::optional<std::uint16_t>
+    [[nodiscard]] ZARN_EXCHANGE_API std::optional<std::uint16_t>
     logical_beyond_reach(std::uint16_t physical) const noexcept;
 
     std::vector<std::uint16_t> logical_to_physical_;
