@@ -241,6 +241,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             ::close(out_pipe[1]);
         }
     };
+    // What wait_for would close, when there is no child to wait for.
+    const auto close_read_ends = [&] {
+        for (const int end : {out_pipe[0], err_pipe[0]}) {
+            if (end >= 0) {
+                ::close(end);
+            }
+        }
+    };
 
     pid_t pid = 0;
     if (options.user) {
@@ -256,6 +264,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         ::close(report[1]);
         if (pid < 0) {
             ::close(report[0]);
+            close_read_ends();
             errno = fork_error;
             check_errno(false, "fork");
         }
@@ -304,6 +313,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     close_write_ends();
     if (spawned != 0) {
+        close_read_ends();
         throw std::runtime_error(cannot_run(program, "", spawned));
     }
     return wait_for(pid, out_pipe[0], err_pipe[0]);
@@ -333,6 +343,9 @@ CoProcess::CoProcess(const std::string& program, const std::vector<std::string>&
     errors_ = err_pipe[0];
     if (spawned != 0) {
         pid_ = -1;
+        for (const int end : {input_, output_, errors_}) {
+            ::close(end);
+        }
         throw std::runtime_error(cannot_run(program, "", spawned));
     }
 }
