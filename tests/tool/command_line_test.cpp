@@ -23,7 +23,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/help.hpp"
+#include "cli/man_page.hpp"
 #include "commands/registry.hpp"
 #include "io/exit_status.hpp"
 #include "text/escape.hpp"

@@ -98,10 +98,7 @@ public:
     }
 
 private:
-    [[nodiscard]] std::string command_prefix() const {
-        return invocation_.command != nullptr ? std::string(invocation_.command->name) + ": "
-                                              : std::string();
-    }
+    [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
 
     // " plan", after "help" in the hints of a command's message.
     [[nodiscard]] std::string command_suffix() const {
@@ -166,9 +163,9 @@ private:
         if (option == nullptr) {
             return unknown_option(name);
         }
-        if (option->name == "--help") {
+        if (option->name == HELP.name) {
             invocation_.help = true;
-        } else if (option->name == "--version") {
+        } else if (option->name == VERSION.name) {
             invocation_.version = true;
         }
         if (!option->takes_value()) {
