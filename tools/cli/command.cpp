@@ -45,8 +45,9 @@ Option ValueHandle::described(std::string description) const {
 }
 
 const GivenOption* Invocation::last_given(std::string_view name) const {
-    if (!(command != nullptr && lists(command->options, name)) &&
-        !(tool != nullptr && lists(tool->options, name))) {
+    const bool listed = (command != nullptr && lists(command->options, name)) ||
+                        (tool != nullptr && lists(tool->options, name));
+    if (!listed) {
         throw std::logic_error(
             message("reads " + std::string(name) + ", which is not among its options"));
     }

@@ -21,8 +21,8 @@ void report_out_of_memory() noexcept {
     constexpr std::string_view WHAT = ": out of memory\n";
     std::array<char, 128> line{};
     const std::size_t kept = std::min(program_of_messages.size(), line.size() - WHAT.size());
-    const auto end = std::copy_n(program_of_messages.begin(), kept, line.begin());
-    const auto last = std::copy(WHAT.begin(), WHAT.end(), end);
+    auto* const end = std::copy_n(program_of_messages.begin(), kept, line.begin());
+    auto* const last = std::copy(WHAT.begin(), WHAT.end(), end);
     (void)write_all(STDERR_FILENO,
                     std::string_view(line.data(), static_cast<std::size_t>(last - line.begin())));
 }
