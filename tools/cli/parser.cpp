@@ -50,8 +50,7 @@ public:
             }
             if (argument == "++") {
                 return std::unexpected("\"++\" is not an argument of any command\nRun '" +
-                                       std::string(tool_.program) +
-                                       " --help' for the arguments each takes.");
+                                       tool_help() + "' for the arguments each takes.");
             }
         }
         bool options_ended = false;
@@ -82,7 +81,7 @@ public:
         if (command == nullptr) {
             return std::unexpected("no command given: the commands are " +
                                    join_words(tool_.command_names(), "and") + "\nRun '" +
-                                   std::string(tool_.program) + " --help' for what each does.");
+                                   tool_help() + "' for what each does.");
         }
         std::string missing;
         for (std::size_t i = invocation_.arguments.size(); i < command->arguments.size(); ++i) {
@@ -98,6 +97,11 @@ public:
     }
 
 private:
+    // "PROGRAM --help", as the messages tell the user to run it.
+    [[nodiscard]] std::string tool_help() const {
+        return std::string(tool_.program) + ' ' + std::string(HELP.name);
+    }
+
     [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
 
     // " plan", after "help" in the hints of a command's message.
@@ -123,8 +127,8 @@ private:
             if (invocation_.command == nullptr) {
                 return single_quoted(argument) + " is not a command" +
                        did_you_mean(argument, tool_.command_names()) + "\nThe commands are " +
-                       join_words(tool_.command_names(), "and") + "; run '" +
-                       std::string(tool_.program) + " --help' for what each does.";
+                       join_words(tool_.command_names(), "and") + "; run '" + tool_help() +
+                       "' for what each does.";
             }
             return std::nullopt;
         }

@@ -1,6 +1,5 @@
 #include "commands/common.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "read/topology_reader.hpp"
@@ -102,7 +101,7 @@ int stop_at_bad_input(Output& out, const std::string& message) {
 
 void hint_at_terminal(const InputFile& file, std::string_view hint) {
     if (file.is_terminal()) {
-        report(std::string(hint) + " (end with Ctrl-D; --help for more)");
+        report(std::string(hint) + " (end with Ctrl-D; " + std::string(HELP.name) + " for more)");
     }
 }
 

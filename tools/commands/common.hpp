@@ -40,9 +40,14 @@ constexpr ChoiceHandle<OutputFormat, N> format_handle(std::array<Choice<OutputFo
     return {"--format", "FORMAT", formats};
 }
 
+// Each form by the name --format gives it.
+inline constexpr Choice<OutputFormat> TEXT_FORMAT{"text", OutputFormat::Text};
+inline constexpr Choice<OutputFormat> JSON_FORMAT{"json", OutputFormat::Json};
+inline constexpr Choice<OutputFormat> SVG_FORMAT{"svg", OutputFormat::Svg};
+inline constexpr Choice<OutputFormat> CSV_FORMAT{"csv", OutputFormat::Csv};
+
 // plan, batch, where and decode write text or JSON.
-inline constexpr auto TEXT_OR_JSON =
-    format_handle<2>({{{"text", OutputFormat::Text}, {"json", OutputFormat::Json}}});
+inline constexpr auto TEXT_OR_JSON = format_handle<2>({TEXT_FORMAT, JSON_FORMAT});
 
 // A command's --format, as its options list it.
 template <std::size_t N>

@@ -6,7 +6,6 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "commands/common.hpp"
 #include "render/map.hpp"
@@ -33,10 +32,7 @@ constexpr auto METRIC = [] {
 }();
 
 // A map is text, an SVG picture, JSON or CSV.
-constexpr auto MAP_FORMAT = format_handle<4>({{TEXT_OR_JSON.choices[0],
-                                               {"svg", OutputFormat::Svg},
-                                               TEXT_OR_JSON.choices[1],
-                                               {"csv", OutputFormat::Csv}}});
+constexpr auto MAP_FORMAT = format_handle<4>({TEXT_FORMAT, SVG_FORMAT, JSON_FORMAT, CSV_FORMAT});
 
 // The options that say which transfers a map is of.
 constexpr std::array<const ValueHandle*, 3> TRANSFER_OPTIONS{&FROM, &TO, &COUNT};
