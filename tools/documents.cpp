@@ -1,4 +1,4 @@
-// Writes the man page and the bash completion script of zarn-exchange,
+// Writes the man page and the bash completion script of the tool,
 // made from the description of its command line: the build runs it, with
 // the date the man page gives (the release's, so that the same sources make
 // the same page).
@@ -8,7 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "cli/help.hpp"
+#include "cli/completion.hpp"
+#include "cli/man_page.hpp"
 #include "cli/run.hpp"
 #include "commands/registry.hpp"
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool written =
-        write_file(argv[1], tool::man_page(tool::command_line(), tool::version_line(), argv[3])) &&
+        write_file(argv[1], tool::man_page(tool::command_line(),
+                                           tool::version_line(tool::command_line()), argv[3])) &&
         write_file(argv[2], tool::bash_completion(tool::command_line()));
     return written ? 0 : 1;
 }

@@ -23,7 +23,11 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/completion.hpp"
 #include "cli/help.hpp"
+#include "cli/man_page.hpp"
+#include "cli/parser.hpp"
+#include "cli/run.hpp"
 #include "commands/registry.hpp"
 #include "io/exit_status.hpp"
 #include "text/escape.hpp"
@@ -535,6 +539,128 @@ TEST(ToolLog, AnInProcessRunPutsBackTheSinkItReplaced) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(diagnostics::installed_sink(), own);
     EXPECT_EQ(diagnostics::max_level(), diagnostics::Level::Info);
+}
+
+
+// A command line of its own, to read options by their handles apart from
+// what the tool's commands do with them.
+enum class Tone : std::uint8_t { Plain, Loud };
+constexpr tool::FlagHandle SHOUT{"--shout"};
+constexpr tool::ValueHandle NAME{"--name", "NAME"};
+constexpr tool::ChoiceHandle<Tone, 2> TONE{
+    "--tone", "TONE", {{{"plain", Tone::Plain}, {"loud", Tone::Loud}}}};
+
+const tool::Tool& greeter() {
+    static const tool::Tool line{
+        .program = "greeter",
+        .commands = {{.name = "greet",
+                      .options = {tool::help_option(), SHOUT.described("Shout"),
+                                  NAME.described("Whom"), TONE.described("How")}}},
+    };
+    return line;
+}
+
+tool::Invocation parsed(const std::vector<std::string_view>& arguments) {
+    auto invocation = tool::parse_command_line(greeter(), arguments);
+    EXPECT_TRUE(invocation.has_value()) << (invocation ? "" : invocation.error());
+    return invocation.value_or(tool::Invocation{});
+}
+
+struct HandleReading {
+    std::vector<std::string_view> arguments;
+    bool shout;
+    std::optional<std::string_view> name;
+    Tone tone;
+    friend std::ostream& operator<<(std::ostream& out, const HandleReading& c) {
+        return out << ::testing::PrintToString(c.arguments);
+    }
+};
+
+class OptionHandles : public ::testing::TestWithParam<HandleReading> {};
+
+TEST_P(OptionHandles, ReadWhatTheLastOfTheirOptionsGave) {
+    const tool::Invocation invocation = parsed(GetParam().arguments);
+    EXPECT_EQ(invocation[SHOUT], GetParam().shout);
+    EXPECT_EQ(invocation[NAME], GetParam().name);
+    EXPECT_EQ(invocation[TONE], GetParam().tone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, OptionHandles,
+    ::testing::Values(
+        HandleReading{{"greet"}, false, std::nullopt, Tone::Plain},
+        HandleReading{{"greet", "--shout"}, true, std::nullopt, Tone::Plain},
+        HandleReading{{"greet", "--shout", "--shout=false"}, false, std::nullopt, Tone::Plain},
+        HandleReading{{"greet", "--shout=false", "--shout=true"}, true, std::nullopt, Tone::Plain},
+        HandleReading{{"greet", "--name", "a", "--name=b"}, false, "b", Tone::Plain},
+        HandleReading{{"greet", "--tone", "loud"}, false, std::nullopt, Tone::Loud},
+        HandleReading{{"greet", "--tone=LOUD", "--name", "x"}, false, "x", Tone::Loud},
+        HandleReading{
+            {"greet", "--tone", "loud", "--tone", "Plain"}, false, std::nullopt, Tone::Plain}),
+    [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// An option the command does not take would read as "not given" for ever:
+// reading it is a fault of the tool's, said at once.
+TEST(OptionHandlesOfAnotherCommand, AreRefusedWhenRead) {
+    const tool::Invocation invocation = parsed({"greet", "--shout"});
+    constexpr tool::FlagHandle WHISPER{"--whisper"};
+    try {
+        (void)invocation[WHISPER];
+        ADD_FAILURE() << "--whisper was read";
+    } catch (const std::logic_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "greet: reads --whisper, which is not among its options");
+    }
+    constexpr tool::ChoiceHandle<Tone, 1> PITCH{"--pitch", "PITCH", {{{"low", Tone::Plain}}}};
+    constexpr tool::ValueHandle NOBODY{"--nobody", "X"};
+    EXPECT_THROW((void)invocation[NOBODY], std::logic_error);
+    EXPECT_THROW((void)invocation[PITCH], std::logic_error);
+}
+
+// Every text that names the program takes its name from the tool's
+// description: renamed, they all say the new name.
+TEST(ToolProgramName, ComesFromTheDescriptionAlone) {
+    tool::Tool renamed = tool::command_line();
+    renamed.program = "renamed-tool";
+    for (const tool::Command& command : renamed.commands) {
+        const std::string help = tool::help_text(renamed, &command);
+        EXPECT_TRUE(help.starts_with("Usage: renamed-tool " + std::string(command.name))) << help;
+        EXPECT_EQ(help.find("zarn-exchange"), std::string::npos) << help;
+        for (const tool::Example& example : command.examples) {
+            const std::string line = tool::example_line(renamed, command, example);
+            EXPECT_TRUE(line.starts_with("renamed-tool ") ||
+                        line.find(" | renamed-tool ") != std::string::npos)
+                << line;
+        }
+    }
+    const std::string completion = tool::bash_completion(renamed);
+    EXPECT_EQ(completion.find("zarn"), std::string::npos) << completion;
+    EXPECT_TRUE(completion.ends_with("\ncomplete -F _renamed_tool renamed-tool\n")) << completion;
+    const std::string manual = tool::man_page(renamed, "0", "2026-12-14");
+    EXPECT_TRUE(manual.find("\n.TH RENAMED\\-TOOL 1 ") != std::string::npos) << manual;
+    EXPECT_TRUE(manual.find("\n.SH NAME\nrenamed\\-tool \\- ") != std::string::npos) << manual;
+    EXPECT_TRUE(tool::version_line(renamed).starts_with("renamed-tool "))
+        << tool::version_line(renamed);
+
+    // Its messages too, as a run of it says them on standard error.
+    std::array<int, 2> pipe_ends{};
+    ASSERT_EQ(::pipe(pipe_ends.data()), 0);
+    const int saved_err = ::dup(STDERR_FILENO);
+    ::dup2(pipe_ends[1], STDERR_FILENO);
+    std::string program = "renamed-tool";
+    std::string unknown = "nosuch";
+    std::array<char*, 3> argv{program.data(), unknown.data(), nullptr};
+    const int status = tool::run_command_line(renamed, 2, argv.data());
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_err);
+    ::close(pipe_ends[1]);
+    std::string said(256, '\0');
+    const ssize_t got = ::read(pipe_ends[0], said.data(), said.size());
+    ::close(pipe_ends[0]);
+    said.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(status, tool::EXIT_BAD_INPUT);
+    EXPECT_TRUE(said.starts_with("renamed-tool: 'nosuch' is not a command")) << said;
+    EXPECT_NE(said.find("run 'renamed-tool --help'"), std::string::npos) << said;
 }
 
 }  // namespace

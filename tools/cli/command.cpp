@@ -1,6 +1,7 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "text/wording.hpp"
@@ -23,33 +24,77 @@ std::vector<std::string_view> Tool::command_names() const {
     return names;
 }
 
-const GivenOption* Invocation::last_given(std::string_view name) const noexcept {
+namespace {
+
+bool lists(const std::vector<Option>& options, std::string_view name) {
+    return std::any_of(options.begin(), options.end(),
+                       [name](const Option& option) { return option.name == name; });
+}
+
+}  // namespace
+
+Option FlagHandle::described(std::string description) const {
+    return Option{.name = name, .short_name = short_name, .description = std::move(description)};
+}
+
+Option ValueHandle::described(std::string description) const {
+    return Option{.name = name,
+                  .value_name = value_name,
+                  .description = std::move(description),
+                  .completion = completion};
+}
+
+const GivenOption* Invocation::last_given(std::string_view name) const {
+    const bool listed = (command != nullptr && lists(command->options, name)) ||
+                        (tool != nullptr && lists(tool->options, name));
+    if (!listed) {
+        throw std::logic_error(
+            message("reads " + std::string(name) + ", which is not among its options"));
+    }
     const auto found = std::find_if(options.rbegin(), options.rend(), [name](const GivenOption& g) {
         return g.option->name == name;
     });
     return found == options.rend() ? nullptr : &*found;
 }
 
-std::optional<std::string_view> Invocation::value(std::string_view name) const noexcept {
-    const GivenOption* given = last_given(name);
-    return given != nullptr ? given->value : std::nullopt;
-}
-
-bool Invocation::flag(std::string_view name) const noexcept {
-    const GivenOption* given = last_given(name);
+bool Invocation::operator[](const FlagHandle& flag) const {
+    const GivenOption* given = last_given(flag.name);
     return given != nullptr && given->value != "false";
 }
 
-std::string example_line(const Tool& tool, const Example& example) {
+std::optional<std::string_view> Invocation::operator[](const ValueHandle& option) const {
+    const GivenOption* given = last_given(option.name);
+    return given != nullptr ? given->value : std::nullopt;
+}
+
+std::string Invocation::message(std::string_view what) const {
+    std::string text;
+    if (command != nullptr) {
+        text += command->name;
+        text += ": ";
+    }
+    text += what;
+    return text;
+}
+
+std::string example_line(const Tool& tool, const Command& command, const Example& example) {
     std::string line = example.input;
-    for (const std::string& command : example.commands) {
+    const auto pipe_into = [&](std::string_view stage, std::string_view arguments) {
         if (!line.empty()) {
             line += " | ";
         }
         line += tool.program;
         line += ' ';
-        line += command;
+        line += stage;
+        if (!arguments.empty()) {
+            line += ' ';
+            line += arguments;
+        }
+    };
+    for (const std::string& feeding : example.fed_by) {
+        pipe_into(feeding, {});
     }
+    pipe_into(command.name, example.arguments);
     return line;
 }
 
@@ -67,6 +112,8 @@ std::string option_form(const Option& option) {
     return form;
 }
 
+std::string option_form(const ValueHandle& option) { return option_form(option.described({})); }
+
 Option choice_option(std::string_view name, std::string_view value_name,
                      std::string_view description, std::vector<std::string> choices,
                      std::string_view default_choice) {
@@ -78,8 +125,6 @@ Option choice_option(std::string_view name, std::string_view value_name,
                   .choices = std::move(choices)};
 }
 
-Option help_option() {
-    return Option{.name = "--help", .short_name = "-h", .description = "Show this help"};
-}
+Option help_option() { return HELP.described("Show this help"); }
 
 }  // namespace zarn_exchange::tool

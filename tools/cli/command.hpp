@@ -5,6 +5,8 @@
 // typos are all made from it, so they cannot drift apart.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,17 +43,85 @@ struct Option {
     [[nodiscard]] bool takes_value() const noexcept { return !value_name.empty(); }
 };
 
-// An example command line as the help shows it: the tool's commands, each
-// written without the program's name (the help puts it before each), piped
-// one into the next; `input`, when given, is a command of another program
-// whose output the first reads: {{"batch"}, "printf '0 1 53\\n'"}.
+// An option for one of a fixed set of values; its description ends with
+// them and the default: "The output format: text or json (default text)".
+[[nodiscard]] Option choice_option(std::string_view name, std::string_view value_name,
+                                   std::string_view description, std::vector<std::string> choices,
+                                   std::string_view default_choice);
+
+// The handles a command reads its options by: `invocation[EXPLAIN]`. Each
+// holds the option's name, so the name is written once, where the handle is
+// defined, and a misspelt handle does not compile; `described` makes the
+// option's row of the command's description from it.
+
+// An option that is on or off.
+struct FlagHandle {
+    std::string_view name;
+    std::string_view short_name{};
+
+    [[nodiscard]] Option described(std::string description) const;
+};
+
+// An option that takes a value of the user's own.
+struct ValueHandle {
+    std::string_view name;
+    std::string_view value_name;
+    Completion completion = Completion::None;
+
+    [[nodiscard]] Option described(std::string description) const;
+};
+
+// One value of a choice: its name on the command line and what it stands for.
+template <typename Value>
+struct Choice {
+    std::string_view name;
+    Value value;
+};
+
+// An option that takes one of a fixed set of values, each named once with
+// what it stands for; the first is the default.
+template <typename Value, std::size_t N>
+struct ChoiceHandle {
+    std::string_view name;
+    std::string_view value_name;
+    std::array<Choice<Value>, N> choices;
+
+    [[nodiscard]] constexpr const Choice<Value>& default_choice() const noexcept {
+        return choices.front();
+    }
+    [[nodiscard]] std::vector<std::string> names() const {
+        std::vector<std::string> listed;
+        listed.reserve(N);
+        for (const Choice<Value>& choice : choices) {
+            listed.emplace_back(choice.name);
+        }
+        return listed;
+    }
+    [[nodiscard]] constexpr std::string_view name_of(Value value) const noexcept {
+        for (const Choice<Value>& choice : choices) {
+            if (choice.value == value) {
+                return choice.name;
+            }
+        }
+        return default_choice().name;
+    }
+    [[nodiscard]] Option described(std::string_view description) const {
+        return choice_option(name, value_name, description, names(), default_choice().name);
+    }
+};
+
+// An example command line as the help shows it: the command with
+// `arguments`, after the tool's commands of `fed_by` (each written without
+// the program's name, which the help puts before each) piped one into the
+// next, and `input`, when given, a command of another program whose output
+// the first reads: {.input = "printf '0 1 53\\n'"}.
 struct Example {
-    std::vector<std::string> commands{};
+    std::string arguments{};
+    std::vector<std::string> fed_by{};
     std::string input{};
 };
 
 struct Invocation;
-struct Tool;
 
 // Runs a command once its arguments are known to be well formed, and gives
 // the exit status.
@@ -76,7 +146,8 @@ struct EnvironmentVariable {
 };
 
 struct Tool {
-    std::string_view program{};  // "zarn-exchange"
+    std::string_view program{};  // the program's name, written nowhere else
+    std::string_view purpose{};  // a line for the man page's NAME
     std::string description{};
     std::vector<Option> options{};  // taken before or after any command
     std::vector<std::string> notes{};
@@ -103,31 +174,49 @@ struct Invocation {
     std::vector<std::string_view> arguments;  // the positional arguments, in order
     std::vector<GivenOption> options;         // in the order given
 
-    // The value of the last `name` given, if any.
-    [[nodiscard]] std::optional<std::string_view> value(std::string_view name) const noexcept;
-    // Whether flag `name` is on: as the last `name` given says (--flag,
-    // --flag=true, --flag=false), off when none is.
-    [[nodiscard]] bool flag(std::string_view name) const noexcept;
+    // Whether the flag is on: as the last given says (--flag, --flag=true,
+    // --flag=false), off when it is not given.
+    [[nodiscard]] bool operator[](const FlagHandle& flag) const;
+    // The value last given, if any.
+    [[nodiscard]] std::optional<std::string_view> operator[](const ValueHandle& option) const;
+    // The choice last given, else the default.
+    template <typename Value, std::size_t N>
+    [[nodiscard]] Value operator[](const ChoiceHandle<Value, N>& option) const {
+        const GivenOption* given = last_given(option.name);
+        for (const Choice<Value>& choice : option.choices) {
+            if (given != nullptr && given->value == choice.name) {
+                return choice.value;
+            }
+        }
+        return option.default_choice().value;
+    }
+
+    // A message of the command, as it starts them: "plan: WHAT".
+    [[nodiscard]] std::string message(std::string_view what) const;
 
 private:
-    [[nodiscard]] const GivenOption* last_given(std::string_view name) const noexcept;
+    // The last option of that name given, if any. Reading an option that
+    // neither the command nor the tool takes is a fault of the tool, which
+    // would read as "not given" for ever: it throws.
+    [[nodiscard]] const GivenOption* last_given(std::string_view name) const;
 };
 
-// The example as a shell runs it: "zarn-exchange plan 0 1 53 |
-// zarn-exchange decode".
-[[nodiscard]] std::string example_line(const Tool& tool, const Example& example);
+// The example of `command` as a shell runs it: "PROGRAM plan 0 1 53 |
+// PROGRAM decode".
+[[nodiscard]] std::string example_line(const Tool& tool, const Command& command,
+                                       const Example& example);
 
 // The option's names and value as a user types them: "--format FORMAT",
 // "-h, --help".
 [[nodiscard]] std::string option_form(const Option& option);
+[[nodiscard]] std::string option_form(const ValueHandle& option);
 
-// An option for one of a fixed set of values; its description ends with
-// them and the default: "The output format: text or json (default text)".
-[[nodiscard]] Option choice_option(std::string_view name, std::string_view value_name,
-                                   std::string_view description, std::vector<std::string> choices,
-                                   std::string_view default_choice);
+// The options the parser answers itself: -h, --help, which every command
+// takes as the tool does, and --version.
+inline constexpr FlagHandle HELP{"--help", "-h"};
+inline constexpr FlagHandle VERSION{"--version"};
 
-// -h, --help: every command takes it, as the tool does.
+// -h, --help, as every command lists it.
 [[nodiscard]] Option help_option();
 
 }  // namespace zarn_exchange::tool

@@ -50,8 +50,7 @@ public:
             }
             if (argument == "++") {
                 return std::unexpected("\"++\" is not an argument of any command\nRun '" +
-                                       std::string(tool_.program) +
-                                       " --help' for the arguments each takes.");
+                                       tool_help() + "' for the arguments each takes.");
             }
         }
         bool options_ended = false;
@@ -82,7 +81,7 @@ public:
         if (command == nullptr) {
             return std::unexpected("no command given: the commands are " +
                                    join_words(tool_.command_names(), "and") + "\nRun '" +
-                                   std::string(tool_.program) + " --help' for what each does.");
+                                   tool_help() + "' for what each does.");
         }
         std::string missing;
         for (std::size_t i = invocation_.arguments.size(); i < command->arguments.size(); ++i) {
@@ -98,10 +97,12 @@ public:
     }
 
 private:
-    [[nodiscard]] std::string command_prefix() const {
-        return invocation_.command != nullptr ? std::string(invocation_.command->name) + ": "
-                                              : std::string();
+    // "PROGRAM --help", as the messages tell the user to run it.
+    [[nodiscard]] std::string tool_help() const {
+        return std::string(tool_.program) + ' ' + std::string(HELP.name);
     }
+
+    [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
 
     // " plan", after "help" in the hints of a command's message.
     [[nodiscard]] std::string command_suffix() const {
@@ -126,8 +127,8 @@ private:
             if (invocation_.command == nullptr) {
                 return single_quoted(argument) + " is not a command" +
                        did_you_mean(argument, tool_.command_names()) + "\nThe commands are " +
-                       join_words(tool_.command_names(), "and") + "; run '" +
-                       std::string(tool_.program) + " --help' for what each does.";
+                       join_words(tool_.command_names(), "and") + "; run '" + tool_help() +
+                       "' for what each does.";
             }
             return std::nullopt;
         }
@@ -166,9 +167,9 @@ private:
         if (option == nullptr) {
             return unknown_option(name);
         }
-        if (option->name == "--help") {
+        if (option->name == HELP.name) {
             invocation_.help = true;
-        } else if (option->name == "--version") {
+        } else if (option->name == VERSION.name) {
             invocation_.version = true;
         }
         if (!option->takes_value()) {

@@ -38,23 +38,24 @@ std::string level_list() { return join(level_choices(), ", "); }
 // so that a stray setting does not stop every command.
 bool install_log_sink(const Invocation& invocation,
                       std::optional<zx::diagnostics::ScopedSink>& log_sink) {
-    const std::optional<std::string_view> given = invocation.value("--log");
+    const std::optional<std::string_view> given = invocation[LOG];
     std::string text(given.value_or(""));
     if (!given) {
-        const char* from_environment = std::getenv("ZARN_LOG");
+        const char* from_environment = std::getenv(LOG_VARIABLE.data());
         if (from_environment == nullptr || *from_environment == '\0') {
             return true;
         }
         text = from_environment;
         if (!parse_level(text)) {
-            report("warning: ZARN_LOG: " + quoted(text) + " is not a level (" + level_list() +
-                   "); no diagnostics are shown");
+            report("warning: " + std::string(LOG_VARIABLE) + ": " + quoted(text) +
+                   " is not a level (" + level_list() + "); no diagnostics are shown");
             return true;
         }
     }
     const auto level = parse_level(text);
     if (!level) {
-        report("--log: " + quoted(text) + " is not a level (" + level_list() + ")");
+        report(std::string(LOG.name) + ": " + quoted(text) + " is not a level (" + level_list() +
+               ")");
         return false;
     }
     if (*level != zx::diagnostics::Level::Off) {
@@ -74,7 +75,7 @@ int run(const Tool& tool, int argc, char** argv) {
         return write_standard_output(help_text(tool, invocation->command));
     }
     if (invocation->version) {
-        return write_standard_output(version_line() + "\n");
+        return write_standard_output(version_line(tool) + "\n");
     }
     std::optional<zx::diagnostics::ScopedSink> log_sink;
     if (!install_log_sink(*invocation, log_sink)) {
@@ -86,6 +87,7 @@ int run(const Tool& tool, int argc, char** argv) {
 }  // namespace
 
 int run_command_line(const Tool& tool, int argc, char** argv) {
+    name_messages_after(tool.program);
     try {
         return run(tool, argc, argv);
     } catch (const std::exception& error) {
@@ -94,8 +96,9 @@ int run_command_line(const Tool& tool, int argc, char** argv) {
     }
 }
 
-std::string version_line() {
-    std::string line = "zarn-exchange " ZARN_EXCHANGE_VERSION;
+std::string version_line(const Tool& tool) {
+    std::string line(tool.program);
+    line += " " ZARN_EXCHANGE_VERSION;
     if (*GIT_COMMIT != '\0') {
         line += std::string(" (git ") + GIT_COMMIT + ")";
     }
@@ -103,13 +106,11 @@ std::string version_line() {
 }
 
 Option log_option() {
-    Option option{.name = "--log",
-                  .value_name = "LEVEL",
-                  .description =
-                      "Print the library's diagnostic events at LEVEL and above on "
-                      "standard error: " +
-                      join(level_choices(), ", ") + " (default off)",
-                  .choices = level_choices()};
+    Option option = LOG.described(
+        "Print the library's diagnostic events at LEVEL and above on "
+        "standard error: " +
+        level_list() + " (default off)");
+    option.choices = level_choices();
     return option;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/command.hpp"
 
@@ -15,11 +16,15 @@ namespace zarn_exchange::tool {
 // installed before (or none) is back when it returns.
 int run_command_line(const Tool& tool, int argc, char** argv);
 
-// The version line: "zarn-exchange 0.3.0", and the commit when the tool was
-// built from a git checkout: "zarn-exchange 0.3.0 (git 1a2b3c4)".
-[[nodiscard]] std::string version_line();
+// The version line: "PROGRAM 0.3.0", and the commit when the tool was built
+// from a git checkout: "PROGRAM 0.3.0 (git 1a2b3c4)".
+[[nodiscard]] std::string version_line(const Tool& tool);
 
-// --log LEVEL, taken by the tool before or after any command.
+// --log LEVEL, taken by the tool before or after any command; its levels
+// are those of the diagnostics, not a set of the tool's own.
+inline constexpr ValueHandle LOG{"--log", "LEVEL"};
 [[nodiscard]] Option log_option();
+// The variable of the environment that acts as --log when it is not given.
+inline constexpr std::string_view LOG_VARIABLE = "ZARN_LOG";
 
 }  // namespace zarn_exchange::tool

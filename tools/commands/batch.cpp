@@ -15,6 +15,8 @@
 namespace zarn_exchange::tool {
 namespace {
 
+constexpr FlagHandle KEEP_GOING{"--keep-going"};
+
 // The count of refused requests and the first of them, for the line that
 // ends a batch.
 struct Refusals {
@@ -23,9 +25,10 @@ struct Refusals {
     std::string first;  // "FILE:LINE: S->R error=..."
 };
 
-std::string malformed_message(const InputFile& file, const MalformedLine& malformed) {
-    return "batch: " + file.name() + ':' + malformed.problem + "\n  line " +
-           std::to_string(malformed.line) + ": " + malformed.text;
+std::string malformed_message(const Invocation& invocation, const InputFile& file,
+                              const MalformedLine& malformed) {
+    return invocation.message(file.name() + ':' + malformed.problem + "\n  line " +
+                              std::to_string(malformed.line) + ": " + malformed.text);
 }
 
 // A malformed line's answer line: "malformed=PROBLEM", which decode reads
@@ -54,40 +57,38 @@ void write_malformed(OutputBuffer& out, const MalformedLine& malformed, bool jso
 int run_batch(const Invocation& invocation) {
     std::vector<std::string_view> inputs = invocation.arguments;
     if (inputs.empty()) {
-        inputs.emplace_back("-");
+        inputs.push_back(STANDARD_INPUT);
     }
-    const bool keep_going = invocation.flag("--keep-going");
-    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
-        if (const auto refused =
-                refuse_standard_input_twice("batch", invocation, "requests", "FILE")) {
+    const bool keep_going = invocation[KEEP_GOING];
+    if (std::find(inputs.begin(), inputs.end(), STANDARD_INPUT) != inputs.end()) {
+        if (const auto refused = refuse_standard_input_twice(invocation, "requests", "FILE")) {
             return *refused;
         }
     }
-    const auto loaded = load_topology("batch", invocation);
+    const auto loaded = load_topology(invocation);
     if (!loaded) {
         return loaded.error();
     }
     const Topology& topology = loaded->get();
 
     Output out(STDOUT_FILENO);
-    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
-                      static_cast<std::size_t>(OutputFormat::Json);
+    const bool json = invocation[TEXT_OR_JSON] == OutputFormat::Json;
     Refusals refusals;
     std::uint64_t malformed_lines = 0;
     for (const std::string_view input : inputs) {
         auto file = InputFile::open(input);
         if (!file) {
             if (!keep_going) {
-                return stop_at_bad_input(out, "batch: " + file.error());
+                return stop_at_bad_input(out, invocation.message(file.error()));
             }
             ++malformed_lines;
             if (out.flush()) {
-                report("batch: " + file.error());
+                report(invocation.message(file.error()));
             }
             continue;
         }
-        hint_at_terminal(*file,
-                         "batch: reading requests 'SENDER RECEIVER COUNT' from the terminal");
+        hint_at_terminal(*file, invocation.message(
+                                    "reading requests 'SENDER RECEIVER COUNT' from the terminal"));
         // Each object names its file when it can be told.
         const std::string file_json = inputs.size() > 1 ? json_string(file->given_name()) : "";
         const auto plan_one = [&](const Request& request, std::uint64_t line) {
@@ -115,12 +116,12 @@ int run_batch(const Invocation& invocation) {
             if (!out.flush()) {
                 return false;
             }
-            report(malformed_message(*file, malformed));
+            report(malformed_message(invocation, *file, malformed));
             return true;
         };
         BatchReader reader(plan_one, report_malformed);
         if (const auto failed = stream_input(
-                "batch", *file, out,
+                invocation, *file, out,
                 [&reader](std::string_view piece) { return reader.feed(piece); },
                 [&reader] { reader.finish(); })) {
             return *failed;
@@ -129,19 +130,20 @@ int run_batch(const Invocation& invocation) {
             return out.finish(EXIT_OK);
         }
         if (const auto& malformed = reader.malformed()) {
-            return stop_at_bad_input(out, malformed_message(*file, *malformed));
+            return stop_at_bad_input(out, malformed_message(invocation, *file, *malformed));
         }
     }
     if (!out.flush()) {
         return out.finish(EXIT_OK);
     }
     if (refusals.refused != 0) {
-        report("batch: the planner refused " + std::to_string(refusals.refused) + " of " +
-               plural(refusals.requests, "request", "requests") + "; the first: " + refusals.first);
+        report(invocation.message("the planner refused " + std::to_string(refusals.refused) +
+                                  " of " + plural(refusals.requests, "request", "requests") +
+                                  "; the first: " + refusals.first));
     }
     if (malformed_lines != 0) {
-        report("batch: skipped " +
-               plural(malformed_lines, "malformed line or file", "malformed lines or files"));
+        report(invocation.message("skipped " + plural(malformed_lines, "malformed line or file",
+                                                      "malformed lines or files")));
         return out.finish(EXIT_BAD_INPUT);
     }
     return out.finish(refusals.refused != 0 ? EXIT_REFUSED : EXIT_OK);
@@ -161,11 +163,10 @@ Command batch_command() {
                        .required = false,
                        .repeated = true,
                        .completion = Completion::Files}},
-        .options = {help_option(),
-                    format_option(TEXT_OR_JSON),
-                    {.name = "--keep-going",
-                     .description = "Answer a malformed line (as below), report it on standard "
-                                    "error and go on with the next; the status is then 2"},
+        .options = {help_option(), format_option(TEXT_OR_JSON),
+                    KEEP_GOING.described("Answer a malformed line (as below), report it on "
+                                         "standard error and go on with the next; the status is "
+                                         "then 2"),
                     topology_option()},
         .notes =
             {"Blank lines are skipped, and '#' starts a comment, on a line of its own or after "
@@ -180,9 +181,9 @@ Command batch_command() {
              "each request line gives one line: 'malformed=LINE:COLUMN: PROBLEM', which decode "
              "reads as giving no word, or in JSON {\"line\":N,\"malformed\":\"LINE:COLUMN: "
              "PROBLEM\"}, after its \"file\" as the other objects carry it."},
-        .examples = {{{"batch requests.txt"}},
-                     {{"batch a.txt b.txt --format json"}},
-                     {.commands = {"batch"}, .input = "printf '0 1 53\\n90 136 1\\n'"}},
+        .examples = {{.arguments = "requests.txt"},
+                     {.arguments = "a.txt b.txt --format json"},
+                     {.input = "printf '0 1 53\\n90 136 1\\n'"}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_batch,
     };

@@ -1,6 +1,5 @@
 #include "commands/common.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "read/topology_reader.hpp"
@@ -34,27 +33,13 @@ std::expected<Topology, std::string> load_topology_file(std::string_view command
     return topology;
 }
 
-Option format_option(std::vector<std::string> formats) {
-    const std::string first = formats.front();
-    return choice_option("--format", "FORMAT", "The output format", std::move(formats), first);
-}
-
-std::size_t chosen_format(const Invocation& invocation, const std::vector<std::string>& formats) {
-    const auto given = invocation.value("--format");
-    const auto found = std::find(formats.begin(), formats.end(), given.value_or(formats.front()));
-    return found == formats.end() ? 0 : static_cast<std::size_t>(found - formats.begin());
-}
-
 Option topology_option() {
-    return Option{.name = "--topology",
-                  .value_name = "FILE",
-                  .description =
-                      "Read the topology from FILE ('-': standard input) instead of using the K410 "
-                      "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
-                      "separated by white space, '#' starting a comment. Each must be within the "
-                      "exchange's reach (0 to " +
-                      std::to_string(EXCHANGE_TILES - 1) + ") and given once",
-                  .completion = Completion::Files};
+    return TOPOLOGY.described(
+        "Read the topology from FILE ('-': standard input) instead of using the K410 "
+        "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
+        "separated by white space, '#' starting a comment. Each must be within the "
+        "exchange's reach (0 to " +
+        std::to_string(EXCHANGE_TILES - 1) + ") and given once");
 }
 
 const Topology& TopologyInUse::get() const noexcept {
@@ -62,49 +47,46 @@ const Topology& TopologyInUse::get() const noexcept {
     return loaded_ ? *loaded_ : k410;
 }
 
-std::expected<TopologyInUse, int> load_topology(std::string_view command,
-                                                const Invocation& invocation) {
-    const std::string_view path = invocation.value("--topology").value_or("");
+std::expected<TopologyInUse, int> load_topology(const Invocation& invocation) {
+    const std::string_view path = invocation[TOPOLOGY].value_or("");
     if (path.empty()) {
         return TopologyInUse();
     }
-    auto topology = load_topology_file(command, path);
+    auto topology = load_topology_file(invocation.command->name, path);
     if (!topology) {
-        report(std::string(command) + ": " + topology.error());
+        report(invocation.message(topology.error()));
         return std::unexpected(EXIT_BAD_INPUT);
     }
     return TopologyInUse(std::move(*topology));
 }
 
-std::optional<int> refuse_standard_input_twice(std::string_view command,
-                                               const Invocation& invocation,
+std::optional<int> refuse_standard_input_twice(const Invocation& invocation,
                                                std::string_view inputs, std::string_view instead) {
-    if (invocation.value("--topology") != "-") {
+    if (invocation[TOPOLOGY] != STANDARD_INPUT) {
         return std::nullopt;
     }
-    report(std::string(command) +
-           ": standard input cannot hold both the topology (--topology -) and the " +
-           std::string(inputs) + ": give the " + std::string(inputs) + " as " +
-           std::string(instead) + ", or the topology as a file");
+    report(invocation.message(
+        "standard input cannot hold both the topology (" + std::string(TOPOLOGY.name) + " " +
+        std::string(STANDARD_INPUT) + ") and the " + std::string(inputs) + ": give the " +
+        std::string(inputs) + " as " + std::string(instead) + ", or the topology as a file"));
     return EXIT_BAD_INPUT;
 }
 
 std::string topology_label(const Invocation& invocation) {
-    const std::string_view path = invocation.value("--topology").value_or("");
+    const std::string_view path = invocation[TOPOLOGY].value_or("");
     if (path.empty()) {
         return "K410";
     }
-    return path == "-" ? "standard input's" : printable(path);
+    return path == STANDARD_INPUT ? "standard input's" : printable(path);
 }
 
-std::expected<std::uint64_t, int> decimal_argument(std::string_view command,
+std::expected<std::uint64_t, int> decimal_argument(const Invocation& invocation,
                                                    const DecimalArgument& argument) {
     const Token token = argument_token(argument.text);
     const auto value = parse_decimal_token(token, argument.maximum);
     if (!value) {
-        report(std::string(command) + ": " +
-               describe_number_problem(argument.name, token.text, token.cut, value.error(),
-                                       argument.maximum));
+        report(invocation.message(describe_number_problem(argument.name, token.text, token.cut,
+                                                          value.error(), argument.maximum)));
         return std::unexpected(EXIT_BAD_INPUT);
     }
     return *value;
@@ -119,7 +101,7 @@ int stop_at_bad_input(Output& out, const std::string& message) {
 
 void hint_at_terminal(const InputFile& file, std::string_view hint) {
     if (file.is_terminal()) {
-        report(std::string(hint) + " (end with Ctrl-D; --help for more)");
+        report(std::string(hint) + " (end with Ctrl-D; " + std::string(HELP.name) + " for more)");
     }
 }
 

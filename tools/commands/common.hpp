@@ -30,22 +30,33 @@ inline const std::vector<int> PLANNER_STATUSES = [] {
     return statuses;
 }();
 
-// --format, with the forms a command writes; the first is the default.
-[[nodiscard]] Option format_option(std::vector<std::string> formats);
+// The forms the commands write; --format chooses one of those a command has.
+enum class OutputFormat : std::uint8_t { Text, Json, Svg, Csv };
 
-// The format asked for with --format: its index among `formats`.
-[[nodiscard]] std::size_t chosen_format(const Invocation& invocation,
-                                        const std::vector<std::string>& formats);
+// --format with the forms a command writes, each named once with its form;
+// the first is the default.
+template <std::size_t N>
+constexpr ChoiceHandle<OutputFormat, N> format_handle(std::array<Choice<OutputFormat>, N> formats) {
+    return {"--format", "FORMAT", formats};
+}
 
-// The forms the commands write, as --format names them and in the order of
-// their enumerations: plan, batch and where write text or JSON, map also SVG
-// and CSV.
-inline const std::vector<std::string> TEXT_OR_JSON{"text", "json"};
-enum class OutputFormat : std::uint8_t { Text, Json };
-inline const std::vector<std::string> MAP_FORMATS{"text", "svg", "json", "csv"};
-enum class MapFormat : std::uint8_t { Text, Svg, Json, Csv };
+// Each form by the name --format gives it.
+inline constexpr Choice<OutputFormat> TEXT_FORMAT{"text", OutputFormat::Text};
+inline constexpr Choice<OutputFormat> JSON_FORMAT{"json", OutputFormat::Json};
+inline constexpr Choice<OutputFormat> SVG_FORMAT{"svg", OutputFormat::Svg};
+inline constexpr Choice<OutputFormat> CSV_FORMAT{"csv", OutputFormat::Csv};
+
+// plan, batch, where and decode write text or JSON.
+inline constexpr auto TEXT_OR_JSON = format_handle<2>({TEXT_FORMAT, JSON_FORMAT});
+
+// A command's --format, as its options list it.
+template <std::size_t N>
+[[nodiscard]] Option format_option(const ChoiceHandle<OutputFormat, N>& formats) {
+    return formats.described("The output format");
+}
 
 // --topology FILE: a table of the user's own instead of the K410 layout.
+inline constexpr ValueHandle TOPOLOGY{"--topology", "FILE", Completion::Files};
 [[nodiscard]] Option topology_option();
 
 // The topology of the file at `path` ("-" is standard input, where someone
@@ -70,14 +81,12 @@ private:
 
 // The topology --topology names (else K410), or the status after saying
 // why it cannot be read: "plan: topology: pair.txt:1:3: ...".
-[[nodiscard]] std::expected<TopologyInUse, int> load_topology(std::string_view command,
-                                                              const Invocation& invocation);
+[[nodiscard]] std::expected<TopologyInUse, int> load_topology(const Invocation& invocation);
 
 // Whether --topology - leaves standard input free for `inputs` (what the
 // command reads there, as "requests"); if not, says so, naming `instead`
 // (how else to give them, as "FILE"), and gives the status.
-[[nodiscard]] std::optional<int> refuse_standard_input_twice(std::string_view command,
-                                                             const Invocation& invocation,
+[[nodiscard]] std::optional<int> refuse_standard_input_twice(const Invocation& invocation,
                                                              std::string_view inputs,
                                                              std::string_view instead);
 
@@ -94,17 +103,17 @@ struct DecimalArgument {
 
 // The value of a decimal argument, or the status after saying why it is
 // not a number within its maximum.
-[[nodiscard]] std::expected<std::uint64_t, int> decimal_argument(std::string_view command,
+[[nodiscard]] std::expected<std::uint64_t, int> decimal_argument(const Invocation& invocation,
                                                                  const DecimalArgument& argument);
 
 // The values of decimal arguments, or the status after reporting the first
 // one that is not a number within its maximum.
 template <std::size_t N>
 std::expected<std::array<std::uint64_t, N>, int>
-decimal_arguments(std::string_view command, const std::array<DecimalArgument, N>& arguments) {
+decimal_arguments(const Invocation& invocation, const std::array<DecimalArgument, N>& arguments) {
     std::array<std::uint64_t, N> values{};
     for (std::size_t i = 0; i < N; ++i) {
-        const auto value = decimal_argument(command, arguments[i]);
+        const auto value = decimal_argument(invocation, arguments[i]);
         if (!value) {
             return std::unexpected(value.error());
         }
@@ -122,12 +131,12 @@ int stop_at_bad_input(Output& out, const std::string& message);
 // a slow producer's input go out as it comes. Returns the status when the
 // input could not be read.
 template <typename Feed, typename Finish>
-std::optional<int> stream_input(std::string_view command, InputFile& file, Output& out, Feed feed,
-                                Finish finish) {
+std::optional<int> stream_input(const Invocation& invocation, InputFile& file, Output& out,
+                                Feed feed, Finish finish) {
     for (bool reading = true; reading;) {
         const auto piece = file.read();
         if (!piece) {
-            return stop_at_bad_input(out, std::string(command) + ": " + piece.error());
+            return stop_at_bad_input(out, invocation.message(piece.error()));
         }
         if (piece->empty()) {
             finish();

@@ -58,11 +58,10 @@ public:
 };
 
 int run_decode(const Invocation& invocation) {
-    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
-                      static_cast<std::size_t>(OutputFormat::Json);
-    return read_words<WordReader, DecodedLines>(
-        "decode", invocation.arguments, "decode: reading words in hexadecimal from the terminal",
-        json ? write_json_item : write_text_item);
+    const bool json = invocation[TEXT_OR_JSON] == OutputFormat::Json;
+    return read_words<WordReader, DecodedLines>(invocation,
+                                                "reading words in hexadecimal from the terminal",
+                                                json ? write_json_item : write_text_item);
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ Command decode_command() {
                   "\"sender_physical\", \"receiver_logical\", \"receiver_physical\"). decode "
                   "reads these objects back.",
                   mnemonics_note()},
-        .examples = {{{"decode 41800003 0x40a0008b 7e800001"}}, {{"plan 0 1 53", "decode"}}},
+        .examples = {{.arguments = "41800003 0x40a0008b 7e800001"}, {.fed_by = {"plan 0 1 53"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_decode,
     };

@@ -19,8 +19,7 @@ public:
 
 int run_encode(const Invocation& invocation) {
     return read_words<MnemonicReader, EncodedWords>(
-        "encode", invocation.arguments,
-        "encode: reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
+        invocation, "reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
 }
 
 }  // namespace
@@ -44,7 +43,8 @@ Command encode_command() {
                   "given by that hexadecimal alone ('00000005' or '00000005  data'), while a word "
                   "of another format alone is refused, naming its mnemonic. '#' starts a comment.",
                   mnemonics_note()},
-        .examples = {{{"encode \"delay cycles=189\""}}, {{"decode 41800003 40a000bd", "encode"}}},
+        .examples = {{.arguments = "\"delay cycles=189\""},
+                     {.fed_by = {"decode 41800003 40a000bd"}}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_encode,
     };

@@ -23,7 +23,7 @@ Command help_command() {
                        .required = false,
                        .completion = Completion::Commands}},
         .options = {help_option()},
-        .examples = {{{"help plan"}}},
+        .examples = {{.arguments = "plan"}},
         .exit_statuses = COMMON_STATUSES,
         .run = run_help,
     };

@@ -6,7 +6,6 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "commands/common.hpp"
 #include "render/map.hpp"
@@ -15,34 +14,34 @@
 namespace zarn_exchange::tool {
 namespace {
 
-std::vector<std::string> metric_names() {
-    std::vector<std::string> names;
-    names.reserve(MAP_METRICS.size());
-    for (const MetricDescription& metric : MAP_METRICS) {
-        names.emplace_back(metric.name);
+constexpr ValueHandle FROM{"--from", "LOGICAL"};
+constexpr ValueHandle TO{"--to", "LOGICAL"};
+constexpr ValueHandle COUNT{"--count", "WORDS"};
+constexpr std::string_view DEFAULT_COUNT = "53";
+constexpr FlagHandle LABELS{"--labels"};
+constexpr ValueHandle ROWS{"--rows", "A..B"};
+constexpr ValueHandle POSITIONS{"--positions", "A..B"};
+
+// --metric: each metric by the name its row gives, in the rows' order.
+constexpr auto METRIC = [] {
+    ChoiceHandle<MapMetric, MAP_METRICS.size()> metric{METRIC_OPTION, "METRIC", {}};
+    for (std::size_t i = 0; i < MAP_METRICS.size(); ++i) {
+        metric.choices[i] = {MAP_METRICS[i].name, MAP_METRICS[i].metric};
     }
-    return names;
-}
+    return metric;
+}();
+
+// A map is text, an SVG picture, JSON or CSV.
+constexpr auto MAP_FORMAT = format_handle<4>({TEXT_FORMAT, SVG_FORMAT, JSON_FORMAT, CSV_FORMAT});
 
 // The options that say which transfers a map is of.
-constexpr std::array<std::string_view, 3> TRANSFER_OPTIONS{"--from", "--to", "--count"};
-
-MapMetric chosen_metric(const Invocation& invocation) {
-    const std::string_view name =
-        invocation.value(METRIC_OPTION).value_or(metric_name(MapMetric::SenderDelay));
-    for (const MetricDescription& metric : MAP_METRICS) {
-        if (metric.name == name) {
-            return metric.metric;
-        }
-    }
-    return MapMetric::SenderDelay;
-}
+constexpr std::array<const ValueHandle*, 3> TRANSFER_OPTIONS{&FROM, &TO, &COUNT};
 
 // "A..B" or "A", within 0..`last`, for --rows and --positions; the status
 // after saying what is wrong.
 std::expected<std::optional<Span>, int> span_option(const Invocation& invocation,
-                                                    std::string_view option, std::uint32_t last) {
-    const std::string_view text = invocation.value(option).value_or("");
+                                                    const ValueHandle& option, std::uint32_t last) {
+    const std::string_view text = invocation[option].value_or("");
     if (text.empty()) {
         return std::nullopt;
     }
@@ -53,61 +52,66 @@ std::expected<std::optional<Span>, int> span_option(const Invocation& invocation
     const auto first = parse_decimal_argument(first_text, last);
     const auto final = parse_decimal_argument(last_text, last);
     if (!first || !final || *first > *final) {
-        report("map: " + std::string(option) + " " + quoted(text) +
-               " is not A..B (or A) with 0 <= A <= B <= " + std::to_string(last));
+        report(
+            invocation.message(std::string(option.name) + " " + quoted(text) +
+                               " is not A..B (or A) with 0 <= A <= B <= " + std::to_string(last)));
         return std::unexpected(EXIT_BAD_INPUT);
     }
     return Span{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(*final)};
 }
 
 int run_map(const Invocation& invocation) {
-    const auto from_text = invocation.value("--from");
-    const auto to_text = invocation.value("--to");
+    const auto from_text = invocation[FROM];
+    const auto to_text = invocation[TO];
     if (from_text && to_text) {
-        report("map: give one of --from LOGICAL and --to LOGICAL, not both");
+        report(invocation.message("give one of " + option_form(FROM) + " and " + option_form(TO) +
+                                  ", not both"));
         return EXIT_BAD_INPUT;
     }
-    const MapMetric metric = chosen_metric(invocation);
+    const MapMetric metric = invocation[METRIC];
     if (!needs_transfer(metric)) {
         // A value of the tile alone: an option of a transfer would be
         // ignored, and the user would read a map of something not asked for.
-        for (const std::string_view option : TRANSFER_OPTIONS) {
-            if (invocation.value(option)) {
-                report("map: " + std::string(option) + " is not used by " +
-                       std::string(METRIC_OPTION) + ' ' + std::string(metric_name(metric)) +
-                       ": the " + std::string(metric_title(metric)) +
-                       " is a value of the tile alone");
+        for (const ValueHandle* option : TRANSFER_OPTIONS) {
+            if (invocation[*option]) {
+                report(invocation.message(
+                    std::string(option->name) + " is not used by " + std::string(METRIC.name) +
+                    ' ' + std::string(metric_name(metric)) + ": the " +
+                    std::string(metric_title(metric)) + " is a value of the tile alone"));
                 return EXIT_BAD_INPUT;
             }
         }
     }
-    const auto format = static_cast<MapFormat>(chosen_format(invocation, MAP_FORMATS));
-    if (invocation.flag("--labels") && format != MapFormat::Svg) {
+    const OutputFormat format = invocation[MAP_FORMAT];
+    if (invocation[LABELS] && format != OutputFormat::Svg) {
         // As with a metric's unused options: a picture without the values
         // asked for must not pass for one with them.
-        report("map: --labels is not used by --format " +
-               MAP_FORMATS[static_cast<std::size_t>(format)] +
-               ": only the SVG picture writes each tile's value in its cell");
+        report(invocation.message(std::string(LABELS.name) + " is not used by " +
+                                  std::string(MAP_FORMAT.name) + ' ' +
+                                  std::string(MAP_FORMAT.name_of(format)) +
+                                  ": only the SVG picture writes each tile's value in its cell"));
         return EXIT_BAD_INPUT;
     }
     const bool from = !to_text.has_value();
     const std::optional<std::string_view> origin_text = from ? from_text : to_text;
     if (!origin_text && needs_transfer(metric)) {
-        report("map: give --from LOGICAL or --to LOGICAL: the " +
-               std::string(metric_title(metric)) + " is a value of a transfer");
+        report(invocation.message("give " + option_form(FROM) + " or " + option_form(TO) +
+                                  ": the " + std::string(metric_title(metric)) +
+                                  " is a value of a transfer"));
         return EXIT_BAD_INPUT;
     }
     const auto count = decimal_arguments(
-        "map", std::array{DecimalArgument{"--count", invocation.value("--count").value_or("53"),
-                                          MAX_COUNT_ARGUMENT}});
+        invocation,
+        std::array{DecimalArgument{COUNT.name, invocation[COUNT].value_or(DEFAULT_COUNT),
+                                   MAX_COUNT_ARGUMENT}});
     if (!count) {
         return count.error();
     }
     std::optional<MapOrigin> origin;
     if (origin_text) {
         const auto value = decimal_arguments(
-            "map",
-            std::array{DecimalArgument{from ? "--from" : "--to", *origin_text, MAX_TILE_ARGUMENT}});
+            invocation,
+            std::array{DecimalArgument{(from ? FROM : TO).name, *origin_text, MAX_TILE_ARGUMENT}});
         if (!value) {
             return value.error();
         }
@@ -115,28 +119,28 @@ int run_map(const Invocation& invocation) {
                            .logical = static_cast<std::uint16_t>((*value)[0]),
                            .count = static_cast<std::uint32_t>((*count)[0])};
     }
-    const auto rows = span_option(invocation, "--rows", MAP_ROWS - 1);
-    const auto positions = span_option(invocation, "--positions", TILES_PER_ROW - 1);
+    const auto rows = span_option(invocation, ROWS, MAP_ROWS - 1);
+    const auto positions = span_option(invocation, POSITIONS, TILES_PER_ROW - 1);
     if (!rows || !positions) {
         return EXIT_BAD_INPUT;
     }
-    const auto loaded = load_topology("map", invocation);
+    const auto loaded = load_topology(invocation);
     if (!loaded) {
         return loaded.error();
     }
     const Topology& topology = loaded->get();
     auto map = build_map(topology, metric, origin, topology_label(invocation));
     if (!map) {
-        report("map: " + map_refusal_message(*origin, map.error(), topology.size()));
+        report(invocation.message(map_refusal_message(*origin, map.error(), topology.size())));
         return EXIT_REFUSED;
     }
     choose_window(*map, *rows, *positions);
     Output out(STDOUT_FILENO);
     switch (format) {
-    case MapFormat::Svg: write_map_svg(out, *map, invocation.flag("--labels")); break;
-    case MapFormat::Json: write_map_json(out, *map); break;
-    case MapFormat::Csv: write_map_csv(out, *map); break;
-    case MapFormat::Text: write_map_text(out, *map); break;
+    case OutputFormat::Svg: write_map_svg(out, *map, invocation[LABELS]); break;
+    case OutputFormat::Json: write_map_json(out, *map); break;
+    case OutputFormat::Csv: write_map_csv(out, *map); break;
+    case OutputFormat::Text: write_map_text(out, *map); break;
     }
     return out.finish(EXIT_OK);
 }
@@ -149,28 +153,15 @@ Command map_command() {
         .summary =
             "Draw a metric of the transfers from (or to) one logical tile over the "
             "physical layout, as a text grid, an SVG picture, JSON or CSV.",
-        .options = {help_option(),
-                    {.name = "--from",
-                     .value_name = "LOGICAL",
-                     .description = "Map the transfers from this logical tile"},
-                    {.name = "--to",
-                     .value_name = "LOGICAL",
-                     .description = "Map the transfers to this logical tile"},
-                    {.name = "--count",
-                     .value_name = "WORDS",
-                     .description = "Words per transfer (default 53)"},
-                    choice_option(METRIC_OPTION, "METRIC", "What each tile shows", metric_names(),
-                                  metric_name(MapMetric::SenderDelay)),
-                    format_option(MAP_FORMATS),
-                    {.name = "--labels",
-                     .description = "With --format svg, write each tile's value in its cell, so "
-                                    "that a printed or exported picture shows it"},
-                    {.name = "--rows",
-                     .value_name = "A..B",
-                     .description = "Draw only rows A to B; JSON and CSV give only the tiles drawn"},
-                    {.name = "--positions",
-                     .value_name = "A..B",
-                     .description = "Draw only positions A to B of each row"},
+        .options = {help_option(), FROM.described("Map the transfers from this logical tile"),
+                    TO.described("Map the transfers to this logical tile"),
+                    COUNT.described("Words per transfer (default " + std::string(DEFAULT_COUNT) +
+                                    ")"),
+                    METRIC.described("What each tile shows"), format_option(MAP_FORMAT),
+                    LABELS.described("With --format svg, write each tile's value in its cell, so "
+                                     "that a printed or exported picture shows it"),
+                    ROWS.described("Draw only rows A to B; JSON and CSV give only the tiles drawn"),
+                    POSITIONS.described("Draw only positions A to B of each row"),
                     topology_option()},
         .notes = {"Cells are the physical tiles, 64 positions to a row; only the rows the "
                   "topology uses are drawn. Tiles the planner refuses are marked, each kind of "
@@ -181,9 +172,9 @@ Command map_command() {
                   "row, position and the metric's value, or the planner's \"error\"), one per "
                   "line, only those in the window with --rows or --positions; CSV the same as "
                   "columns."},
-        .examples = {{{"map --from 90"}},
-                     {{"map --to 0 --metric mux-time --format svg > to-0.svg"}},
-                     {{"map --metric logical --rows 0..3 --positions 0..15"}}},
+        .examples = {{.arguments = "--from 90"},
+                     {.arguments = "--to 0 --metric mux-time --format svg > to-0.svg"},
+                     {.arguments = "--metric logical --rows 0..3 --positions 0..15"}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_map,
     };

@@ -15,23 +15,24 @@
 namespace zarn_exchange::tool {
 namespace {
 
+constexpr FlagHandle EXPLAIN{"--explain"};
+
 int run_plan(const Invocation& invocation) {
     std::array<DecimalArgument, REQUEST_FIELDS.size()> arguments;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         arguments[i] = {REQUEST_FIELDS[i].name, invocation.arguments[i], REQUEST_FIELDS[i].maximum};
     }
-    const auto values = decimal_arguments("plan", arguments);
+    const auto values = decimal_arguments(invocation, arguments);
     if (!values) {
         return values.error();
     }
-    const auto loaded = load_topology("plan", invocation);
+    const auto loaded = load_topology(invocation);
     if (!loaded) {
         return loaded.error();
     }
     const Topology& topology = loaded->get();
-    const bool json = chosen_format(invocation, TEXT_OR_JSON) ==
-                      static_cast<std::size_t>(OutputFormat::Json);
-    const bool explain = invocation.flag("--explain");
+    const bool json = invocation[TEXT_OR_JSON] == OutputFormat::Json;
+    const bool explain = invocation[EXPLAIN];
     Output out(STDOUT_FILENO);
     const PlanExplanation transfer = topology.explain(static_cast<std::uint16_t>((*values)[0]),
                                                       static_cast<std::uint16_t>((*values)[1]),
@@ -76,19 +77,17 @@ Command plan_command() {
                        .description = "The number of words to send (the planner accepts " +
                                       std::to_string(MIN_COUNT) + " to " +
                                       std::to_string(MAX_COUNT) + ")"}},
-        .options = {help_option(),
-                    format_option(TEXT_OR_JSON),
-                    {.name = "--explain",
-                     .description = "Also show both tiles, the route, the timing, and both rows "
-                                    "decoded with where each word comes from"},
+        .options = {help_option(), format_option(TEXT_OR_JSON),
+                    EXPLAIN.described("Also show both tiles, the route, the timing, and both rows "
+                                      "decoded with where each word comes from"),
                     topology_option()},
         .notes = {"A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] "
                   "receiver=[...]', nine words each. A request the planner refuses prints "
                   "nothing on standard output (the JSON form gives an object with "
                   "\"error\") and says why on standard error, with status 1."},
-        .examples = {{{"plan 0 1 53"}},
-                     {{"plan 90 136 1 --explain"}},
-                     {{"plan 0 1 53 --format json"}}},
+        .examples = {{.arguments = "0 1 53"},
+                     {.arguments = "90 136 1 --explain"},
+                     {.arguments = "0 1 53 --format json"}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_plan,
     };

@@ -1,36 +1,57 @@
 #include "commands/registry.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "cli/run.hpp"
+
+// Every command, a line each, in the order the help lists them: COMMAND(NAME)
+// stands for NAME_command(), the description that tools/commands/NAME.cpp
+// gives of itself. This list is the only place a command is named outside
+// its own file.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): one line declares and lists a command
+#define ZARN_EXCHANGE_COMMANDS(COMMAND) \
+    COMMAND(plan)                       \
+    COMMAND(batch)                      \
+    COMMAND(decode)                     \
+    COMMAND(encode)                     \
+    COMMAND(where)                      \
+    COMMAND(map)                        \
+    COMMAND(help)
+#define ZARN_EXCHANGE_DECLARE_COMMAND(NAME) Command NAME##_command();
+#define ZARN_EXCHANGE_LIST_COMMAND(NAME) NAME##_command(),
+// NOLINTEND(cppcoreguidelines-macro-usage)
 
 namespace zarn_exchange::tool {
 
-// Each command's file describes it; this list gives the order the help
-// lists them in.
-Command plan_command();
-Command batch_command();
-Command decode_command();
-Command encode_command();
-Command where_command();
-Command map_command();
-Command help_command();
+ZARN_EXCHANGE_COMMANDS(ZARN_EXCHANGE_DECLARE_COMMAND)
+
+namespace {
+
+// The program's name, here and nowhere else: the messages, the help, the
+// version, the man page and the completion all take it from the Tool.
+constexpr std::string_view PROGRAM = "zarn-exchange";
+
+}  // namespace
 
 const Tool& command_line() {
     static const Tool tool{
-        .program = "zarn-exchange",
+        .program = PROGRAM,
+        .purpose = "plan transfers over the exchange of the Zarn tile processor",
         .description =
             "Plans point-to-point transfers over the exchange of the Zarn tile "
             "processor (K410 layout: 1472 tiles in 23 rows of 64), decodes and encodes "
             "their instruction words, and maps their timing over the chip.",
-        .options = {help_option(),
-                    {.name = "--version", .description = "Show the version"},
-                    log_option()},
-        .notes = {"Run 'zarn-exchange help COMMAND' for the arguments and options of one command."},
-        .commands = {plan_command(), batch_command(), decode_command(), encode_command(),
-                     where_command(), map_command(), help_command()},
-        .environment = {{.name = "ZARN_LOG",
-                         .value_name = "LEVEL",
-                         .description = "Acts as --log LEVEL when --log is not given; a level it "
-                                        "does not name is warned about and ignored."}},
+        .options = {help_option(), VERSION.described("Show the version"), log_option()},
+        .notes = {"Run '" + std::string(PROGRAM) +
+                  " help COMMAND' for the arguments and options of one command."},
+        .commands = {ZARN_EXCHANGE_COMMANDS(ZARN_EXCHANGE_LIST_COMMAND)},
+        .environment = {{.name = LOG_VARIABLE,
+                         .value_name = LOG.value_name,
+                         .description = "Acts as " + option_form(LOG) + " when " +
+                                        std::string(LOG.name) +
+                                        " is not given; a level it does not name is warned "
+                                        "about and ignored."}},
         .see_also = {"The Python package zarn_exchange plans, explains and decodes as the tool "
                      "does, over numpy arrays too: python3 -m pydoc zarn_exchange.",
                      "The C++ library the tool is built on: #include <zarn_exchange/"

@@ -35,8 +35,7 @@ public:
         : invocation_(invocation),
           topology_(topology),
           out_(out),
-          json_(chosen_format(invocation, TEXT_OR_JSON) ==
-                static_cast<std::size_t>(OutputFormat::Json)) {}
+          json_(invocation[TEXT_OR_JSON] == OutputFormat::Json) {}
 
     // False once the output has failed: nothing more can be written.
     bool write(std::uint16_t physical) {
@@ -45,7 +44,7 @@ public:
         if (!place.logical) {
             status_ = EXIT_REFUSED;
             if (out_.flush()) {
-                report("where: " + where_refusal(place, topology_label(invocation_)));
+                report(invocation_.message(where_refusal(place, topology_label(invocation_))));
             }
         }
         return !out_.failed();
@@ -95,12 +94,12 @@ int where_of_arguments(const Invocation& invocation) {
     for (const std::string_view text : invocation.arguments) {
         const auto physical = physical_of(argument_token(text));
         if (!physical) {
-            report("where: " + physical.error());
+            report(invocation.message(physical.error()));
             return EXIT_BAD_INPUT;
         }
         tiles.push_back(*physical);
     }
-    const auto loaded = load_topology("where", invocation);
+    const auto loaded = load_topology(invocation);
     if (!loaded) {
         return loaded.error();
     }
@@ -116,29 +115,31 @@ int where_of_arguments(const Invocation& invocation) {
 
 int where_of_standard_input(const Invocation& invocation) {
     if (const auto refused =
-            refuse_standard_input_twice("where", invocation, "tiles", "PHYSICAL arguments")) {
+            refuse_standard_input_twice(invocation, "tiles", "PHYSICAL arguments")) {
         return *refused;
     }
-    const auto loaded = load_topology("where", invocation);
+    const auto loaded = load_topology(invocation);
     if (!loaded) {
         return loaded.error();
     }
-    auto file = InputFile::open("-");
+    auto file = InputFile::open(STANDARD_INPUT);
     if (!file) {
-        report("where: " + file.error());
+        report(invocation.message(file.error()));
         return EXIT_BAD_INPUT;
     }
-    hint_at_terminal(*file, "where: reading physical tiles 'PHYSICAL...' from the terminal");
+    hint_at_terminal(*file,
+                     invocation.message("reading physical tiles 'PHYSICAL...' from the terminal"));
     Output out(STDOUT_FILENO);
     Places places(invocation, loaded->get(), out);
     TileReader reader(file->name(), places);
     if (const auto failed = stream_input(
-            "where", *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+            invocation, *file, out,
+            [&reader](std::string_view piece) { return reader.feed(piece); },
             [&reader] { reader.finish(); })) {
         return *failed;
     }
     if (!reader.problem().empty()) {
-        return stop_at_bad_input(out, "where: " + reader.problem());
+        return stop_at_bad_input(out, invocation.message(reader.problem()));
     }
     return out.finish(places.status());
 }
@@ -167,9 +168,9 @@ Command where_command() {
                   "no logical tile shows \"logical none\" (in JSON its \"logical\" is null; "
                   "beyond the exchange's reach its row and position too), is named on standard "
                   "error, and the status is 1."},
-        .examples = {{{"where 1412"}},
-                     {{"where 0x584 0 1 2 --format json"}},
-                     {.commands = {"where"}, .input = "printf '0x584\\n0x585\\n'"}},
+        .examples = {{.arguments = "1412"},
+                     {.arguments = "0x584 0 1 2 --format json"},
+                     {.input = "printf '0x584\\n0x585\\n'"}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_where,
     };

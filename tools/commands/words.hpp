@@ -44,19 +44,21 @@ private:
     std::vector<Item> kept_;
 };
 
-// Reads with `Reader<Lines>` (a WordReader or MnemonicReader) into `Lines`,
-// which writes each item with `write` to the output it is made with, or
-// keeps it (made with none) until write_kept().
+// Reads the command's arguments, or else standard input (where someone at a
+// terminal is told `terminal_hint`), with `Reader<Lines>` (a WordReader or
+// MnemonicReader) into `Lines`, which writes each item with `write` to the
+// output it is made with, or keeps it (made with none) until write_kept().
 template <template <typename> typename Reader, typename Lines>
-int read_words(std::string_view command, const std::vector<std::string_view>& arguments,
-               std::string_view terminal_hint, typename Lines::WriteItem write) {
+int read_words(const Invocation& invocation, std::string_view terminal_hint,
+               typename Lines::WriteItem write) {
+    const std::vector<std::string_view>& arguments = invocation.arguments;
     Output out(STDOUT_FILENO);
     if (!arguments.empty()) {
         Lines kept(nullptr, write);
         Reader<Lines> reader("argument", true, kept);
         for (const std::string_view argument : arguments) {
             if (!reader.feed_argument(argument)) {
-                report(std::string(command) + ": " + reader.problem());
+                report(invocation.message(reader.problem()));
                 return EXIT_BAD_INPUT;
             }
         }
@@ -64,17 +66,18 @@ int read_words(std::string_view command, const std::vector<std::string_view>& ar
         return out.finish(EXIT_OK);
     }
 
-    auto file = InputFile::open("-");
-    hint_at_terminal(*file, terminal_hint);
+    auto file = InputFile::open(STANDARD_INPUT);
+    hint_at_terminal(*file, invocation.message(terminal_hint));
     Lines lines(&out, write);
     Reader<Lines> reader(file->name(), false, lines);
     if (const auto failed = stream_input(
-            command, *file, out, [&reader](std::string_view piece) { return reader.feed(piece); },
+            invocation, *file, out,
+            [&reader](std::string_view piece) { return reader.feed(piece); },
             [&reader] { reader.finish(); })) {
         return *failed;
     }
     if (!reader.problem().empty()) {
-        return stop_at_bad_input(out, std::string(command) + ": " + reader.problem());
+        return stop_at_bad_input(out, invocation.message(reader.problem()));
     }
     return out.finish(EXIT_OK);
 }

@@ -13,7 +13,7 @@
 namespace zarn_exchange::tool {
 
 std::expected<InputFile, std::string> InputFile::open(std::string_view path) {
-    if (path == "-") {
+    if (path == STANDARD_INPUT) {
         return InputFile(STDIN_FILENO, "<stdin>", false);
     }
     const std::string name(path);

@@ -11,6 +11,9 @@
 
 namespace zarn_exchange::tool {
 
+// The path that names standard input, where a file is asked for.
+inline constexpr std::string_view STANDARD_INPUT = "-";
+
 class InputFile {
 public:
     static constexpr std::size_t CHUNK_SIZE = std::size_t{64} * 1024;

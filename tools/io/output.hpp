@@ -15,8 +15,11 @@ namespace zarn_exchange::tool {
 using process::error_text;
 using process::write_all;
 
-// "zarn-exchange: <message>\n" on standard error, in one write.
+// "PROGRAM: <message>\n" on standard error, in one write.
 void report(std::string_view message) noexcept;
+
+// The program every message names from now on; `program` must outlive them.
+void name_messages_after(std::string_view program) noexcept;
 
 // Buffered output to a file descriptor.
 class Output final : public OutputBuffer {
