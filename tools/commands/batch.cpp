@@ -112,8 +112,10 @@ int run_batch(const Invocation& invocation) {
             ++refusals.requests;
             if (!answer.plan) {
                 if (refusals.refused++ == 0) {
-                    refusals.first = file->name() + ':' + std::to_string(line) + ": ";
-                    append_refusal(refusals.first, request, answer.plan.error());
+                    StringOutput refusal;
+                    append_refusal(refusal, request, answer.plan.error());
+                    refusals.first =
+                        file->name() + ':' + std::to_string(line) + ": " + refusal.text();
                 }
             }
             if (json) {

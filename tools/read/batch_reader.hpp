@@ -40,6 +40,8 @@ protected:
     RequestSink() = default;
     RequestSink(const RequestSink&) = default;
     RequestSink& operator=(const RequestSink&) = default;
+    RequestSink(RequestSink&&) = default;
+    RequestSink& operator=(RequestSink&&) = default;
     ~RequestSink() = default;
 };
 

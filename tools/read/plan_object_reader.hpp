@@ -40,6 +40,8 @@ protected:
     PlanObjectHandler() = default;
     PlanObjectHandler(const PlanObjectHandler&) = default;
     PlanObjectHandler& operator=(const PlanObjectHandler&) = default;
+    PlanObjectHandler(PlanObjectHandler&&) = default;
+    PlanObjectHandler& operator=(PlanObjectHandler&&) = default;
     ~PlanObjectHandler() = default;
 };
 

@@ -23,6 +23,8 @@ protected:
     WordSink() = default;
     WordSink(const WordSink&) = default;
     WordSink& operator=(const WordSink&) = default;
+    WordSink(WordSink&&) = default;
+    WordSink& operator=(WordSink&&) = default;
     ~WordSink() = default;
 };
 
