@@ -36,13 +36,12 @@ public:
     // The "word" of an object of decode's own JSON, at its place.
     virtual bool object_word(const Token& token, WordBase base, const WordPlace& place) = 0;
 
-protected:
     PlanObjectHandler() = default;
     PlanObjectHandler(const PlanObjectHandler&) = default;
     PlanObjectHandler& operator=(const PlanObjectHandler&) = default;
     PlanObjectHandler(PlanObjectHandler&&) = default;
     PlanObjectHandler& operator=(PlanObjectHandler&&) = default;
-    ~PlanObjectHandler() = default;
+    virtual ~PlanObjectHandler() = default;
 };
 
 class PlanObjectReader {

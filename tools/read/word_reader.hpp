@@ -68,6 +68,10 @@ class WordReader final : public LineReader {
 public:
     // `source` names the input in messages: "argument" or a file name.
     WordReader(std::string source, bool lines_are_arguments, WordSink& sink);
+    WordReader(const WordReader&) = delete;
+    WordReader& operator=(const WordReader&) = delete;
+    WordReader(WordReader&&) = delete;
+    WordReader& operator=(WordReader&&) = delete;
     ~WordReader() override;
 
     bool feed_argument(std::string_view argument) override;
@@ -85,6 +89,10 @@ private:
 class MnemonicReader final : public LineReader {
 public:
     MnemonicReader(std::string source, bool lines_are_arguments, WordSink& sink);
+    MnemonicReader(const MnemonicReader&) = delete;
+    MnemonicReader& operator=(const MnemonicReader&) = delete;
+    MnemonicReader(MnemonicReader&&) = delete;
+    MnemonicReader& operator=(MnemonicReader&&) = delete;
     ~MnemonicReader() override;
 
     bool feed_argument(std::string_view argument) override;
