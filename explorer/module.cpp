@@ -77,14 +77,14 @@ void clear_slots() {
 }
 
 // decode's view of a plan line: a heading before each row, a word a line.
-class DecodedWords {
+class DecodedWords final : public tool::WordSink {
 public:
     explicit DecodedWords(OutputBuffer& out) : out_(out) {}
-    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) {
+    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) override {
         tool::write_decoded_word(out_, word);
         return true;
     }
-    bool row(std::string_view heading) {
+    bool row(std::string_view heading) override {
         tool::write_row_heading(out_, heading);
         return true;
     }
@@ -236,7 +236,7 @@ plan_transfer(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
     explorer::fill(Slot::PlanLine, [&](auto& out) { tool::write_plan_line(out, answer); });
     explorer::fill(Slot::Decoded, [&](auto& out) {
         explorer::DecodedWords words(out);
-        tool::WordReader<explorer::DecodedWords> reader("plan", false, words);
+        tool::WordReader reader("plan", false, words);
         reader.feed(explorer::slot(Slot::PlanLine));
         reader.finish();
     });

@@ -25,6 +25,7 @@
 
 #include "harness.hpp"
 #include "io/exit_status.hpp"
+#include "kept_requests.hpp"
 #include "pieces.hpp"
 #include "read/batch_reader.hpp"
 #include "read/tokenizer.hpp"
@@ -48,14 +49,12 @@ struct Outcome {
 };
 
 void read(std::string_view text, std::size_t piece, Outcome& outcome) {
-    outcome.requests.clear();
-    tool::BatchReader reader([&outcome](const zx::Request& request) {
-        outcome.requests.push_back(request);
-        return true;
-    });
+    zx::testing::KeptRequests kept;
+    tool::BatchReader reader(kept);
     if (zx::testing::feed_in_pieces(reader, text, piece)) {
         reader.finish();
     }
+    outcome.requests = kept.requests;
     outcome.malformed = reader.malformed();
 }
 

@@ -296,13 +296,13 @@ std::string items_text(const std::vector<Item>& items) {
 }
 
 // Collects what the reader hands over.
-struct Collected {
+struct Collected final : tool::WordSink {
     std::vector<Item> items;
-    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) {
+    bool word(std::uint32_t word, const tool::WordPlace& /*place*/) override {
         items.push_back({word, {}});
         return true;
     }
-    bool row(std::string_view heading) {
+    bool row(std::string_view heading) override {
         items.push_back({0, std::string(heading)});
         return true;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_requests.hpp"
 #include "pieces.hpp"
 #include "read/batch_reader.hpp"
 #include "read/numbers.hpp"
@@ -24,13 +25,12 @@ struct BatchOutcome {
 // Reads `input` cut into pieces of `piece` bytes (0: all at once).
 BatchOutcome read_batch(std::string_view input, std::size_t piece = 0) {
     BatchOutcome outcome;
-    BatchReader reader([&outcome](const Request& request) {
-        outcome.requests.push_back(request);
-        return true;
-    });
+    testing::KeptRequests kept;
+    BatchReader reader(kept);
     if (testing::feed_in_pieces(reader, input, piece)) {
         reader.finish();
     }
+    outcome.requests = kept.requests;
     outcome.malformed = reader.malformed();
     return outcome;
 }
@@ -143,32 +143,25 @@ TEST(BatchReader, GoingOnAfterALineRefusedWhileItArrivesReadsTheNextAfresh) {
           "1 2 3 4" + long_blanks + "5", "1 2 x" + long_blanks + "6 7"}) {
         const std::string input = malformed + "\n3 4 5\n";
         for (std::size_t piece = 0; piece <= input.size(); ++piece) {
-            std::vector<Request> requests;
-            std::vector<std::uint64_t> refused;
-            BatchReader reader(
-                [&requests](const Request& request) {
-                    requests.push_back(request);
-                    return true;
-                },
-                [&refused](const MalformedLine& line) {
-                    refused.push_back(line.line);
-                    return true;
-                });
+            testing::KeptRequests kept;
+            kept.go_on_after_malformed = true;
+            BatchReader reader(kept);
             ASSERT_TRUE(testing::feed_in_pieces(reader, input, piece));
             ASSERT_TRUE(reader.finish());
-            EXPECT_EQ(refused, std::vector<std::uint64_t>{1})
+            EXPECT_EQ(kept.malformed_lines, std::vector<std::uint64_t>{1})
                 << malformed.substr(0, 8) << ", pieces of " << piece;
-            EXPECT_EQ(requests, (std::vector<Request>{{3, 4, 5}}))
+            EXPECT_EQ(kept.requests, (std::vector<Request>{{3, 4, 5}}))
                 << malformed.substr(0, 8) << ", pieces of " << piece;
         }
     }
 }
 
 TEST(BatchReader, StopsAsSoonAsTheRequestHandlerSaysSo) {
-    int handled = 0;
-    BatchReader reader([&handled](const Request&) { return ++handled < 2; });
+    testing::KeptRequests kept;
+    kept.stop_after = 2;
+    BatchReader reader(kept);
     EXPECT_FALSE(reader.feed("0 1 1\n0 1 2\n0 1 3\n"));
-    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(kept.requests.size(), 2U);
     EXPECT_FALSE(reader.malformed().has_value());
 }
 
@@ -189,7 +182,8 @@ class EndlessBatchLines : public ::testing::TestWithParam<EndlessLine> {};
 
 TEST_P(EndlessBatchLines, AreRefusedWithinTheFirstPiece) {
     const EndlessLine& line = GetParam();
-    BatchReader reader([](const Request&) { return true; });
+    testing::KeptRequests kept;
+    BatchReader reader(kept);
     const std::string piece = line.start + std::string(std::size_t{64} * 1024, line.repeated);
     ASSERT_FALSE(reader.feed(piece)) << "the reader waits for the end of an endless line";
     ASSERT_TRUE(reader.malformed().has_value());

@@ -54,6 +54,23 @@ void write_malformed(OutputBuffer& out, const MalformedLine& malformed, bool jso
     out.write(text);
 }
 
+// The reader's sink: each request planned and answered, each malformed line
+// answered or not as --keep-going says.
+template <typename OnRequest, typename OnMalformed>
+class Answers final : public RequestSink {
+public:
+    Answers(OnRequest& on_request, OnMalformed& on_malformed)
+        : on_request_(on_request), on_malformed_(on_malformed) {}
+    bool request(const Request& request, std::uint64_t line) override {
+        return on_request_(request, line);
+    }
+    bool malformed(const MalformedLine& line) override { return on_malformed_(line); }
+
+private:
+    OnRequest& on_request_;
+    OnMalformed& on_malformed_;
+};
+
 int run_batch(const Invocation& invocation) {
     std::vector<std::string_view> inputs = invocation.arguments;
     if (inputs.empty()) {
@@ -96,8 +113,10 @@ int run_batch(const Invocation& invocation) {
             ++refusals.requests;
             if (!answer.plan) {
                 if (refusals.refused++ == 0) {
-                    refusals.first = file->name() + ':' + std::to_string(line) + ": ";
-                    append_refusal(refusals.first, request, answer.plan.error());
+                    StringOutput refusal;
+                    append_refusal(refusal, request, answer.plan.error());
+                    refusals.first =
+                        file->name() + ':' + std::to_string(line) + ": " + refusal.text();
                 }
             }
             if (json) {
@@ -119,7 +138,8 @@ int run_batch(const Invocation& invocation) {
             report(malformed_message(invocation, *file, malformed));
             return true;
         };
-        BatchReader reader(plan_one, report_malformed);
+        Answers answers(plan_one, report_malformed);
+        BatchReader reader(answers);
         if (const auto failed = stream_input(
                 invocation, *file, out,
                 [&reader](std::string_view piece) { return reader.feed(piece); },

@@ -99,6 +99,25 @@ int stop_at_bad_input(Output& out, const std::string& message) {
     return out.finish(EXIT_BAD_INPUT);
 }
 
+std::optional<int> stream_input(const Invocation& invocation, InputFile& file, Output& out,
+                                const std::function<bool(std::string_view)>& feed,
+                                const std::function<void()>& finish) {
+    for (bool reading = true; reading;) {
+        const auto piece = file.read();
+        if (!piece) {
+            return stop_at_bad_input(out, invocation.message(piece.error()));
+        }
+        if (piece->empty()) {
+            finish();
+            reading = false;
+        } else {
+            reading = feed(*piece);
+        }
+        out.flush();
+    }
+    return std::nullopt;
+}
+
 void hint_at_terminal(const InputFile& file, std::string_view hint) {
     if (file.is_terminal()) {
         report(std::string(hint) + " (end with Ctrl-D; " + std::string(HELP.name) + " for more)");

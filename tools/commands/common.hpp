@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,24 +131,9 @@ int stop_at_bad_input(Output& out, const std::string& message);
 // `finish` at the end. Output is flushed after each piece, so the answers to
 // a slow producer's input go out as it comes. Returns the status when the
 // input could not be read.
-template <typename Feed, typename Finish>
 std::optional<int> stream_input(const Invocation& invocation, InputFile& file, Output& out,
-                                Feed feed, Finish finish) {
-    for (bool reading = true; reading;) {
-        const auto piece = file.read();
-        if (!piece) {
-            return stop_at_bad_input(out, invocation.message(piece.error()));
-        }
-        if (piece->empty()) {
-            finish();
-            reading = false;
-        } else {
-            reading = feed(*piece);
-        }
-        out.flush();
-    }
-    return std::nullopt;
-}
+                                const std::function<bool(std::string_view)>& feed,
+                                const std::function<void()>& finish);
 
 // Someone at a terminal, with the command waiting for them, is told so.
 void hint_at_terminal(const InputFile& file, std::string_view hint);

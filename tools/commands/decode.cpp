@@ -2,22 +2,15 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/common.hpp"
 #include "commands/words.hpp"
-#include "read/word_reader.hpp"
 #include "render/words.hpp"
 #include "zarn_exchange/decode.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
 
-// A decoded word and where it stands, or (with a heading) the start of a row.
-struct DecodedItem {
-    std::uint32_t word = 0;
-    WordPlace place;
-    std::string heading;
-};
-
-void write_text_item(OutputBuffer& out, const DecodedItem& item) {
+void write_text_item(OutputBuffer& out, const WordItem& item) {
     if (item.heading.empty()) {
         write_decoded_word(out, item.word);
     } else {
@@ -27,7 +20,7 @@ void write_text_item(OutputBuffer& out, const DecodedItem& item) {
 
 // One object per word: JSON has no comments to head a row with, so each
 // word names its row, its index there and the plan's tiles instead.
-void write_json_item(OutputBuffer& out, const DecodedItem& item) {
+void write_json_item(OutputBuffer& out, const WordItem& item) {
     if (!item.heading.empty()) {
         return;
     }
@@ -48,20 +41,11 @@ void write_json_item(OutputBuffer& out, const DecodedItem& item) {
     out.write(text);
 }
 
-// What decode shows: each word decoded, and a heading before each row of a
-// plan line.
-class DecodedLines : public ItemLines<DecodedItem> {
-public:
-    using ItemLines::ItemLines;
-    bool word(std::uint32_t word, const WordPlace& place) { return add({word, place, {}}); }
-    bool row(std::string_view heading) { return add({0, {}, std::string(heading)}); }
-};
-
 int run_decode(const Invocation& invocation) {
     const bool json = invocation[TEXT_OR_JSON] == OutputFormat::Json;
-    return read_words<WordReader, DecodedLines>(invocation,
-                                                "reading words in hexadecimal from the terminal",
-                                                json ? write_json_item : write_text_item);
+    return read_words(invocation, WordInput::Words,
+                      "reading words in hexadecimal from the terminal",
+                      json ? write_json_item : write_text_item);
 }
 
 }  // namespace

@@ -1,25 +1,19 @@
 // encode [LINE...]: instruction words from their mnemonic form.
 #include <cstdint>
 
+#include "commands/common.hpp"
 #include "commands/words.hpp"
-#include "read/word_reader.hpp"
 #include "render/words.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
 
-void write_item(OutputBuffer& out, const std::uint32_t& word) { write_hex_word(out, word); }
-
 // What encode writes: each word in hexadecimal.
-class EncodedWords : public ItemLines<std::uint32_t> {
-public:
-    using ItemLines::ItemLines;
-    bool word(std::uint32_t word) { return add(word); }
-};
+void write_item(OutputBuffer& out, const WordItem& item) { write_hex_word(out, item.word); }
 
 int run_encode(const Invocation& invocation) {
-    return read_words<MnemonicReader, EncodedWords>(
-        invocation, "reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
+    return read_words(invocation, WordInput::Mnemonics,
+                      "reading 'MNEMONIC FIELD=VALUE...' lines from the terminal", write_item);
 }
 
 }  // namespace

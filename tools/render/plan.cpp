@@ -13,6 +13,16 @@ Answer answer_of(const PlanExplanation& transfer) noexcept {
     return answer;
 }
 
+void append_refusal(OutputBuffer& out, const Request& request, const ExchangeError& error) {
+    std::array<char, sizeof("65535->65535") - 1> tiles{};
+    char* at = append_decimal(tiles.data(), request.sender_logical);
+    at = append_text(at, "->");
+    at = append_decimal(at, request.receiver_logical);
+    out.write(std::string_view(tiles.data(), at));
+    out.write(" error=");
+    out.write(to_string(error));
+}
+
 void write_plan_line(OutputBuffer& out, const Answer& answer) {
     const Request& request = answer.request;
     if (answer.plan) {

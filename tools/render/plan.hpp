@@ -50,17 +50,8 @@ struct Answer {
 [[nodiscard]] Answer answer_of(const PlanExplanation& transfer) noexcept;
 
 // "S->R error=<rendering>": a refused request, as its answer line and batch's
-// summary of refusals name it. `Text` is a string or an OutputBuffer.
-template <typename Text>
-void append_refusal(Text& text, const Request& request, const ExchangeError& error) {
-    std::array<char, sizeof("65535->65535") - 1> tiles{};
-    char* at = append_decimal(tiles.data(), request.sender_logical);
-    at = append_text(at, "->");
-    at = append_decimal(at, request.receiver_logical);
-    text.append(std::string_view(tiles.data(), at));
-    text.append(" error=");
-    text.append(to_string(error));
-}
+// summary of refusals name it.
+void append_refusal(OutputBuffer& out, const Request& request, const ExchangeError& error);
 
 // A plan: "0(0)->1(2) sender=[...] receiver=[...]\n", as the report prints it.
 // A refusal: "S->R error=<rendering>\n".
