@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/map.hpp"
 #include "render/plan.hpp"
 #include "render/refusal.hpp"
 #include "render/words.hpp"
@@ -323,9 +324,10 @@ void write_explanation(OutputBuffer& out, const PlanExplanation& transfer) {
     if (const auto& timing = transfer.timing) {
         append_fact(text, "displacement", std::to_string(timing->displacement));
         append_fact(text, "direction",
-                    std::to_string(timing->direction) + (timing->direction == DIRECTION_POSITIVE
-                                                             ? " (positive displacement)"
-                                                             : " (negative displacement)"));
+                    std::to_string(timing->direction) + " (" +
+                        std::string(value_meaning_of(
+                            DIRECTION_VALUES, static_cast<std::int32_t>(timing->direction))) +
+                        ")");
         append_fact(text, "mux time", std::to_string(timing->mux_time));
         std::string delay = std::to_string(timing->sender_delay) + " = " +
                             std::to_string(SENDER_DELAY_BASE) + " - mux time";

@@ -65,12 +65,13 @@ void set_range(TileMap& map) {
 }  // namespace
 
 std::string value_meaning(MapMetric metric, std::int32_t value) {
-    if (metric == MapMetric::Direction) {
-        return "direction " + std::to_string(value) +
-               (value == static_cast<std::int32_t>(DIRECTION_POSITIVE) ? ": positive displacement"
-                                                                       : ": negative displacement");
+    std::string text = std::string(metric_title(metric)) + ' ' + std::to_string(value);
+    if (const std::string_view meaning = value_meaning_of(metric_values(metric), value);
+        !meaning.empty()) {
+        text += ": ";
+        text += meaning;
     }
-    return std::string(metric_title(metric)) + ' ' + std::to_string(value);
+    return text;
 }
 
 // "sender delay of 53-word transfers from logical tile 90 (physical 1), K410

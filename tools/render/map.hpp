@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/output_buffer.hpp"
 #include "zarn_exchange/error.hpp"
+#include "zarn_exchange/route.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::tool {
@@ -28,6 +30,18 @@ enum class MapMetric : std::uint8_t {
     Physical
 };
 
+// One value of a metric that takes only a few, with what it means.
+struct MetricValue {
+    std::int32_t value;
+    std::string_view meaning;  // "positive displacement"
+};
+
+// The direction's values, as the route gives them.
+inline constexpr std::array<MetricValue, 2> DIRECTION_VALUES{{
+    {static_cast<std::int32_t>(DIRECTION_POSITIVE), "positive displacement"},
+    {static_cast<std::int32_t>(DIRECTION_NEGATIVE), "negative displacement"},
+}};
+
 // What a metric is called and what it is, one row per metric, in the order
 // of MapMetric: the option's values, the titles, the data's columns and the
 // renderers all read it.
@@ -37,16 +51,18 @@ struct MetricDescription {
     std::string_view title;  // as titles say it: "sender delay"
     std::string_view key;    // as JSON and CSV name it: "sender_delay"
     bool of_transfer;        // a value of each transfer, not of the tile alone
-    bool two_valued;         // one of two values (direction: 1 or 2)
+    // The values it takes, each with its meaning, for a metric of a few
+    // values, which legends list one by one; empty for a scale.
+    std::span<const MetricValue> values;
 };
 
 inline constexpr std::array<MetricDescription, 6> MAP_METRICS{{
-    {MapMetric::SenderDelay, "sender-delay", "sender delay", "sender_delay", true, false},
-    {MapMetric::MuxTime, "mux-time", "mux time", "mux_time", true, false},
-    {MapMetric::Direction, "direction", "direction", "direction", true, true},
-    {MapMetric::Displacement, "displacement", "displacement", "displacement", true, false},
-    {MapMetric::Logical, "logical", "logical tile", "logical", false, false},
-    {MapMetric::Physical, "physical", "physical tile", "physical", false, false},
+    {MapMetric::SenderDelay, "sender-delay", "sender delay", "sender_delay", true, {}},
+    {MapMetric::MuxTime, "mux-time", "mux time", "mux_time", true, {}},
+    {MapMetric::Direction, "direction", "direction", "direction", true, DIRECTION_VALUES},
+    {MapMetric::Displacement, "displacement", "displacement", "displacement", true, {}},
+    {MapMetric::Logical, "logical", "logical tile", "logical", false, {}},
+    {MapMetric::Physical, "physical", "physical tile", "physical", false, {}},
 }};
 
 // The option that chooses a map's metric by its name, and messages that name it.
@@ -77,9 +93,24 @@ static_assert([] {
 [[nodiscard]] constexpr bool needs_transfer(MapMetric metric) noexcept {
     return describe(metric).of_transfer;
 }
-[[nodiscard]] constexpr bool is_two_valued(MapMetric metric) noexcept {
-    return describe(metric).two_valued;
+// The values of a metric of a few values, in the order legends list them;
+// empty for a scale.
+[[nodiscard]] constexpr std::span<const MetricValue> metric_values(MapMetric metric) noexcept {
+    return describe(metric).values;
 }
+
+// What `value` of a metric of a few values means; empty for any other.
+[[nodiscard]] constexpr std::string_view value_meaning_of(std::span<const MetricValue> values,
+                                                          std::int32_t value) noexcept {
+    for (const MetricValue& known : values) {
+        if (known.value == value) {
+            return known.meaning;
+        }
+    }
+    return {};
+}
+static_assert(value_meaning_of(DIRECTION_VALUES, 2) == "negative displacement");
+static_assert(value_meaning_of(DIRECTION_VALUES, 3).empty());
 
 // The grid: every physical tile the exchange reaches, row by row.
 inline constexpr std::size_t MAP_ROWS = EXCHANGE_TILES / TILES_PER_ROW;

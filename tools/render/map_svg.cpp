@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,19 +64,29 @@ double position_on_scale(const TileMap& map, std::int32_t value) {
            static_cast<double>(*map.maximum - *map.minimum);
 }
 
-std::string colour_of(const TileMap& map, std::int32_t value) {
-    if (is_two_valued(map.metric)) {  // the two ends of the scale, never a mix
-        return colour_at(value == static_cast<std::int32_t>(DIRECTION_POSITIVE) ? 0.0 : 1.0);
+// Where a value of a metric of a few values sits on the scale: its values
+// spread evenly from one end to the other, so that two are never a mix.
+double position_among(std::span<const MetricValue> values, std::int32_t value) {
+    if (values.size() < 2) {
+        return 0.5;
     }
-    return colour_at(position_on_scale(map, value));
+    std::size_t index = 0;
+    while (index + 1 < values.size() && values[index].value != value) {
+        ++index;
+    }
+    return static_cast<double>(index) / static_cast<double>(values.size() - 1);
 }
 
-bool dark(const TileMap& map, std::int32_t value) {
-    if (is_two_valued(map.metric)) {
-        return value == static_cast<std::int32_t>(DIRECTION_POSITIVE);
-    }
-    return position_on_scale(map, value) < 0.55;
+double position_of(const TileMap& map, std::int32_t value) {
+    const auto values = metric_values(map.metric);
+    return values.empty() ? position_on_scale(map, value) : position_among(values, value);
 }
+
+std::string colour_of(const TileMap& map, std::int32_t value) {
+    return colour_at(position_of(map, value));
+}
+
+bool dark(const TileMap& map, std::int32_t value) { return position_of(map, value) < 0.55; }
 
 constexpr int CELL_WIDTH = 30;
 constexpr int LEFT = 64;
@@ -135,7 +146,8 @@ Frame frame_of(const TileMap& map, bool labels, const std::vector<std::string>& 
     const int grid_width = CELL_WIDTH * static_cast<int>(map.positions.size());
     const int grid_height = frame.cell_height * static_cast<int>(map.rows.size());
     frame.legend_top = TOP + grid_height + 24;
-    frame.legend_height = is_two_valued(map.metric) ? 44 : 24;
+    const std::size_t listed = metric_values(map.metric).size();
+    frame.legend_height = listed == 0 ? 24 : static_cast<int>(listed) * 22;
     int text_right = LEFT + std::max(text_width(map_title(map), TITLE_SIZE),
                                      text_width(subtitle_of(map, labels), TEXT_SIZE));
     for (const std::string& note : notes) {
@@ -244,10 +256,10 @@ std::string cell_element(const Frame& frame, std::size_t cell, const CellLook& l
 std::string legend_and_notes(const TileMap& map, const Frame& frame,
                              const std::vector<std::string>& notes) {
     std::string legend;
-    if (is_two_valued(map.metric)) {
+    if (const auto values = metric_values(map.metric); !values.empty()) {
         int y = frame.legend_top;
-        for (const std::uint32_t value : {DIRECTION_POSITIVE, DIRECTION_NEGATIVE}) {
-            const auto shown = static_cast<std::int32_t>(value);
+        for (const MetricValue& known : values) {
+            const std::int32_t shown = known.value;
             legend += "<g class=\"legend\"><rect x=\"" + number(LEFT) + "\" y=\"" + number(y) +
                       "\" width=\"16\" height=\"16\" fill=\"" + colour_of(map, shown) +
                       "\"/><text x=\"" + number(LEFT + 24) + "\" y=\"" + number(y + 12) +

@@ -68,10 +68,9 @@ void write_map_text(OutputBuffer& out, const TileMap& map) {
     };
 
     std::string text = map_title(map) + "\n";
-    if (is_two_valued(map.metric)) {
-        for (const std::int32_t value :
-             {std::int32_t{DIRECTION_POSITIVE}, std::int32_t{DIRECTION_NEGATIVE}}) {
-            text += value_meaning(map.metric, value) + "\n";
+    if (const auto values = metric_values(map.metric); !values.empty()) {
+        for (const MetricValue& known : values) {
+            text += value_meaning(map.metric, known.value) + "\n";
         }
     } else if (map.minimum) {
         text += "values from " + std::to_string(*map.minimum) + " to " +
