@@ -295,15 +295,15 @@ void write_explanation(OutputBuffer& out, const PlanExplanation& transfer) {
     const bool planned = transfer.plan.has_value();
     if (refused_with<ExchangeError::Count>(transfer)) {
         append_fact(text, "count",
-                    plural(transfer.count, "word", "words") + ": outside " +
-                        range_text(MIN_COUNT, MAX_COUNT) + ", so no plan");
+                    plural(transfer.count, "word", "words") + ": " + outside_count_range() +
+                        ", so no plan");
         out.write(text);
         return;
     }
 
     const auto missing = [&transfer](std::uint16_t logical) {
-        return "logical " + std::to_string(logical) + ": not in the topology" +
-               topology_extent(transfer.topology_tiles);
+        return "logical " + std::to_string(logical) + ": " +
+               not_in_topology(transfer.topology_tiles);
     };
     if (transfer.sender) {
         append_fact(text, "sender", tile_description(*transfer.sender));
@@ -332,7 +332,7 @@ void write_explanation(OutputBuffer& out, const PlanExplanation& transfer) {
         std::string delay = std::to_string(timing->sender_delay) + " = " +
                             std::to_string(SENDER_DELAY_BASE) + " - mux time";
         if (!planned) {
-            delay += ": outside " + range_text(MIN_SENDER_DELAY, MAX_SENDER_DELAY) + ", so no plan";
+            delay += ": " + outside_sender_delay_range() + ", so no plan";
         } else if (transfer.sender_roles[1] != WordRole::StartDelay) {
             delay += ": no start delay word";
         }

@@ -9,7 +9,7 @@ namespace {
 std::string sender_delay_refusal(const Timing& timing) {
     return "start delay " + std::to_string(timing.sender_delay) + " (" +
            std::to_string(SENDER_DELAY_BASE) + " - mux time " + std::to_string(timing.mux_time) +
-           ") is outside " + range_text(MIN_SENDER_DELAY, MAX_SENDER_DELAY);
+           ") is " + outside_sender_delay_range();
 }
 
 }  // namespace
@@ -43,12 +43,22 @@ std::string refusal_message(const PlanExplanation& transfer) {
 }
 
 std::string count_refusal(std::uint32_t count) {
-    return "count " + std::to_string(count) + " is outside " + range_text(MIN_COUNT, MAX_COUNT);
+    return "count " + std::to_string(count) + " is " + outside_count_range();
+}
+
+std::string outside_count_range() { return "outside " + range_text(MIN_COUNT, MAX_COUNT); }
+
+std::string outside_sender_delay_range() {
+    return "outside " + range_text(MIN_SENDER_DELAY, MAX_SENDER_DELAY);
+}
+
+std::string not_in_topology(std::size_t topology_tiles) {
+    return "not in the topology" + topology_extent(topology_tiles);
 }
 
 std::string missing_tile(std::string_view role, std::uint16_t logical, std::size_t topology_tiles) {
-    return std::string(role) + ' ' + std::to_string(logical) + " is not in the topology" +
-           topology_extent(topology_tiles);
+    return std::string(role) + ' ' + std::to_string(logical) + " is " +
+           not_in_topology(topology_tiles);
 }
 
 std::string topology_extent(std::size_t topology_tiles) {

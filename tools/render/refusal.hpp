@@ -22,6 +22,13 @@ namespace zarn_exchange::tool {
 // "count 0 is outside 1 to 4148".
 [[nodiscard]] std::string count_refusal(std::uint32_t count);
 
+// The limits a refusal names, as every message and explanation words them:
+// "outside 1 to 4148" (the count), "outside 0 to 255" (the start delay) and
+// "not in the topology (logical 0 to 1471)".
+[[nodiscard]] std::string outside_count_range();
+[[nodiscard]] std::string outside_sender_delay_range();
+[[nodiscard]] std::string not_in_topology(std::size_t topology_tiles);
+
 // "receiver 1472 is not in the topology (logical 0 to 1471)".
 [[nodiscard]] std::string missing_tile(std::string_view role, std::uint16_t logical,
                                        std::size_t topology_tiles);
