@@ -16,7 +16,7 @@ Answer answer_of(const PlanExplanation& transfer) noexcept {
 void write_plan_line(OutputBuffer& out, const Answer& answer) {
     const Request& request = answer.request;
     if (answer.plan) {
-        out.commit(append_transfer_line(
+        out.commit(detail::append_transfer_line(
             out.reserve<MAX_TRANSFER_LINE_LENGTH>(), request.sender_logical, answer.sender_physical,
             request.receiver_logical, answer.receiver_physical, *answer.plan));
         return;

@@ -54,9 +54,9 @@ struct Answer {
 template <typename Text>
 void append_refusal(Text& text, const Request& request, const ExchangeError& error) {
     std::array<char, sizeof("65535->65535") - 1> tiles{};
-    char* at = append_decimal(tiles.data(), request.sender_logical);
-    at = append_text(at, "->");
-    at = append_decimal(at, request.receiver_logical);
+    char* at = detail::append_decimal(tiles.data(), request.sender_logical);
+    at = detail::append_text(at, "->");
+    at = detail::append_decimal(at, request.receiver_logical);
     text.append(std::string_view(tiles.data(), at));
     text.append(" error=");
     text.append(to_string(error));
