@@ -153,6 +153,49 @@ void BM_PointToPoint_AllPairs_MixedCounts(benchmark::State& state) {
 }
 BENCHMARK(BM_PointToPoint_AllPairs_MixedCounts)->Unit(benchmark::kMillisecond);
 
+// The explanation of every pair: the same checks and rows, keeping what each
+// found and the part each word plays.
+void BM_Explain_AllPairs_Count53(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    const auto& pairs = all_pairs();
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        for (const Pair& pair : pairs) {
+            const zx::PlanExplanation explained = topology.explain(pair.sender, pair.receiver, 53);
+            folded += fold_plan(explained.plan);
+            folded += static_cast<std::uint32_t>(explained.sender_roles[1]);
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    count_plans(state, pairs.size());
+}
+BENCHMARK(BM_Explain_AllPairs_Count53)->Unit(benchmark::kMillisecond);
+
+// Requests refused by each check in turn (count, duplicate, sender, receiver),
+// one after another: what a refusal costs.
+void BM_PointToPoint_Refusals(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    const auto& pairs = all_pairs();
+    for (auto _ : state) {
+        std::uint32_t folded = 0;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& pair = pairs[i];
+            const auto plan = [&] {
+                switch (i % 4) {
+                case 0: return topology.point_to_point(pair.sender, pair.receiver, 0);
+                case 1: return topology.point_to_point(pair.sender, pair.sender, 53);
+                case 2: return topology.point_to_point(zx::K410_TILES, pair.receiver, 53);
+                default: return topology.point_to_point(pair.sender, zx::K410_TILES, 53);
+                }
+            }();
+            folded += static_cast<std::uint32_t>(plan.error().index());
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    count_plans(state, pairs.size());
+}
+BENCHMARK(BM_PointToPoint_Refusals)->Unit(benchmark::kMillisecond);
+
 // Asks for DEBUG, so the level test passes, but turns the event down before
 // it is built: the cost of the check alone.
 class RejectingSink final : public diag::Sink {

@@ -106,11 +106,7 @@ std::string describe(const Outcome& outcome) {
     return text;
 }
 
-std::string hex_word(std::uint32_t word) {
-    char text[8];
-    zx::append_word(text, word);
-    return {text, 8};
-}
+std::string hex_word(std::uint32_t word) { return std::string(zx::format_word(word).view()); }
 
 void require_json_row(const nlohmann::json& row, const zx::Row& words, std::string_view line) {
     require(row.is_array() && row.size() == words.size(), "JSON row of nine words",

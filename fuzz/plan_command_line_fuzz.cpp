@@ -158,11 +158,7 @@ std::string describe(const std::vector<std::string_view>& arguments, const Captu
            "\nerr: " + shown(run.err);
 }
 
-std::string hex_word(std::uint32_t word) {
-    char text[8];
-    zx::append_word(text, word);
-    return {text, 8};
-}
+std::string hex_word(std::uint32_t word) { return std::string(zx::format_word(word).view()); }
 
 bool json_row_is(const nlohmann::json& row, const zx::Row& words) {
     if (!row.is_array() || row.size() != words.size()) {

@@ -24,7 +24,7 @@ static_assert(format_transfer_line(0, 0, 1, 2, FIRST_PAIR).view() ==
 // pairs written from the last must meet exactly.
 constexpr std::string_view decimal(std::uint32_t value, std::array<char, 10>& digits) {
     return {digits.data(),
-            static_cast<std::size_t>(append_decimal(digits.data(), value) - digits.data())};
+            static_cast<std::size_t>(detail::append_decimal(digits.data(), value) - digits.data())};
 }
 
 TEST(Decimal, EveryWidthAtBothEndsMatchesPrintf) {
@@ -81,8 +81,27 @@ TEST(WordText, MatchesPrintfForEveryDigitAtEveryPlaceAndSpreadWords) {
         char expected[9];
         std::snprintf(expected, sizeof expected, "%08x", word);
         char written[WORD_TEXT_LENGTH];
-        ASSERT_EQ(append_word(written, word), written + WORD_TEXT_LENGTH);
+        ASSERT_EQ(detail::append_word(written, word), written + WORD_TEXT_LENGTH);
         ASSERT_EQ(std::string_view(written, WORD_TEXT_LENGTH), expected) << word;
+    }
+}
+
+// The forms that return their text say the same as the writers, with the
+// length of what was written.
+TEST(TextLines, WordDecimalAndRowSayWhatTheWritersWrite) {
+    for (const std::uint32_t value : {0U, 1U, 9U, 10U, 99U, 100U, 0x40A0008BU, 4294967295U}) {
+        char word[WORD_TEXT_LENGTH];
+        EXPECT_EQ(format_word(value).view(),
+                  std::string_view(word, detail::append_word(word, value)))
+            << value;
+        std::array<char, MAX_DECIMAL_LENGTH> digits{};
+        EXPECT_EQ(format_decimal(value).view(), decimal(value, digits)) << value;
+    }
+    for (const Row& row : {FIRST_PAIR.sender, FIRST_PAIR.receiver}) {
+        char text[ROW_TEXT_LENGTH];
+        const auto line = format_row(row);
+        EXPECT_EQ(line.length, ROW_TEXT_LENGTH);
+        EXPECT_EQ(line.view(), std::string_view(text, detail::append_row(text, row)));
     }
 }
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "zarn_exchange/error.hpp"
-#include "zarn_exchange/format.hpp"
+#include "zarn_exchange/text.hpp"
 #include "zarn_exchange/words.hpp"
 
 namespace zarn_exchange {
@@ -85,7 +85,8 @@ inline constexpr std::size_t MAX_DECODED_WORD_LENGTH = [] {
     for (const WordLayout& layout : WORD_LAYOUTS) {
         std::size_t length = WORD_TEXT_LENGTH + 2 + layout.name.size();
         for (std::size_t i = 0; i < layout.operand_count; ++i) {
-            length += 1 + layout.operands[i].shown_name.size() + 1 + 10;  // " name=" and 10 digits
+            length +=
+                1 + layout.operands[i].shown_name.size() + 1 + MAX_DECIMAL_LENGTH;  // " name="
         }
         longest = length > longest ? length : longest;
     }
@@ -99,23 +100,24 @@ inline constexpr std::size_t MAX_DECODED_WORD_LENGTH = [] {
 //   7e800001  send words=53 direction=1 base_word=0
 [[nodiscard]] constexpr TextLine<MAX_DECODED_WORD_LENGTH>
 format_decoded_word(const DecodedWord& decoded) noexcept {
-    TextLine<MAX_DECODED_WORD_LENGTH> line;
-    char* const begin = line.text.data();
-    char* out = append_word(begin, decoded.word);
-    out = append_text(out, "  ");
-    out = append_text(out, format_name(decoded.format));
-    if (const WordLayout* layout = word_layout(decoded.format)) {
-        for (std::size_t i = 0; i < layout->operand_count; ++i) {
-            const OperandLayout& operand = layout->operands[i];
-            *out++ = ' ';
-            out = append_text(out, operand.shown_name);
-            *out++ = '=';
-            out = append_decimal(out, decoded.*(operand.member) + operand.shown_offset);
+    return detail::text_line<MAX_DECODED_WORD_LENGTH>([&decoded](char* out) {
+        out = detail::append_word(out, decoded.word);
+        out = detail::append_text(out, "  ");
+        out = detail::append_text(out, format_name(decoded.format));
+        if (const WordLayout* layout = word_layout(decoded.format)) {
+            for (std::size_t i = 0; i < layout->operand_count; ++i) {
+                const OperandLayout& operand = layout->operands[i];
+                *out++ = ' ';
+                out = detail::append_text(out, operand.shown_name);
+                *out++ = '=';
+                out = detail::append_decimal(out, decoded.*(operand.member) + operand.shown_offset);
+            }
         }
-    }
-    line.length = static_cast<std::size_t>(out - begin);
-    return line;
+        return out;
+    });
 }
+
+static_assert(format_decoded_word(decode_word(0x40A0008BU)).view() == "40a0008b  delay cycles=139");
 
 }  // namespace zarn_exchange
 

@@ -11,6 +11,7 @@
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/route.hpp"
+#include "zarn_exchange/text.hpp"
 #include "zarn_exchange/tile.hpp"
 #include "zarn_exchange/topology.hpp"
 #include "zarn_exchange/words.hpp"

@@ -95,7 +95,8 @@ std::string mnemonics_note() {
         std::string item(layout.name);
         if (layout.operand_count == 0) {
             char digits[WORD_TEXT_LENGTH];
-            item += " (" + std::string(digits, append_word(digits, layout.fixed_bits)) + ")";
+            item +=
+                " (" + std::string(digits, detail::append_word(digits, layout.fixed_bits)) + ")";
         }
         for (std::size_t i = 0; i < layout.operand_count; ++i) {
             item += ' ' + std::string(layout.operands[i].shown_name) + "=N";

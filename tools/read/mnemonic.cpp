@@ -18,7 +18,7 @@ constexpr std::string_view DATA_NAME = "data";
 
 std::string hex(std::uint32_t word) {
     char digits[WORD_TEXT_LENGTH];
-    return {digits, append_word(digits, word)};
+    return {digits, detail::append_word(digits, word)};
 }
 
 std::unexpected<EncodeProblem> problem(const LineToken& token, std::string message) {

@@ -15,9 +15,9 @@ Answer answer_of(const PlanExplanation& transfer) noexcept {
 
 void append_refusal(OutputBuffer& out, const Request& request, const ExchangeError& error) {
     std::array<char, sizeof("65535->65535") - 1> tiles{};
-    char* at = append_decimal(tiles.data(), request.sender_logical);
-    at = append_text(at, "->");
-    at = append_decimal(at, request.receiver_logical);
+    char* at = detail::append_decimal(tiles.data(), request.sender_logical);
+    at = detail::append_text(at, "->");
+    at = detail::append_decimal(at, request.receiver_logical);
     out.write(std::string_view(tiles.data(), at));
     out.write(" error=");
     out.write(to_string(error));
@@ -26,7 +26,7 @@ void append_refusal(OutputBuffer& out, const Request& request, const ExchangeErr
 void write_plan_line(OutputBuffer& out, const Answer& answer) {
     const Request& request = answer.request;
     if (answer.plan) {
-        out.commit(append_transfer_line(
+        out.commit(detail::append_transfer_line(
             out.reserve<MAX_TRANSFER_LINE_LENGTH>(), request.sender_logical, answer.sender_physical,
             request.receiver_logical, answer.receiver_physical, *answer.plan));
         return;

@@ -10,7 +10,7 @@ namespace zarn_exchange::tool {
 
 void write_decoded_word(OutputBuffer& out, std::uint32_t word) noexcept {
     const auto line = format_decoded_word(decode_word(word));
-    char* end = append_text(out.reserve<MAX_DECODED_WORD_LENGTH + 1>(), line.view());
+    char* end = detail::append_text(out.reserve<MAX_DECODED_WORD_LENGTH + 1>(), line.view());
     *end++ = '\n';
     out.commit(end);
 }
@@ -27,7 +27,7 @@ void write_decoded_members(JsonWriter<std::string>& json, const DecodedWord& dec
 }
 
 void write_hex_word(OutputBuffer& out, std::uint32_t word) noexcept {
-    char* end = append_word(out.reserve<WORD_TEXT_LENGTH + 1>(), word);
+    char* end = detail::append_word(out.reserve<WORD_TEXT_LENGTH + 1>(), word);
     *end++ = '\n';
     out.commit(end);
 }

@@ -26,7 +26,7 @@ struct CharCursor {
     char* at;
     [[gnu::always_inline]] constexpr void push_back(char c) noexcept { *at++ = c; }
     [[gnu::always_inline]] constexpr void append(std::string_view text) noexcept {
-        at = append_text(at, text);
+        at = detail::append_text(at, text);
     }
 };
 
@@ -47,7 +47,7 @@ template <std::size_t MaxLength, typename Text, typename Write>
 constexpr char* append_decimal64(char* out, std::uint64_t value) noexcept {
     constexpr std::uint64_t BILLION = 1'000'000'000;
     if (value <= std::numeric_limits<std::uint32_t>::max()) {
-        return append_decimal(out, static_cast<std::uint32_t>(value));
+        return detail::append_decimal(out, static_cast<std::uint32_t>(value));
     }
     out = append_decimal64(out, value / BILLION);
     auto low = static_cast<std::uint32_t>(value % BILLION);
@@ -104,7 +104,7 @@ public:
                 }
             }
             if constexpr (std::is_same_v<Unsigned, std::uint32_t>) {
-                return append_decimal(out, magnitude);
+                return detail::append_decimal(out, magnitude);
             } else {
                 return append_decimal64(out, magnitude);
             }
@@ -116,8 +116,8 @@ public:
     [[gnu::always_inline]] constexpr JsonWriter& word(std::uint32_t value) {
         value_start();
         text_.push_back('"');
-        append_written<WORD_TEXT_LENGTH>(text_,
-                                         [value](char* out) { return append_word(out, value); });
+        append_written<WORD_TEXT_LENGTH>(
+            text_, [value](char* out) { return detail::append_word(out, value); });
         text_.push_back('"');
         return *this;
     }
@@ -175,8 +175,8 @@ private:
     }
     [[gnu::always_inline]] constexpr void append_word_string(std::uint32_t value) {
         text_.push_back('"');
-        append_written<WORD_TEXT_LENGTH>(text_,
-                                         [value](char* out) { return append_word(out, value); });
+        append_written<WORD_TEXT_LENGTH>(
+            text_, [value](char* out) { return detail::append_word(out, value); });
         text_.push_back('"');
     }
     // A comma before every item of an object or array but the first.
