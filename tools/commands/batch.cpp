@@ -47,7 +47,7 @@ void write_malformed(OutputBuffer& out, const MalformedLine& malformed, bool jso
         if (file_json.empty()) {
             writer.open_object();
         }
-        writer.member("line", malformed.line).member(MALFORMED_KEY, malformed.problem);
+        writer.member(LINE_KEY, malformed.line).member(MALFORMED_KEY, malformed.problem);
         writer.close_object();
     }
     text += '\n';

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "read/tokenizer.hpp"
+#include "text/forms.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::tool {
@@ -20,11 +21,6 @@ struct MalformedLine {
     std::string problem;  // `3:5: RECEIVER "-5" is not a decimal number from 0 to 65535`
     std::string text;     // the line, printable, cut after Tokenizer::MAX_SHOWN_LINE bytes
 };
-
-// What names a malformed line where batch answers it, so that a driver that
-// writes a request and reads its answer is never left waiting:
-// "malformed=PROBLEM" in text, {"line":N,"malformed":"PROBLEM"} in JSON.
-inline constexpr std::string_view MALFORMED_KEY = "malformed";
 
 // What a batch reader hands over, each call returning false to stop.
 class RequestSink {

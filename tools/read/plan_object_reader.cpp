@@ -88,7 +88,7 @@ bool PlanObjectReader::step(char c, PlanObjectHandler& handler) {
             key_ = string_;
             key_set_since_comma_ = true;
             awaiting_value_ = true;
-            answered_ = answered_ || key_.view() == "error" || key_.view() == MALFORMED_KEY;
+            answered_ = answered_ || key_.view() == ERROR_KEY || key_.view() == MALFORMED_KEY;
         }
         return true;
     case '{':

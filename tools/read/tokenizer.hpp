@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "text/escape.hpp"
+#include "text/forms.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -196,7 +197,7 @@ private:
     static std::array<bool, 256> byte_table(std::string_view extra,
                                             std::string_view more) noexcept {
         std::array<bool, 256> table{};
-        for (const std::string_view bytes : {std::string_view(" \t\r\v\f"), extra, more}) {
+        for (const std::string_view bytes : {BLANKS, extra, more}) {
             for (const char c : bytes) {
                 table[static_cast<unsigned char>(c)] = true;
             }

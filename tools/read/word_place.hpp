@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "read/numbers.hpp"
+#include "text/forms.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/plan.hpp"
 
@@ -32,14 +33,6 @@ enum class RowName : std::uint8_t { Sender, Receiver };
     }
     return std::nullopt;
 }
-
-// The JSON keys of a word's place in decode's objects.
-inline constexpr std::string_view ROW_KEY = "row";
-inline constexpr std::string_view INDEX_KEY = "index";
-
-// The JSON keys of a plan's tiles, in the order "S(s)->R(r)" shows them.
-inline constexpr std::array<std::string_view, 4> TILE_KEYS{"sender_logical", "sender_physical",
-                                                           "receiver_logical", "receiver_physical"};
 
 // A plan's tiles as its input spelled them (decimal digits), in the order
 // of TILE_KEYS.

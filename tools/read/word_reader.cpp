@@ -216,8 +216,6 @@ private:
     friend Lines;
     friend class Tokenizer;
 
-    static constexpr std::string_view BLANKS = " \t\r\v\f";
-
     // Whether the line read so far holds only blanks, after `bytes`.
     void note_blanks(std::string_view bytes) noexcept {
         const std::size_t line_feed = bytes.rfind('\n');
@@ -280,13 +278,14 @@ private:
             return held_token(token);
         }
         if (refusal_) {
-            if (!token.text.starts_with("error=")) {
+            if (!token.text.starts_with(ERROR_KEY) ||
+                !token.text.substr(ERROR_KEY.size()).starts_with('=')) {
                 return refusal_is_bad_word();
             }
             refusal_.reset();
             after_answer_ = true;
             ++words_;
-            rendering_depth_ = bracket_depth(token.text.substr(6));
+            rendering_depth_ = bracket_depth(token.text.substr(ERROR_KEY.size() + 1));
             in_rendering_ = true;
             return true;
         }

@@ -29,7 +29,7 @@ void write_map_json(OutputBuffer& out, const TileMap& map) {
             .member("row", tile_row(tile.physical))
             .member("position", tile_position(tile.physical));
         if (tile.refusal) {
-            json.member("error", to_string(*tile.refusal)).key("exchange_error");
+            json.member(ERROR_KEY, to_string(*tile.refusal)).key("exchange_error");
             write_error_object(json, *tile.refusal);
         } else if (has_metric_column(map)) {
             json.member(metric_key(map.metric), tile.value);

@@ -19,7 +19,9 @@ void append_refusal(OutputBuffer& out, const Request& request, const ExchangeErr
     at = detail::append_text(at, "->");
     at = detail::append_decimal(at, request.receiver_logical);
     out.write(std::string_view(tiles.data(), at));
-    out.write(" error=");
+    out.push_back(' ');
+    out.write(ERROR_KEY);
+    out.push_back('=');
     out.write(to_string(error));
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "text/forms.hpp"
 #include "text/json.hpp"
 #include "text/output_buffer.hpp"
 #include "zarn_exchange/error.hpp"
@@ -89,20 +90,20 @@ template <typename Text>
 [[gnu::always_inline]] constexpr void
 write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t line = 0) {
     if (line != 0) {
-        json.member("line", line);
+        json.member(LINE_KEY, line);
     }
-    json.member("sender_logical", answer.request.sender_logical)
-        .member("receiver_logical", answer.request.receiver_logical)
+    json.member(TILE_KEYS[0], answer.request.sender_logical)
+        .member(TILE_KEYS[2], answer.request.receiver_logical)
         .member("count", answer.request.count);
     if (!answer.plan) {
-        json.member("error", to_string(answer.plan.error()));
+        json.member(ERROR_KEY, to_string(answer.plan.error()));
         json.key("exchange_error");
         write_error_object(json, answer.plan.error());
         return;
     }
     const Timing& timing = answer.timing;
-    json.member("sender_physical", answer.sender_physical)
-        .member("receiver_physical", answer.receiver_physical)
+    json.member(TILE_KEYS[1], answer.sender_physical)
+        .member(TILE_KEYS[3], answer.receiver_physical)
         .member("direction", timing.direction)
         .member("mux_time", timing.mux_time)
         .member("sender_delay", timing.sender_delay)
