@@ -115,8 +115,7 @@ int run_batch(const Invocation& invocation) {
                 if (refusals.refused++ == 0) {
                     StringOutput refusal;
                     append_refusal(refusal, request, answer.plan.error());
-                    refusals.first =
-                        file->name() + ':' + std::to_string(line) + ": " + refusal.text();
+                    refusals.first = input_place(file->name(), line) + ": " + refusal.text();
                 }
             }
             if (json) {

@@ -11,6 +11,7 @@
 #include "commands/common.hpp"
 #include "read/tokenizer.hpp"
 #include "render/where.hpp"
+#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
@@ -75,8 +76,7 @@ private:
     bool token(const Token& token) {
         const auto physical = physical_of(token);
         if (!physical) {
-            problem_ = name_ + ':' + std::to_string(token.line) + ':' +
-                       std::to_string(token.column) + ": " + physical.error();
+            problem_ = input_place(name_, token.line, token.column) + ": " + physical.error();
             return false;
         }
         return places_.write(*physical);

@@ -11,9 +11,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> FIELD_NAMES{"SENDER", "RECEIVER", "COUNT"};
 
-std::string where(const Token& token) {
-    return std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
-}
+std::string where(const Token& token) { return input_place({}, token.line, token.column) + ": "; }
 
 }  // namespace
 
@@ -63,7 +61,7 @@ bool BatchReader::line_end(std::uint64_t line) {
     }
     if (problem_.empty() && fields_ != 0 && fields_ != FIELD_NAMES.size()) {
         // The missing field would follow the line's last byte.
-        problem_ = std::to_string(line) + ':' + std::to_string(tokenizer_.column() + 1) +
+        problem_ = input_place({}, line, tokenizer_.column() + 1) +
                    ": expected SENDER RECEIVER COUNT, found " +
                    plural(fields_, "number", "numbers");
     }

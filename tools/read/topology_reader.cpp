@@ -1,6 +1,7 @@
 #include "read/topology_reader.hpp"
 
 #include "read/numbers.hpp"
+#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -9,9 +10,7 @@ bool TopologyReader::feed(std::string_view bytes) {
 }
 
 bool TopologyReader::token(const Token& token) {
-    const auto where = [&] {
-        return name_ + ':' + std::to_string(token.line) + ':' + std::to_string(token.column) + ": ";
-    };
+    const auto where = [&] { return input_place(name_, token.line, token.column) + ": "; };
     if (table_.physical.size() == MAX_TOPOLOGY_TILES) {
         error_ = where() + "more than " + std::to_string(MAX_TOPOLOGY_TILES) +
                  " tiles: logical tiles are numbered 0 to 65535";
@@ -66,7 +65,7 @@ std::expected<Topology, std::string> checked_topology(std::string_view name, Top
                                "at least");
     }
     const auto at = [&](std::size_t index) {
-        return std::to_string(places[index].line) + ':' + std::to_string(places[index].column);
+        return input_place({}, places[index].line, places[index].column);
     };
     std::string message = std::string(name) + ':' + at(error.index) + ": " + to_string(error);
     if (error.reason == TopologyError::Reason::Repeated) {

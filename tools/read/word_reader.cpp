@@ -11,6 +11,7 @@
 #include "read/plan_object_reader.hpp"
 #include "read/tokenizer.hpp"
 #include "text/escape.hpp"
+#include "text/wording.hpp"
 #include "zarn_exchange/format.hpp"
 #include "zarn_exchange/words.hpp"
 
@@ -81,8 +82,7 @@ public:
         if (lines_are_arguments_) {
             return "argument " + std::to_string(arguments_);
         }
-        return source_ + ':' + std::to_string(line) +
-               (column == 0 ? "" : ':' + std::to_string(column));
+        return input_place(source_, line, column);
     }
 
 private:

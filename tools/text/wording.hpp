@@ -9,6 +9,23 @@
 
 namespace zarn_exchange::tool {
 
+// A place in an input as messages name it: "FILE:LINE:COLUMN", without
+// "FILE:" where `file` is empty and without ":COLUMN" where `column` is 0.
+[[nodiscard]] inline std::string input_place(std::string_view file, std::uint64_t line,
+                                             std::uint64_t column = 0) {
+    std::string text;
+    if (!file.empty()) {
+        text.append(file);
+        text += ':';
+    }
+    text += std::to_string(line);
+    if (column != 0) {
+        text += ':';
+        text += std::to_string(column);
+    }
+    return text;
+}
+
 // "a", "a or b", "a, b or c" (with `conjunction` "or").
 template <typename Text>
 [[nodiscard]] std::string join_words(const std::vector<Text>& words, std::string_view conjunction) {
