@@ -203,10 +203,12 @@ lint-documents: tool lint-deps
 	  $(wildcard packaging/*/*inst.in packaging/*/*rm.in)
 
 # Over every source of the project the Clang build compiles (its compile
-# database), and the project's headers through the sources that include them.
+# database), and the project's headers through the sources that include them;
+# as many at once as CMAKE_BUILD_PARALLEL_LEVEL lets a build run, where set.
 lint-tidy: clang-deps lint-deps
 	@$(call logged,configuring $(call tree,clang),$(call tree,clang)/configure.log,cmake --preset clang)
-	@$(RUN_CLANG_TIDY) -quiet -clang-tidy-binary $(CLANG_TIDY) -p $(call tree,clang) \
+	@$(RUN_CLANG_TIDY) -quiet $(if $(CMAKE_BUILD_PARALLEL_LEVEL),-j $(CMAKE_BUILD_PARALLEL_LEVEL)) \
+	  -clang-tidy-binary $(CLANG_TIDY) -p $(call tree,clang) \
 	  "^$(CURDIR)/(src|process|tools|examples|tests(?!/layering/)|fuzz)/" >&2
 
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
