@@ -127,7 +127,6 @@ help:
 	@echo "            FRESH_STEPS=\"NAME...\" proves other commands"
 	@echo "make clean  remove the build tree"
 
-
 # $(call logged,WHAT,LOG,COMMAND[,NOTE]): COMMAND with its output in LOG,
 # shown only when it fails, with a line that says WHAT failed and NOTE, what
 # that leaves (tests/run.sh); when tests ran, their count.
@@ -145,7 +144,7 @@ run: tool
 # The suites: each is its packages and one workflow. The Clang build's suite
 # compares the report's and the tool's output with the GCC build's, so it
 # builds those two programs first.
-test: SUITE = release
+test: SUITE = $(PRESET)
 test-asan test-tsan test-clang: SUITE = $(@:test-%=%)
 # The slow tests are the release tree's.
 test-slow: SUITE = slow
