@@ -26,14 +26,14 @@ PYTHON_BUILD_PACKAGES := pybind11-dev python3-dev
 PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
                    python3-pytest python3-venv python3-setuptools python3-wheel python3-mypy \
                    python3-pandas
-# The whole suite (make test), and the builds that build it again.
-PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
-            nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
-            mandoc shellcheck $(ABI_PACKAGES) $(PYTHON_PACKAGES)
 # The shared library's ABI, held to its baseline by make test and written
 # anew by make abi-baseline: libabigail's abidw and abidiff.
 ABI_PACKAGES := abigail-tools
 ABI_BUILD := $(call tree,abi)
+# The whole suite (make test), and the builds that build it again.
+PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
+            nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
+            mandoc shellcheck $(ABI_PACKAGES) $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these (procps for free(1)).
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
