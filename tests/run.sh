@@ -26,9 +26,9 @@ fi
 if [ -n "$summary" ]; then
   # What ctest printed, without the lines of tests that passed.
   sed -n '/^Test project /,$p' "$log" | grep -vE '^ *Start +[0-9]+: |Test +#[0-9]+: .* Passed ' >&2
-  what="$summary; $what"
+  echo "$summary; full log: $log$note" >&2
 else
   { grep -A 2 -E 'error|Error|FAILED|^[EW]: ' "$log" || tail -n 12 "$log"; } | head -n 16 >&2
+  echo "$what failed (full log: $log)$note" >&2
 fi
-echo "$what failed (full log: $log)$note" >&2
 exit "$status"
