@@ -9,8 +9,11 @@
 # packages it needs that are missing, and only those, when run as root
 # (deps/install_packages.sh); `make test-fresh` proves that on a bare Debian 12.
 
+# Where each tree is: CMakePresets.json's base preset puts a preset's tree in
+# build/ under its name.
+tree = build/$(1)
 PRESET   := release
-BUILD    := build/$(PRESET)
+BUILD    := $(call tree,$(PRESET))
 PREFIX   := /usr/local
 # What `make install` builds: the library, the tool, its man page and completion.
 INSTALL_TARGETS := zarn_exchange zarn-exchange zarn_exchange_manual
@@ -26,11 +29,11 @@ PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
 # The shared library's ABI, held to its baseline by make test and written
 # anew by make abi-baseline: libabigail's abidw and abidiff.
 ABI_PACKAGES := abigail-tools
+ABI_BUILD := $(call tree,abi)
 # The whole suite (make test), and the builds that build it again.
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(ABI_PACKAGES) $(PYTHON_PACKAGES)
-ABI_BUILD := build/abi
 # Only `make bench` and `make bench-plot` need these (procps for free(1)).
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
@@ -55,7 +58,7 @@ WASM_PACKAGES := clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev libc++-16-dev-w
                  libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
 EXPLORER_PACKAGES := cmake ninja-build python3 $(WASM_PACKAGES)
 EXPLORER_TEST_PACKAGES := $(EXPLORER_PACKAGES) $(TOOL_PACKAGES) chromium nodejs npm
-EXPLORER_PAGE := build/explorer/zarn-exchange-explorer.html
+EXPLORER_PAGE := $(call tree,explorer)/zarn-exchange-explorer.html
 # `make install INSTALL_EXPLORER=no` leaves the page (and its WebAssembly
 # toolchain) out, as the suite's install test does.
 INSTALL_EXPLORER := yes
@@ -65,7 +68,7 @@ INSTALL_PACKAGES_OF_EXPLORER = $(if $(filter yes,$(INSTALL_EXPLORER)),$(EXPLORER
 # trees build/package/library, build/package/tool and build/wasm install,
 # telling programs by file(1); dpkg-shlibdeps (dpkg-dev) finds their
 # dependencies, lintian checks them.
-PACKAGE_DIR := build/package
+PACKAGE_DIR := $(call tree,package)
 PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGES) file dpkg-dev lintian
 
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
@@ -83,8 +86,8 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
 .PHONY: package package-deps abi-baseline abi-deps
-.PHONY: test-fresh fresh-deps tool-deps tool-configure explorer-deps-of-install
-.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps configure clang-configure fuzz-configure clean
+.PHONY: test-fresh fresh-deps tool-deps tool-configure tool explorer-deps-of-install
+.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite, the Python"
@@ -99,11 +102,11 @@ help:
 	@echo "            make test holds it to: additions, or all of it once the version has a new soname;"
 	@echo "            and the listing of the public declarations, tests/abi/public_declarations.txt"
 	@echo "make test-slow  run the slow tests too (every 32-bit word decoded and encoded back)"
-	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan (build/asan), and the tests"
-	@echo "            that start threads under ThreadSanitizer (build/tsan); any sanitizer report fails it"
+	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan ($(call tree,asan)), and the tests"
+	@echo "            that start threads under ThreadSanitizer ($(call tree,tsan)); any sanitizer report fails it"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
-	@echo "make test-clang  build with Clang 16 and libc++ (build/clang) and run its suite, which"
+	@echo "make test-clang  build with Clang 16 and libc++ ($(call tree,clang)) and run its suite, which"
 	@echo "            checks that the report and batch print what the GCC build prints"
 	@echo "make format  lay out every C++ file with $(CLANG_FORMAT) (.clang-format)"
 	@echo "make lint   fail on any file that make format would change (make lint-format), or any"
@@ -111,73 +114,78 @@ help:
 	@echo "            or of mandoc -T lint and shellcheck over the man page and the bash completion"
 	@echo "            (make lint-documents)"
 	@echo "make fuzz   run each fuzz target under libFuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS)) s,"
-	@echo "            findings in build/fuzz/findings; fails when any crash, leak, timeout or"
+	@echo "            findings in $(call tree,fuzz)/findings; fails when any crash, leak, timeout or"
 	@echo "            out-of-memory was found; FUZZ_TARGETS=\"NAME...\" runs only those"
 	@echo "make fuzz-smoke  the same for $(FUZZ_SMOKE_SECONDS) s per target, as CI runs it"
 	@echo "make fuzz-merge  add what the last make fuzz found that adds coverage to fuzz/corpus"
 	@echo "make explorer  build the explorer page, $(EXPLORER_PAGE): one file that opens"
-	@echo "            in a browser from disk, the planner in WebAssembly (build/wasm)"
+	@echo "            in a browser from disk, the planner in WebAssembly ($(call tree,wasm))"
 	@echo "make test-explorer  build the page and the tool, and test the page's module against the"
 	@echo "            tool in Node and the page in Chromium (tests/explorer)"
 	@echo "make test-fresh  run make $(FRESH_STEPS) each on a bare Debian 12 root of its"
-	@echo "            own (mmdebstrap, build/fresh): proves that each installs what it needs;"
+	@echo "            own (mmdebstrap, $(call tree,fresh)): proves that each installs what it needs;"
 	@echo "            FRESH_STEPS=\"NAME...\" proves other commands"
 	@echo "make clean  remove the build tree"
 
-run: tool-configure
-	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange zarn_exchange_manual >&2
+# $(call logged,WHAT,LOG,COMMAND[,NOTE]): COMMAND with its output in LOG,
+# shown only when it fails, with a line that says WHAT failed and NOTE, what
+# that leaves (tests/run.sh); when tests ran, their count.
+logged = tests/run.sh $(if $(4),--note "$(strip $(4))" )"$(1)" $(2) $(3)
+# $(call workflow,NAME[,TREE[,WHAT[,NOTE]]]): CMakePresets.json's workflow
+# NAME, which configures and builds TREE (NAME's own by default) and runs its
+# tests, if it has any, logged in TREE/NAME.log.
+workflow_tree = $(call tree,$(or $(2),$(1)))
+workflow = $(call logged,$(or $(3),building $(workflow_tree)),$(workflow_tree)/$(1).log,\
+  cmake --workflow --preset $(1),$(4))
+
+run: tool
 	@./$(BUILD)/examples/mixed_timing
 
-# The build's own lines go to a log, shown only when the build fails.
-test: configure
-	@echo "building $(BUILD) ..." >&2
-	@cmake --build --preset $(PRESET) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log >&2; exit 1; }
-	@tests/run.sh $(PRESET) $(BUILD)
-
-# A step whose output goes to a log: when it fails, the log's first errors
-# and one line that says what failed. $(call logged,WHAT,LOG,COMMAND)
-logged = { $(3); } >$(2) 2>&1 || { \
-  { grep -A 2 -E 'error|Error|FAILED' $(2) || tail -n 12 $(2); } | head -n 16 >&2; \
-  echo "$(1) failed (full log: $(2))$(LOGGED_CONSEQUENCE)" >&2; exit 1; }
-
-# From the release build that `make test` and `make run` use, and only what
-# is installed (not the tests). Everything is built before anything is
-# installed, so that a failed build leaves the prefix as it was.
-install: LOGGED_CONSEQUENCE = ; nothing was installed under $(PREFIX)
-install: tool-configure explorer-deps-of-install
-	@$(call logged,building the library and the tool,$(BUILD)/make-install.log,\
-	  cmake --build $(BUILD) --target $(INSTALL_TARGETS))
-	@if [ "$(INSTALL_EXPLORER)" = yes ]; then $(EXPLORER_BUILD); fi
-	@cmake --install $(BUILD) --prefix "$(PREFIX)" >$(BUILD)/install.log 2>&1 \
-	  || { cat $(BUILD)/install.log >&2; echo "installing under $(PREFIX) failed" >&2; exit 1; }
-	@sed 's/^-- //' $(BUILD)/install.log >&2
-	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
-	  cmake --install build/wasm --component explorer --prefix "$(PREFIX)" >build/wasm/install.log 2>&1 \
-	  && sed -n 's/^-- [A-Za-z-]*: /explorer page: /p' build/wasm/install.log >&2 \
-	  || { cat build/wasm/install.log >&2; echo "installing the explorer page under $(PREFIX) failed" >&2; exit 1; }; fi
-	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
-
-test-slow: configure
-	@cmake --build --preset $(PRESET) --target decode_roundtrip_test >&2
-	@ctest --preset slow
+# The suites: each is its packages and one workflow. The Clang build's suite
+# compares the report's and the tool's output with the GCC build's, so it
+# builds those two programs first.
+test: SUITE = $(PRESET)
+test-asan test-tsan test-clang: SUITE = $(@:test-%=%)
+# The slow tests are the release tree's.
+test-slow: SUITE = slow
+test-slow: SUITE_TREE = release
+test test-slow test-asan test-tsan: deps
+test-clang: clang-deps tool
+test test-slow test-asan test-tsan test-clang:
+	@echo "building $(call workflow_tree,$(SUITE),$(SUITE_TREE)) ..." >&2
+	@$(call workflow,$(SUITE),$(SUITE_TREE))
 
 # Each sanitizer has its own build tree; test-asan and test-tsan run one.
 test-sanitize: test-asan test-tsan
 
-test-asan test-tsan: test-%: deps
-	@cmake --preset $* >&2
-	@cmake --build --preset $* >&2
-	@tests/run.sh $* build/$*
+# The release tree for the report and the tool: a tree configured already (by
+# make test, with the tests) is kept as it is; a new one leaves out the tests
+# and the Python package, so that it needs only TOOL_PACKAGES.
+tool-configure: tool-deps
+	@[ -f $(BUILD)/build.ninja ] || $(call logged,configuring $(BUILD),$(BUILD)/configure.log,\
+	  cmake --preset $(PRESET) -DZARN_EXCHANGE_BUILD_TESTS=OFF -DZARN_EXCHANGE_BUILD_PYTHON=OFF)
 
-# The Clang build's suite compares the report's and the tool's output with the
-# GCC build's, so it builds those two programs first.
-test-clang: clang-configure tool-configure
-	@cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange >&2
-	@cmake --build --preset clang >&2
-	@tests/run.sh clang build/clang
+# The report, the tool and its man page, as run, lint-documents, test-clang
+# and test-explorer use them.
+tool: tool-configure
+	@$(call logged,building the report and the tool,$(BUILD)/tool.log,\
+	  cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange zarn_exchange_manual)
 
-clang-configure: clang-deps
-	@cmake --preset clang >&2
+# From the release build that `make test` and `make run` use, and only what
+# is installed (not the tests). Everything is built before anything is
+# installed, so that a failed build leaves the prefix as it was.
+install: BUILD_NOTE = nothing was installed under $(PREFIX)
+install: tool-configure explorer-deps-of-install
+	@$(call logged,building the library and the tool,$(BUILD)/make-install.log,\
+	  cmake --build $(BUILD) --target $(INSTALL_TARGETS),$(BUILD_NOTE))
+	@if [ "$(INSTALL_EXPLORER)" = yes ]; then $(EXPLORER_BUILD); fi
+	@$(call logged,installing under $(PREFIX),$(BUILD)/install.log,cmake --install $(BUILD) --prefix "$(PREFIX)")
+	@sed 's/^-- //' $(BUILD)/install.log >&2
+	@if [ "$(INSTALL_EXPLORER)" = yes ]; then \
+	  $(call logged,installing the explorer page under $(PREFIX),$(call tree,wasm)/install.log,\
+	    cmake --install $(call tree,wasm) --component explorer --prefix "$(PREFIX)") \
+	  && sed -n 's/^-- [A-Za-z-]*: /explorer page: /p' $(call tree,wasm)/install.log >&2; fi
+	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
 
 format: lint-deps
 	@$(CLANG_FORMAT) -i $(SOURCES)
@@ -189,56 +197,35 @@ lint-format: lint-deps
 
 # The man page (mandoc -T lint) and the bash completion (shellcheck) as the
 # release build makes them, and the Debian packages' maintainer scripts.
-lint-documents: tool-configure lint-deps
-	@cmake --build --preset $(PRESET) --target zarn_exchange_manual >&2
+lint-documents: tool lint-deps
 	@tests/lint_documents.sh $(BUILD)/tools/zarn-exchange.1 $(BUILD)/tools/zarn-exchange.bash \
 	  $(wildcard packaging/*/*inst.in packaging/*/*rm.in)
 
 # Over every source of the project the Clang build compiles (its compile
-# database), and the project's headers through the sources that include them.
-lint-tidy: clang-configure lint-deps
-	@$(RUN_CLANG_TIDY) -quiet -clang-tidy-binary $(CLANG_TIDY) -p build/clang \
+# database), and the project's headers through the sources that include them;
+# as many at once as CMAKE_BUILD_PARALLEL_LEVEL lets a build run, where set.
+lint-tidy: clang-deps lint-deps
+	@$(call logged,configuring $(call tree,clang),$(call tree,clang)/configure.log,cmake --preset clang)
+	@$(RUN_CLANG_TIDY) -quiet $(if $(CMAKE_BUILD_PARALLEL_LEVEL),-j $(CMAKE_BUILD_PARALLEL_LEVEL)) \
+	  -clang-tidy-binary $(CLANG_TIDY) -p $(call tree,clang) \
 	  "^$(CURDIR)/(src|process|tools|examples|tests(?!/layering/)|fuzz)/" >&2
 
 bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
-	@cmake --preset bench >&2
-	@cmake --build --preset bench >&2
-	@bench/run.sh build/bench
+	@$(call workflow,bench)
+	@bench/run.sh $(call tree,bench)
 
 bench-plot: deps
-	@bench/plot_cost_by_count.sh build/bench/results/planner.json docs/plan-cost-by-count.svg
+	@bench/plot_cost_by_count.sh $(call tree,bench)/results/planner.json docs/plan-cost-by-count.svg
 
-# The release tree with the tests and the Python package. Configure output
-# goes to a log, shown only when it fails.
-configure: deps
-	@mkdir -p $(BUILD)
-	@cmake --preset $(PRESET) -DZARN_EXCHANGE_BUILD_TESTS=ON >$(BUILD)/configure.log 2>&1 \
-	  || { cat $(BUILD)/configure.log >&2; exit 1; }
-
-# The same tree for the report and the tool alone: a tree configured already
-# (by make test, with the tests) is kept as it is; a new one leaves out the
-# tests and the Python package, so that it needs only TOOL_PACKAGES.
-tool-configure: tool-deps
-	@mkdir -p $(BUILD)
-	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET) -DZARN_EXCHANGE_BUILD_TESTS=OFF \
-	  -DZARN_EXCHANGE_BUILD_PYTHON=OFF >$(BUILD)/configure.log 2>&1 \
-	  || { cat $(BUILD)/configure.log >&2; exit 1; }
-
-fuzz: fuzz-configure
-	@cmake --build --preset fuzz >&2
-	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz $(FUZZ_TARGETS)
-
-fuzz-smoke: fuzz-configure
-	@cmake --build --preset fuzz >&2
-	@fuzz/run.sh $(FUZZ_SMOKE_SECONDS) build/fuzz $(FUZZ_TARGETS)
-
-fuzz-merge: fuzz-configure
-	@cmake --build --preset fuzz >&2
-	@fuzz/run.sh --merge build/fuzz $(FUZZ_TARGETS)
-
-fuzz-configure: fuzz-deps
-	@cmake --preset fuzz >&2
+# One rule, three runs of fuzz/run.sh: for FUZZ_SECONDS, for
+# FUZZ_SMOKE_SECONDS, or merging what the last run found.
+FUZZ_RUN_fuzz = $(FUZZ_SECONDS)
+FUZZ_RUN_fuzz-smoke = $(FUZZ_SMOKE_SECONDS)
+FUZZ_RUN_fuzz-merge = --merge
+fuzz fuzz-smoke fuzz-merge: fuzz-deps
+	@$(call workflow,fuzz)
+	@fuzz/run.sh $(FUZZ_RUN_$@) $(call tree,fuzz) $(FUZZ_TARGETS)
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
 package-deps: INSTALL_PACKAGES = $(PACKAGE_PACKAGES)
@@ -254,11 +241,9 @@ fresh-deps: INSTALL_PACKAGES = mmdebstrap jq
 deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps abi-deps:
 	@deps/install_packages.sh $(INSTALL_PACKAGES)
 
-# The page: configured and built in build/wasm, then copied out.
-EXPLORER_BUILD = mkdir -p build/wasm build/explorer && \
-  $(call logged,building the explorer page: configuring,build/wasm/configure.log,cmake --preset wasm) && \
-  $(call logged,building the explorer page,build/wasm/build.log,cmake --build --preset wasm) && \
-  cp build/wasm/explorer/zarn-exchange-explorer.html $(EXPLORER_PAGE)
+# The page: built in its tree, then copied out.
+EXPLORER_BUILD = $(call workflow,wasm,,building the explorer page,$(BUILD_NOTE)) && \
+  mkdir -p $(dir $(EXPLORER_PAGE)) && cp $(call tree,wasm)/explorer/$(notdir $(EXPLORER_PAGE)) $(EXPLORER_PAGE)
 
 explorer: explorer-deps
 	@$(EXPLORER_BUILD)
@@ -266,13 +251,11 @@ explorer: explorer-deps
 
 # The module against the tool's batch over every ordered pair of tiles, then
 # the page in Chromium; node's test runner reports both.
-test-explorer: explorer explorer-test-deps tool-configure
-	@cmake --build --preset $(PRESET) --target zarn-exchange mixed_timing >$(BUILD)/explorer-tool.log 2>&1 \
-	  || { cat $(BUILD)/explorer-tool.log >&2; exit 1; }
+test-explorer: explorer explorer-test-deps tool
 	@cd tests/explorer && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2
 	@ZARN_EXCHANGE_TOOL=$(CURDIR)/$(BUILD)/tools/zarn-exchange \
 	  ZARN_EXCHANGE_REPORT=$(CURDIR)/$(BUILD)/examples/mixed_timing \
-	  ZARN_EXCHANGE_EXPLORER_MODULE=$(CURDIR)/build/wasm/explorer/zarn-exchange-explorer.wasm \
+	  ZARN_EXCHANGE_EXPLORER_MODULE=$(CURDIR)/$(call tree,wasm)/explorer/zarn-exchange-explorer.wasm \
 	  ZARN_EXCHANGE_EXPLORER_PAGE=$(CURDIR)/$(EXPLORER_PAGE) \
 	  node --test --test-concurrency=1 tests/explorer/
 
@@ -283,23 +266,20 @@ test-explorer: explorer explorer-test-deps tool-configure
 PACKAGE_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 PACKAGE_FLAGS = CXXFLAGS="$$($(PACKAGE_BUILDFLAGS) CPPFLAGS) $$($(PACKAGE_BUILDFLAGS) CXXFLAGS)" \
   LDFLAGS="$$($(PACKAGE_BUILDFLAGS) LDFLAGS)"
-package: LOGGED_CONSEQUENCE = ; no packages were made
+LINTIAN := lintian --fail-on error,warning
+package: BUILD_NOTE = no packages were made
 package: package-deps
-	@rm -rf $(PACKAGE_DIR)/tool/CMakeCache.txt $(PACKAGE_DIR)/library/CMakeCache.txt $(PACKAGE_DIR)/debs
-	@mkdir -p $(PACKAGE_DIR)/debs
-	@$(call logged,configuring the tool's tree,$(PACKAGE_DIR)/tool-configure.log,\
-	  $(PACKAGE_FLAGS) cmake --preset package-tool)
-	@$(call logged,building the tool,$(PACKAGE_DIR)/tool-build.log,cmake --build --preset package-tool)
+	@rm -rf $(PACKAGE_DIR)/debs
+	@$(call logged,building the tool's tree,$(PACKAGE_DIR)/tool.log,\
+	  env $(PACKAGE_FLAGS) cmake --workflow --fresh --preset package-tool,$(BUILD_NOTE))
 	@$(EXPLORER_BUILD)
-	@$(call logged,configuring the library's tree,$(PACKAGE_DIR)/library-configure.log,\
-	  $(PACKAGE_FLAGS) cmake --preset package-library)
-	@$(call logged,building the library and the Python module,$(PACKAGE_DIR)/library-build.log,\
-	  cmake --build --preset package-library)
+	@$(call logged,building the library and the Python module,$(PACKAGE_DIR)/library.log,\
+	  env $(PACKAGE_FLAGS) cmake --workflow --fresh --preset package-library,$(BUILD_NOTE))
 	@$(call logged,making the packages,$(PACKAGE_DIR)/cpack.log,\
-	  cpack --config $(PACKAGE_DIR)/library/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)/debs)
+	  cpack --config $(PACKAGE_DIR)/library/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)/debs,$(BUILD_NOTE))
 	@rm -rf $(PACKAGE_DIR)/debs/_CPack_Packages
-	@lintian --fail-on error,warning $(PACKAGE_DIR)/debs/*.deb >$(PACKAGE_DIR)/lintian.log 2>&1 \
-	  || { cat $(PACKAGE_DIR)/lintian.log >&2; echo "lintian failed: the packages are in $(PACKAGE_DIR)/debs" >&2; exit 1; }
+	@$(call logged,lintian,$(PACKAGE_DIR)/lintian.log,$(LINTIAN) $(PACKAGE_DIR)/debs/*.deb,\
+	  the packages are in $(PACKAGE_DIR)/debs)
 	@for deb in $(PACKAGE_DIR)/debs/*.deb; do \
 	  echo "$$deb $$(du -k "$$deb" | cut -f1) KiB" >&2; done
 	@echo "lintian: no errors or warnings; install with apt-get install ./$(PACKAGE_DIR)/debs/*.deb" >&2
@@ -309,8 +289,7 @@ package: package-deps
 # the version has a new soname; never a break under the same soname. And the
 # listing of the public declarations, read with Clang and libc++.
 abi-baseline: abi-deps
-	@mkdir -p build
-	@$(call logged,building the shared library,build/abi-baseline.log,\
+	@$(call logged,building the shared library,$(call tree,abi-baseline.log),\
 	  cmake -DSOURCE_DIR=$(CURDIR) -DWORK_DIR=$(CURDIR)/$(ABI_BUILD) -DCXX=g++ -P tests/abi/build.cmake)
 	@tests/abi/abi.sh update $(ABI_BUILD)/libzarn_exchange.so tests/abi/libzarn_exchange.abi include
 	@/usr/bin/python3 tests/abi/declarations.py update $(CLANG) include tests/abi/public_declarations.txt
@@ -319,7 +298,7 @@ abi-baseline: abi-deps
 # mmdebstrap (kept in build/fresh as a pristine tarball) and unpacked afresh
 # for each: a package missing from a command's list fails it.
 test-fresh: fresh-deps
-	@tests/fresh_machine.sh build/fresh $(FRESH_STEPS)
+	@tests/fresh_machine.sh $(call tree,fresh) $(FRESH_STEPS)
 
 clean:
-	rm -rf build
+	rm -rf $(call tree,)
