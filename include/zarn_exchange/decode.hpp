@@ -104,9 +104,12 @@ format_decoded_word(const DecodedWord& decoded) noexcept {
         out = detail::append_word(out, decoded.word);
         out = detail::append_text(out, "  ");
         out = detail::append_text(out, format_name(decoded.format));
-        if (const WordLayout* layout = word_layout(decoded.format)) {
-            for (std::size_t i = 0; i < layout->operand_count; ++i) {
-                const OperandLayout& operand = layout->operands[i];
+        // By index, as format_name, so that it stays constant under UBSan.
+        if (const auto index = static_cast<std::size_t>(decoded.format);
+            index < WORD_LAYOUTS.size()) {
+            const WordLayout& layout = WORD_LAYOUTS[index];
+            for (std::size_t i = 0; i < layout.operand_count; ++i) {
+                const OperandLayout& operand = layout.operands[i];
                 *out++ = ' ';
                 out = detail::append_text(out, operand.shown_name);
                 *out++ = '=';

@@ -210,9 +210,11 @@ inline constexpr std::array<WordLayout, 7> WORD_LAYOUTS{
 }
 
 // "opening", "closing", "delay", "delay_pic", "delay_xpic", "send", "send_off", "data".
+// By index, not by word_layout's pointer: GCC's UBSan instrumentation makes a
+// pointer's comparison with null no constant expression.
 [[nodiscard]] constexpr std::string_view format_name(WordFormat format) noexcept {
-    const WordLayout* layout = word_layout(format);
-    return layout != nullptr ? layout->name : "data";
+    const auto index = static_cast<std::size_t>(format);
+    return index < WORD_LAYOUTS.size() ? WORD_LAYOUTS[index].name : "data";
 }
 
 namespace detail {
