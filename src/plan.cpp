@@ -54,6 +54,19 @@ struct Recorder {
     void timing(const Timing& timing) noexcept { explanation.timing = timing; }
 };
 
+// Places both tiles of a planned transfer as the checks find them.
+struct Placer {
+    PlannedTransfer& transfer;
+    std::uint16_t sender_logical;
+    std::uint16_t receiver_logical;
+    void sender(std::uint16_t physical) noexcept {
+        transfer.sender = place_tile(sender_logical, physical);
+    }
+    void receiver(std::uint16_t physical) noexcept {
+        transfer.receiver = place_tile(receiver_logical, physical);
+    }
+};
+
 // Stores the words and the part each plays.
 struct RoleWriter {
     detail::RowWriter words;
@@ -139,6 +152,25 @@ std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender
             offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
             return detail::build_rows(timing, count);
         });
+}
+
+std::expected<PlannedTransfer, ExchangeError>
+Topology::plan_transfer(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                        std::uint32_t count) const noexcept {
+    std::expected<PlannedTransfer, ExchangeError> result;
+    Placer placer{*result, sender_logical, receiver_logical};
+    const auto made = check_request<std::expected<void, ExchangeError>>(
+        sender_logical, receiver_logical, count, placer,
+        [&](const Timing& timing) -> std::expected<void, ExchangeError> {
+            offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
+            result->timing = timing;
+            detail::RowWriter writer{result->plan.sender, result->plan.receiver};
+            return detail::write_rows(timing, count, writer);
+        });
+    if (!made) {
+        result = std::unexpected(made.error());
+    }
+    return result;
 }
 
 PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t receiver_logical,
