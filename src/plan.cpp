@@ -54,17 +54,12 @@ struct Recorder {
     void timing(const Timing& timing) noexcept { explanation.timing = timing; }
 };
 
-// Places both tiles of a planned transfer as the checks find them.
-struct Placer {
-    PlannedTransfer& transfer;
-    std::uint16_t sender_logical;
-    std::uint16_t receiver_logical;
-    void sender(std::uint16_t physical) noexcept {
-        transfer.sender = place_tile(sender_logical, physical);
-    }
-    void receiver(std::uint16_t physical) noexcept {
-        transfer.receiver = place_tile(receiver_logical, physical);
-    }
+// Keeps both physical tiles of a transfer as the checks find them.
+struct TileKeeper {
+    std::uint16_t sender_physical = 0;
+    std::uint16_t receiver_physical = 0;
+    void sender(std::uint16_t physical) noexcept { sender_physical = physical; }
+    void receiver(std::uint16_t physical) noexcept { receiver_physical = physical; }
 };
 
 // Stores the words and the part each plays.
@@ -157,20 +152,19 @@ std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender
 std::expected<PlannedTransfer, ExchangeError>
 Topology::plan_transfer(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                         std::uint32_t count) const noexcept {
-    std::expected<PlannedTransfer, ExchangeError> result;
-    Placer placer{*result, sender_logical, receiver_logical};
-    const auto made = check_request<std::expected<void, ExchangeError>>(
-        sender_logical, receiver_logical, count, placer,
-        [&](const Timing& timing) -> std::expected<void, ExchangeError> {
+    using Result = std::expected<PlannedTransfer, ExchangeError>;
+    TileKeeper tiles;
+    return check_request<Result>(
+        sender_logical, receiver_logical, count, tiles, [&](const Timing& timing) {
             offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
-            result->timing = timing;
+            Result result{std::in_place, place_tile(sender_logical, tiles.sender_physical),
+                          place_tile(receiver_logical, tiles.receiver_physical), timing};
             detail::RowWriter writer{result->plan.sender, result->plan.receiver};
-            return detail::write_rows(timing, count, writer);
+            if (auto written = detail::write_rows(timing, count, writer); !written) {
+                result = std::unexpected(written.error());
+            }
+            return result;
         });
-    if (!made) {
-        result = std::unexpected(made.error());
-    }
-    return result;
 }
 
 PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t receiver_logical,
