@@ -75,6 +75,7 @@ PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGE
 # (tests/fresh_machine.sh); empty: the script's default list of them.
 # FRESH_STEPS="test-sanitize lint" proves others.
 FRESH_STEPS :=
+FRESH_STEPS_SHOWN = $(or $(FRESH_STEPS),$$(tests/fresh_machine.sh --default-steps))
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
@@ -125,7 +126,7 @@ help:
 	@echo "            in a browser from disk, the planner in WebAssembly ($(call tree,wasm))"
 	@echo "make test-explorer  build the page and the tool, and test the page's module against the"
 	@echo "            tool in Node and the page in Chromium (tests/explorer)"
-	@echo "make test-fresh  run make $(or $(FRESH_STEPS),$$(tests/fresh_machine.sh --default-steps)) each on a bare Debian 12 root of its"
+	@echo "make test-fresh  run make $(FRESH_STEPS_SHOWN) each on a bare Debian 12 root of its"
 	@echo "            own (mmdebstrap, $(call tree,fresh)): proves that each installs what it needs;"
 	@echo "            FRESH_STEPS=\"NAME...\" proves other commands"
 	@echo "make clean  remove the build tree"
