@@ -61,7 +61,7 @@ echo "== after / before: median (min .. max) of $rounds rounds, each the ratio o
 jq -n -r '
   def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                      else (.[length / 2 - 1] + .[length / 2]) / 2 end;
-  def r3: . * 1000 | round / 1000;
+  def r3: (. * 1000 | round) as $m | "\($m / 1000 | floor).\("00\($m % 1000)"[-3:])";
   [inputs
    | (input_filename | capture("/(?<round>[0-9]+)-(?<side>[a-z]+)-(?<bench>[a-z]+)\\.json$")) as $file
    | .benchmarks[] | select(.run_type == "iteration" and (.error_occurred | not))
