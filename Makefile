@@ -72,8 +72,10 @@ PACKAGE_DIR := $(call tree,package)
 PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGES) file dpkg-dev lintian
 
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
-# (tests/fresh_machine.sh); FRESH_STEPS="test-sanitize lint" proves others.
-FRESH_STEPS := run install explorer test-explorer test package
+# (tests/fresh_machine.sh); empty: the script's default list of them.
+# FRESH_STEPS="test-sanitize lint" proves others.
+FRESH_STEPS :=
+FRESH_STEPS_SHOWN = $(or $(FRESH_STEPS),$$(tests/fresh_machine.sh --default-steps))
 
 # Empty: every fuzz target, as fuzz/CMakeLists.txt lists them.
 FUZZ_TARGETS :=
@@ -87,7 +89,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
 .PHONY: package package-deps abi-baseline abi-deps
 .PHONY: test-fresh fresh-deps tool-deps tool-configure tool explorer-deps-of-install
-.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps clean
+.PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-compare bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps clean
 help:
 	@echo "make run    build in Release (the report and the tool) and run the mixed_timing report"
 	@echo "make test   build everything (warnings as errors) and run the test suite, the Python"
@@ -105,6 +107,8 @@ help:
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan ($(call tree,asan)), and the tests"
 	@echo "            that start threads under ThreadSanitizer ($(call tree,tsan)); any sanitizer report fails it"
 	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
+	@echo "make bench-compare BEFORE=REV  build the benchmarks of REV (in $(BEFORE_TREE)) and of this"
+	@echo "            tree, run both side by side and print each one's ratio, this tree's over REV's"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
 	@echo "make test-clang  build with Clang 16 and libc++ ($(call tree,clang)) and run its suite, which"
 	@echo "            checks that the report and batch print what the GCC build prints"
@@ -122,15 +126,16 @@ help:
 	@echo "            in a browser from disk, the planner in WebAssembly ($(call tree,wasm))"
 	@echo "make test-explorer  build the page and the tool, and test the page's module against the"
 	@echo "            tool in Node and the page in Chromium (tests/explorer)"
-	@echo "make test-fresh  run make $(FRESH_STEPS) each on a bare Debian 12 root of its"
+	@echo "make test-fresh  run make $(FRESH_STEPS_SHOWN) each on a bare Debian 12 root of its"
 	@echo "            own (mmdebstrap, $(call tree,fresh)): proves that each installs what it needs;"
 	@echo "            FRESH_STEPS=\"NAME...\" proves other commands"
 	@echo "make clean  remove the build tree"
 
 # $(call logged,WHAT,LOG,COMMAND[,NOTE]): COMMAND with its output in LOG,
 # shown only when it fails, with a line that says WHAT failed and NOTE, what
-# that leaves (tests/run.sh); when tests ran, their count.
-logged = tests/run.sh $(if $(4),--note "$(strip $(4))" )"$(1)" $(2) $(3)
+# that leaves (tests/run.sh, this tree's, from any folder); when tests ran,
+# their count.
+logged = $(CURDIR)/tests/run.sh $(if $(4),--note "$(strip $(4))" )"$(1)" $(2) $(3)
 # $(call workflow,NAME[,TREE[,WHAT[,NOTE]]]): CMakePresets.json's workflow
 # NAME, which configures and builds TREE (NAME's own by default) and runs its
 # tests, if it has any, logged in TREE/NAME.log.
@@ -210,10 +215,23 @@ lint-tidy: clang-deps lint-deps
 	  -clang-tidy-binary $(CLANG_TIDY) -p $(call tree,clang) \
 	  "^$(CURDIR)/(src|process|tools|examples|tests(?!/layering/)|fuzz)/" >&2
 
-bench bench-plot: PACKAGES += $(BENCH_PACKAGES)
+bench bench-plot bench-compare: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
 	@$(call workflow,bench)
 	@bench/run.sh $(call tree,bench)
+
+# BEFORE's benchmarks are built by its own presets in a worktree of it, kept
+# between runs so that the next comparison rebuilds only what changed.
+BEFORE_TREE := $(call tree,before)
+bench-compare: deps
+	@[ -n "$(BEFORE)" ] && rev=$$(git rev-parse --verify --quiet "$(BEFORE)^{commit}") \
+	  || { echo "make bench-compare needs BEFORE=REV, a commit of this repository" >&2; exit 2; }; \
+	  git worktree prune; \
+	  if [ -d $(BEFORE_TREE) ]; then git -C $(BEFORE_TREE) checkout --quiet --detach "$$rev"; \
+	  else git worktree add --quiet --detach $(BEFORE_TREE) "$$rev"; fi
+	@$(call workflow,bench)
+	@cd $(BEFORE_TREE) && $(call workflow,bench,,building the benchmarks of $(BEFORE) in $(BEFORE_TREE))
+	@bench/compare.sh $(BEFORE_TREE)/$(call tree,bench) $(call tree,bench)
 
 bench-plot: deps
 	@bench/plot_cost_by_count.sh $(call tree,bench)/results/planner.json docs/plan-cost-by-count.svg

@@ -2,7 +2,8 @@
 # Runs the benchmarks of a Release build and prints median, minimum and
 # maximum of each:
 #   planner   the planner over all pairs of K410 tiles, its parts (planner_bench)
-#   tool      zarn-exchange batch over all pairs, text and JSON, and map (tool_bench)
+#   tool      zarn-exchange batch over all pairs, text and JSON, map, and the
+#             start-up of plan over /bin/true's, spawned alike (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
 #   python    plan_many and one point_to_point call from Python, beside the C++
@@ -20,9 +21,7 @@ results="$build/results"
 mkdir -p "$results"
 
 echo "== machine"
-echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')," \
-     "$(free -g | awk '/^Mem:/ {print $2}') GiB; $(uname -sr); $(g++ --version | head -1)"
-echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$(dirname "$0")/machine.sh" "before the run"
 
 # Repetitions run interleaved in random order, so that a passing load on the
 # machine spreads over all benchmarks instead of skewing a few.
@@ -35,7 +34,8 @@ for bench in planner tool; do
 done
 
 # Median, minimum and maximum over the repetitions of each benchmark: time
-# per plan where it is counted, otherwise wall time; and items per second.
+# per plan where it is counted, otherwise wall time; and items per second, or
+# the time over /bin/true's where it ran beside it.
 summarize() {
     jq -r '
       def median: sort | if length % 2 == 1 then .[length / 2 | floor]
@@ -47,6 +47,8 @@ summarize() {
           "\(.[0].run_name): \(spread(.per_plan * 1e9)) ns per plan, \(spread(.items_per_second / 1e6)) M plans/s"
         elif .[0].items_per_second then
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.items_per_second / 1e6)) M items/s"
+        elif .[0].over_true then
+          "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.over_true)) x /bin/true"
         else
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit)"
         end' "$1"

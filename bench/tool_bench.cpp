@@ -1,7 +1,8 @@
 // The tool as a user runs it: `zarn-exchange batch` over every ordered pair of
-// K410 tiles, in text and JSON, and `zarn-exchange map` for one tile, each
-// with its output going to /dev/null. Times are wall-clock times of the whole
-// process, start-up included.
+// K410 tiles, in text and JSON, `zarn-exchange map` for one tile, and the
+// start-up of `zarn-exchange plan 0 1 53` beside /bin/true, each with its
+// output going to /dev/null. Times are wall-clock times of the whole process,
+// start-up included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,12 +47,11 @@ const std::string& all_pairs_file() {
     return path;
 }
 
-// Runs the tool with stdout on /dev/null and returns its wall time in
+// Runs a program with stdout on /dev/null and returns its wall time in
 // seconds, or a negative value when it did not exit with status 0.
-double run_tool(const std::vector<std::string>& arguments) {
+double run_program(std::string program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    std::string tool = ZARN_EXCHANGE_TOOL_PATH;
-    argv.push_back(tool.data());
+    argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) {
         argv.push_back(argument.data());
@@ -74,6 +74,10 @@ double run_tool(const std::vector<std::string>& arguments) {
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed.count() : -1;
+}
+
+double run_tool(const std::vector<std::string>& arguments) {
+    return run_program(ZARN_EXCHANGE_TOOL_PATH, arguments);
 }
 
 void time_tool(benchmark::State& state, const std::vector<std::string>& arguments,
@@ -108,6 +112,40 @@ void BM_Tool_Map_Svg(benchmark::State& state) {
     time_tool(state, {"map", "--from", "90", "--format", "svg"}, zarn_exchange::K410_TILES);
 }
 BENCHMARK(BM_Tool_Map_Svg)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The time is the tool's; each iteration also runs /bin/true, spawned the same
+// way, first on every other iteration so that neither always follows the
+// other. over_true, the tool's total time over /bin/true's, is the start-up's
+// figure: what a spawn and exit cost on the machine at that moment cancels.
+void BM_Tool_Plan_StartUp(benchmark::State& state) {
+    const std::vector<std::string> plan = {"plan", "0", "1", "53"};
+    double tool_seconds = 0;
+    double true_seconds = 0;
+    bool true_first = true;
+    for (auto _ : state) {
+        double tool = 0;
+        double reference = 0;
+        if (true_first) {
+            reference = run_program("/bin/true", {});
+            tool = run_tool(plan);
+        } else {
+            tool = run_tool(plan);
+            reference = run_program("/bin/true", {});
+        }
+        if (tool < 0 || reference < 0) {
+            state.SkipWithError("the tool or /bin/true did not exit with status 0");
+            return;
+        }
+        true_first = !true_first;
+        state.SetIterationTime(tool);
+        tool_seconds += tool;
+        true_seconds += reference;
+    }
+    state.counters["true_us"] =
+        benchmark::Counter(true_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["over_true"] = tool_seconds / true_seconds;
+}
+BENCHMARK(BM_Tool_Plan_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 # step ends: a failure, a signal, or this script being killed outright.
 #
 # Usage: tests/fresh_machine.sh BUILD_DIR [STEP...]
-#   STEP: a make command: run install explorer test-explorer test package
-#   (the default, in this order), or test-slow test-sanitize test-clang lint
-#   fuzz-smoke bench test-fresh. `make run` must print the report byte for byte,
+#        tests/fresh_machine.sh --default-steps   (prints them, for make help)
+#   STEP: a make command, one of all_steps below (the default, in that order)
+#   or of other_steps. `make run` must print the report byte for byte,
 #   the tool that `make install` installed must plan, and the packages that
 #   `make package` made must install, work and purge (tests/installed_debs.sh).
 # Downloaded packages are kept in BUILD_DIR/apt-archives between steps and
@@ -86,6 +86,11 @@ fi
 all_steps=(run install explorer test-explorer test package)
 # The documented commands that are proved by hand, being long or CI's own.
 other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench test-fresh)
+
+if [ "${1:-}" = --default-steps ]; then
+  echo "${all_steps[*]}"
+  exit
+fi
 
 usage() {
   echo "usage: $0 BUILD_DIR [STEP...]; the steps: ${all_steps[*]} (the default), ${other_steps[*]}" >&2

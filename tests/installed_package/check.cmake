@@ -14,6 +14,7 @@
 # Everything starts afresh but the library's own build from SOURCE_DIR,
 # which is kept from run to run and rebuilt where the sources changed.
 include("${CMAKE_CURRENT_LIST_DIR}/../support/kept_build.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../headers/compile_each_header.cmake")
 keep_build("${WORK_DIR}/library")
 file(GLOB old_entries "${WORK_DIR}/*")
 list(REMOVE_ITEM old_entries "${WORK_DIR}/library")
@@ -151,20 +152,7 @@ endif()
 
 # Below C++23 each public header stops the compiler with one error that says
 # what is needed, not one for each declaration that needs it.
-file(GLOB public_headers RELATIVE "${prefix}/include" "${prefix}/include/zarn_exchange/*.hpp")
-if(NOT public_headers)
-    message(FATAL_ERROR "no public headers installed under ${prefix}/include/zarn_exchange")
-endif()
-foreach(header IN LISTS public_headers)
-    set(old_standard "${WORK_DIR}/old_standard.cpp")
-    file(WRITE "${old_standard}" "#include <${header}>\nint main() {}\n")
-    execute_process(COMMAND "${CXX}" ${cxx_flags} ${flags} -std=c++20 -fsyntax-only "${old_standard}"
-        RESULT_VARIABLE old_result ERROR_VARIABLE old_errors OUTPUT_VARIABLE old_output)
-    string(REGEX MATCHALL "error:" old_error_lines "${old_errors}${old_output}")
-    list(LENGTH old_error_lines old_error_count)
-    if(old_result EQUAL 0 OR NOT old_error_count EQUAL 1
-            OR NOT old_errors MATCHES "zarn_exchange needs C\\+\\+23: compile with -std=c\\+\\+23")
-        message(FATAL_ERROR "<${header}> with -std=c++20: ${CXX} says (status ${old_result}):\n"
-            "${old_errors}")
-    endif()
-endforeach()
+each_header_stops_at_one_error(INCLUDE_DIR "${prefix}/include" WORK_DIR "${WORK_DIR}/old_standard"
+    EXPECTED "zarn_exchange needs C\\+\\+23: compile with -std=c\\+\\+23"
+    WITH "${CXX} -std=c++20"
+    COMMAND "${CXX}" ${cxx_flags} ${flags} -std=c++20)

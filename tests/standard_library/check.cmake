@@ -18,19 +18,8 @@ if(probe_result EQUAL 0)
     return()
 endif()
 
-file(GLOB headers RELATIVE "${INCLUDE_DIR}" "${INCLUDE_DIR}/zarn_exchange/*.hpp")
-if(NOT headers)
-    message(FATAL_ERROR "no public headers under ${INCLUDE_DIR}/zarn_exchange")
-endif()
-foreach(header IN LISTS headers)
-    set(consumer "${WORK_DIR}/consumer.cpp")
-    file(WRITE "${consumer}" "#include <${header}>\nint main() {}\n")
-    execute_process(COMMAND "${CLANG}" -std=c++2b "-I${INCLUDE_DIR}" -fsyntax-only "${consumer}"
-        RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output)
-    string(REGEX MATCHALL "error:" error_lines "${errors}${output}")
-    list(LENGTH error_lines error_count)
-    if(result EQUAL 0 OR NOT error_count EQUAL 1 OR NOT errors MATCHES
-            "zarn_exchange needs std::expected: use GCC 12\\+, or Clang 16\\+ with -stdlib=libc\\+\\+")
-        message(FATAL_ERROR "<${header}> with ${CLANG} -std=c++2b says (status ${result}):\n${errors}")
-    endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../headers/compile_each_header.cmake")
+each_header_stops_at_one_error(INCLUDE_DIR "${INCLUDE_DIR}" WORK_DIR "${WORK_DIR}"
+    EXPECTED "zarn_exchange needs std::expected: use GCC 12\\+, or Clang 16\\+ with -stdlib=libc\\+\\+"
+    WITH "${CLANG} -std=c++2b"
+    COMMAND "${CLANG}" -std=c++2b "-I${INCLUDE_DIR}")
