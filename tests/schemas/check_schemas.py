@@ -361,10 +361,10 @@ def check_outputs(schema_dir: Path, build: Path) -> list[str]:
                 # one that reads as a JSON object is JSON all the same.
                 try:
                     line = json.loads(text) if text.startswith("{") else None
-                except json.JSONDecodeError as error:
+                except json.JSONDecodeError as unread:
                     line = None
                     if json_format:
-                        problems.append(f"{shown}: line {number} is not JSON ({error}): {text}")
+                        problems.append(f"{shown}: line {number} is not JSON ({unread}): {text}")
                 if not isinstance(line, dict):
                     if json_format and not text.startswith("{"):
                         problems.append(f"{shown}: line {number} is not a JSON object: {text}")
