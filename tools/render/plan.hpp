@@ -113,18 +113,16 @@ inline constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
     constexpr std::uint16_t WIDEST_TILE = std::numeric_limits<std::uint16_t>::max();
     constexpr std::uint32_t WIDEST_UNSIGNED = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t WIDEST_SIGNED = std::numeric_limits<std::int32_t>::min();
-    constexpr PlacedTile WIDEST_PLACE{WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED,
-                                      WIDEST_UNSIGNED};
+    constexpr PlacedTile WIDEST_PLACE{WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED, WIDEST_UNSIGNED};
     const Answer widest{.request = {WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED},
-                        .transfer = PlannedTransfer{
-                            .sender = WIDEST_PLACE,
-                            .receiver = WIDEST_PLACE,
-                            .timing = {.displacement = WIDEST_SIGNED,
-                                       .direction = WIDEST_UNSIGNED,
-                                       .mux_time = WIDEST_SIGNED,
-                                       .sender_delay = WIDEST_SIGNED,
-                                       .receiver_phase = WIDEST_UNSIGNED},
-                            .plan = Plan{}}};
+                        .transfer = PlannedTransfer{.sender = WIDEST_PLACE,
+                                                    .receiver = WIDEST_PLACE,
+                                                    .timing = {.displacement = WIDEST_SIGNED,
+                                                               .direction = WIDEST_UNSIGNED,
+                                                               .mux_time = WIDEST_SIGNED,
+                                                               .sender_delay = WIDEST_SIGNED,
+                                                               .receiver_phase = WIDEST_UNSIGNED},
+                                                    .plan = Plan{}}};
     std::array<char, 1024> buffer{};
     CharCursor cursor{buffer.data()};
     JsonWriter json(cursor);
