@@ -30,10 +30,13 @@ PYTHON_PACKAGES := $(PYTHON_BUILD_PACKAGES) python3-pybind11 python3-numpy \
 # anew by make abi-baseline: libabigail's abidw and abidiff.
 ABI_PACKAGES := abigail-tools
 ABI_BUILD := $(call tree,abi)
+# The JSON Schemas of the tool's output, checked against it with Debian's
+# python3 (tests/schemas/check_schemas.py).
+SCHEMA_PACKAGES := python3-jsonschema
 # The whole suite (make test), and the builds that build it again.
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
-            mandoc shellcheck $(ABI_PACKAGES) $(PYTHON_PACKAGES)
+            mandoc shellcheck $(ABI_PACKAGES) $(SCHEMA_PACKAGES) $(PYTHON_PACKAGES)
 # Only `make bench` and `make bench-plot` need these (procps for free(1)).
 BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the

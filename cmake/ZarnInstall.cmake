@@ -1,5 +1,6 @@
 # Install rules: the library, its headers, a CMake package for
-# find_package(zarn_exchange CONFIG) and a pkg-config file. Each file belongs
+# find_package(zarn_exchange CONFIG), a pkg-config file and the schemas of
+# the tool's JSON output. Each file belongs
 # to a component, which the Debian packages are made of (ZarnPackage.cmake):
 # "library" holds what a program needs at run time, "development" what
 # building against the library needs.
@@ -47,3 +48,12 @@ install(CODE "
 install(FILES "${PROJECT_BINARY_DIR}/zarn_exchange.pc"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
     COMPONENT development)
+
+# The JSON Schemas of the tool's JSON output, one per output, go with the
+# tool (its package's component): share/zarn-exchange/schemas.
+if(ZARN_EXCHANGE_BUILD_TOOLS)
+    file(GLOB zarn_exchange_schemas CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/schemas/*.schema.json")
+    install(FILES ${zarn_exchange_schemas}
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/zarn-exchange/schemas"
+        COMPONENT tool)
+endif()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages that make package made, on the machine they are for:
-# installed with apt-get, each used as a user would (the tool and its man
-# page, an outside CMake project and a pkg-config build against the library,
-# the Python module, the explorer page), then purged, after which no file of
-# theirs may be left. make test-fresh runs it in a bare Debian 12 root, as
-# root. Usage: tests/installed_debs.sh DEB_DIR
+# installed with apt-get, each used as a user would (the tool, its man page
+# and the schemas of its JSON, an outside CMake project and a pkg-config
+# build against the library, the Python module, the explorer page), then
+# purged, after which no file of theirs may be left. make test-fresh runs it
+# in a bare Debian 12 root, as root. Usage: tests/installed_debs.sh DEB_DIR
 set -euo pipefail
 debs=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +15,9 @@ fail() { echo "installed_debs: FAILED: $*" >&2; exit 1; }
 
 # What the checks use that the packages do not bring: installed first, so
 # that their files are there before and after.
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db pkg-config >"$work/apt.log" 2>&1 \
-  || { cat "$work/apt.log" >&2; fail "installing man-db and pkg-config"; }
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db pkg-config \
+  python3-jsonschema >"$work/apt.log" 2>&1 \
+  || { cat "$work/apt.log" >&2; fail "installing man-db, pkg-config and python3-jsonschema"; }
 
 # Every path on the machine but what changes by itself (the kernel's, the
 # temporary ones, this home, apt's and dpkg's own records, logs) and the
@@ -40,6 +41,14 @@ check "installed ${packages[*]}"
 zarn-exchange plan 0 1 53 | grep -q '^0(0)->1(2) sender=\[' || fail "zarn-exchange plan 0 1 53"
 man -P cat zarn-exchange 2>/dev/null | grep -q 'zarn-exchange' || fail "man zarn-exchange"
 check "the tool plans, man zarn-exchange shows its page"
+
+# Its JSON, checked with its schemas as the README shows.
+schemas=/usr/share/zarn-exchange/schemas
+zarn-exchange plan 0 1 53 --format json | jsonschema "$schemas/plan.schema.json" \
+  || fail "zarn-exchange plan 0 1 53 --format json against $schemas/plan.schema.json"
+zarn-exchange where 1412 --format json | jsonschema "$schemas/where.schema.json" \
+  || fail "zarn-exchange where 1412 --format json against $schemas/where.schema.json"
+check "the tool's JSON is valid under its schemas in $schemas"
 
 # The README's example, built against the installed library both ways; each
 # program loads the packaged library.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `make install` into a scratch prefix, from the build that the suite runs
 # in: the tool runs from there, its man page is the one made from the help
-# texts, its bash completion offers the commands, the options of a command
-# and the values of an option, and make install says where the completion
-# went and how to load it when bash-completion does not look there.
+# texts, the schemas of its JSON output are the source tree's, its bash
+# completion offers the commands, the options of a command and the values of
+# an option, and make install says where the completion went and how to load
+# it when bash-completion does not look there.
 # Usage: tests/installed_tool.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1
@@ -64,6 +65,18 @@ done
 grep -q 'report it on standard error and go on with' "$man_page" \
   || fail "the man page lacks the help text of --keep-going"
 
+# The schemas of the tool's JSON output, those of the source tree and no other.
+schemas="$prefix/share/zarn-exchange/schemas"
+[ -d "$schemas" ] || fail "no schemas at $schemas"
+installed=$(find "$schemas" -type f -printf '%f\n' | LC_ALL=C sort)
+shipped=$(find "$source_dir/schemas" -name '*.schema.json' -printf '%f\n' | LC_ALL=C sort)
+if [ -z "$shipped" ] || [ "$installed" != "$shipped" ]; then
+  fail "$schemas holds '$installed', not the source tree's schemas '$shipped'"
+fi
+for schema in $shipped; do
+  cmp -s "$source_dir/schemas/$schema" "$schemas/$schema" || fail "$schemas/$schema differs from the source tree's"
+done
+
 [ -f "$completion" ] || fail "no completion at $completion"
 # Completes COMP_WORDS as typed and prints the offers, sorted, on one line.
 offers() {
@@ -81,4 +94,4 @@ offers() {
   || fail "values of plan --format: '$(offers zarn-exchange plan 0 1 53 --format '')'"
 [ "$(offers zarn-exchange --log d)" = "debug " ] || fail "values of --log: '$(offers zarn-exchange --log d)'"
 [ "$(offers zarn-exchange help ma)" = "map " ] || fail "help's command: '$(offers zarn-exchange help ma)'"
-echo "installed tool: bin, man page and completion in $prefix"
+echo "installed tool: bin, man page, schemas and completion in $prefix"

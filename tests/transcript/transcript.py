@@ -122,6 +122,8 @@ def tool_cases():
     add(["batch", "weird\x01name.txt", "requests.txt", "--format", "json"])
     add(["batch", "weird\x01name.txt", "requests.txt"])
     add(["batch", "plan"])
+    add(["batch", "bad_line.txt", "--keep-going", "--format", "json"])
+    add(["batch", "fields.txt", "requests.txt", "--keep-going", "--format", "json"])
 
     # decode
     add(["decode", "41800003", "0x40a0008b", "7e800001"])
@@ -143,6 +145,22 @@ def tool_cases():
     add(["decode", "--", "-5"])
     add(["decode", "123456789"])
     add(["decode", "x" * 40])
+    # decode's JSON: words alone, and a plan's words with their place, from
+    # a plan line, a plan's JSON object and an object without the tiles.
+    add(["decode", "--format", "json", "0x70004001", "641c0000", "61980000", "1", "41800003",
+         "40a0008b", "7e800001", "43a00000", "64000640"])
+    add(["decode", "--format", "json"], stdin="780(1440)->0(0) sender=[41800003, 7e800002, "
+                                              "43a00000, 00000000, 00000000, 00000000, 00000000, "
+                                              "00000000, 00000000] receiver=[00000001, 41800003, "
+                                              "641c0000, 61980000, 64000640, 40a00038, 43a00000, "
+                                              "00000000, 00000000]\n")
+    add(["decode", "--format", "json"],
+        stdin='{"line":1,"sender_logical":0,"receiver_logical":1,"count":53,"sender_physical":0,'
+              '"receiver_physical":2,"direction":1,"mux_time":-28,"sender_delay":139,'
+              '"receiver_phase":0,"sender":["41800003","40a0008b","7e800001","43a00000"],'
+              '"receiver":["00000001"]}\n')
+    add(["decode", "--format", "json"],
+        stdin='{"sender":["41800003","40a0008b"],"receiver":["00000001"]}\n')
 
     # encode
     add(["encode", "delay cycles=189", "send words=53 direction=1 base_word=0"])
@@ -191,6 +209,7 @@ def tool_cases():
     add(["map", "--from", "0", "--topology", "sparse.txt", "--format", "svg"])
     add(["map", "--from", "0", "--topology", "corners.txt", "--metric", "direction"])
     add(["map", "--from", "0", "--topology", "row23.txt", "--format", "csv"])
+    add(["map", "--from", "0", "--topology", "row23.txt", "--format", "json"])
     add(["map", "--from", "1", "--topology", "row23.txt", "--metric", "sender-delay"])
     add(["map", "--metric", "logical", "--topology", "malformed.txt"])
     add(["map", "--metric", "logical", "--rows", "0", "--positions", "0..3", "--labels=false"])
