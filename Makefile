@@ -224,7 +224,9 @@ bench: deps
 	@bench/run.sh $(call tree,bench)
 
 # BEFORE's benchmarks are built by its own presets in a worktree of it, kept
-# between runs so that the next comparison rebuilds only what changed.
+# between runs so that the next comparison rebuilds only what changed; by
+# its configure and build presets, which commits older than its workflow
+# presets have too.
 BEFORE_TREE := $(call tree,before)
 bench-compare: deps
 	@[ -n "$(BEFORE)" ] && rev=$$(git rev-parse --verify --quiet "$(BEFORE)^{commit}") \
@@ -233,7 +235,8 @@ bench-compare: deps
 	  if [ -d $(BEFORE_TREE) ]; then git -C $(BEFORE_TREE) checkout --quiet --detach "$$rev"; \
 	  else git worktree add --quiet --detach $(BEFORE_TREE) "$$rev"; fi
 	@$(call workflow,bench)
-	@cd $(BEFORE_TREE) && $(call workflow,bench,,building the benchmarks of $(BEFORE) in $(BEFORE_TREE))
+	@cd $(BEFORE_TREE) && $(call logged,building the benchmarks of $(BEFORE) in $(BEFORE_TREE),\
+	  $(call tree,bench)/bench.log,sh -c 'cmake --preset bench && cmake --build --preset bench')
 	@bench/compare.sh $(BEFORE_TREE)/$(call tree,bench) $(call tree,bench)
 
 bench-plot: deps
