@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pair_listing.hpp"
 #include "plan_rules.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -421,59 +422,10 @@ TEST(ReadPlan, OneWordChangedIsAnotherPlanOrMalformedThereOrLater) {
     }
 }
 
-// Every pair of the layout by its plan, at one count: each identification
-// lists pairs whose plan the rows are, and together they list every pair
-// once. The slow suite does it at several counts.
-void expect_identify_lists_every_pair_once(std::uint32_t count) {
-    const std::size_t tiles = K410_TILES;
-    std::vector<std::uint8_t> listed(tiles * tiles, 0);
-    std::vector<LogicalPair> pairs(64);
-    std::size_t total = 0;
-    for (std::uint16_t s = 0; s < tiles; ++s) {
-        for (std::uint16_t r = 0; r < tiles; ++r) {
-            if (s == r || listed[std::size_t{s} * tiles + r] != 0) {
-                continue;
-            }
-            const Plan plan = plan_of(s, r, count);
-            Identification identified = k410_index().identify(plan, pairs);
-            if (identified.pair_count > pairs.size()) {
-                pairs.resize(identified.pair_count);
-                identified = k410_index().identify(plan, pairs);
-            }
-            ASSERT_EQ(identified.pairs_written, identified.pair_count);
-            ASSERT_FALSE(identified.no_pairs.has_value());
-            bool found_itself = false;
-            for (std::size_t i = 0; i < identified.pairs_written; ++i) {
-                const LogicalPair& pair = pairs[i];
-                if (i > 0) {
-                    const LogicalPair& before = pairs[i - 1];
-                    ASSERT_TRUE(before.sender_logical < pair.sender_logical ||
-                                (before.sender_logical == pair.sender_logical &&
-                                 before.receiver_logical < pair.receiver_logical))
-                        << "not in sender-major order";
-                }
-                auto& mark =
-                    listed[std::size_t{pair.sender_logical} * tiles + pair.receiver_logical];
-                ASSERT_EQ(mark, 0) << "listed twice";
-                mark = 1;
-                found_itself = found_itself || (pair == LogicalPair{s, r});
-            }
-            ASSERT_TRUE(found_itself) << s << "->" << r;
-            // The plan of a listed pair is the rows, by the planner and the rules.
-            const LogicalPair& last = pairs[identified.pairs_written - 1];
-            ASSERT_EQ(plan_of(last.sender_logical, last.receiver_logical, count), plan);
-            ASSERT_EQ(testing::disagreement(*k410().physical(last.sender_logical),
-                                            *k410().physical(last.receiver_logical), count, plan),
-                      "");
-            total += identified.pair_count;
-        }
-    }
-    EXPECT_EQ(total, tiles * (tiles - 1));
-    EXPECT_EQ(k410_index().size(), tiles * (tiles - 1));
-}
-
+// Every pair of the layout listed once by the identifications of their
+// plans; the slow suite does it at several counts.
 TEST(Identify, ListsEveryPairOfTheLayoutOnceAtOneCount) {
-    expect_identify_lists_every_pair_once(53);
+    testing::expect_identify_lists_every_pair_once(k410(), k410_index(), 53);
 }
 
 TEST(Identify, WritesAsManyPairsAsTheSpanHolds) {
