@@ -40,10 +40,11 @@ PairIndex::PairIndex(const Topology& topology) {
     const std::span<const std::uint16_t> table = topology.logical_to_physical();
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
     std::int32_t highest = std::numeric_limits<std::int32_t>::min();
-    for_each_indexed_pair(table, [&](std::size_t, std::size_t, const Timing& timing) {
-        lowest = std::min(lowest, timing.sender_delay);
-        highest = std::max(highest, timing.sender_delay);
-    });
+    for_each_indexed_pair(
+        table, [&](std::size_t /*sender*/, std::size_t /*receiver*/, const Timing& timing) {
+            lowest = std::min(lowest, timing.sender_delay);
+            highest = std::max(highest, timing.sender_delay);
+        });
     if (lowest > highest) {
         starts_.assign(1, 0);
         return;
@@ -53,9 +54,10 @@ PairIndex::PairIndex(const Topology& topology) {
     // Counted first, so that each group's pairs are laid out after those of
     // the groups before it, in the order they are visited.
     starts_.assign(delays_ * DIRECTIONS * PHASES + 1, 0);
-    for_each_indexed_pair(table, [&](std::size_t, std::size_t, const Timing& timing) {
-        ++starts_[group(timing.sender_delay, timing.direction, timing.receiver_phase) + 1];
-    });
+    for_each_indexed_pair(
+        table, [&](std::size_t /*sender*/, std::size_t /*receiver*/, const Timing& timing) {
+            ++starts_[group(timing.sender_delay, timing.direction, timing.receiver_phase) + 1];
+        });
     for (std::size_t g = 1; g < starts_.size(); ++g) {
         starts_[g] += starts_[g - 1];
     }

@@ -384,6 +384,11 @@ TEST(ReadPlan, KeepsWhatItReadBeforeAMalformedWord) {
     EXPECT_EQ(reading.sender_delay, 139);
     EXPECT_EQ(reading.direction, 1U);
     EXPECT_EQ(reading.receiver_phase, 0U);
+    // A send in a direction no route has still gives its words to the count.
+    const PlanReading misdirected =
+        read_plan(changed(plan_of(0, 1, 129), S, 2, *encode_send(63, 3, 0)));
+    EXPECT_EQ(misdirected.count, 129U);
+    EXPECT_EQ(misdirected.direction, std::nullopt);
     const PlanReading unread = read_plan(Plan{});
     EXPECT_EQ(unread.count, std::nullopt);
     EXPECT_EQ(unread.sender_delay, std::nullopt);

@@ -237,14 +237,15 @@ struct RowValues {
     count = send.count_minus_one + 1;
     ++at;
     if (const DecodedWord rest = decode_word(plan.sender[at]); rest.format == WordFormat::SendOff) {
-        if (count < MAX_PACKET_WORDS) {
+        const std::uint32_t total = count + rest.count_minus_one + 1;
+        const bool after_full_packet = count == MAX_PACKET_WORDS;
+        if (!after_full_packet) {
             misread(PlanRow::Sender, at, rest.word, Malformation::ShortPacket);
-        } else if (!validate_count(count + rest.count_minus_one + 1)) {
+        } else if (!validate_count(total)) {
             misread(PlanRow::Sender, at, rest.word, Malformation::CountRange);
             return values;
-        } else {
-            count += rest.count_minus_one + 1;
         }
+        count = after_full_packet ? total : count;
     }
     reading.count = count;
     reading.schedule = receiver_schedule(count);
