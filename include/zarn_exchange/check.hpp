@@ -217,32 +217,34 @@ struct RowValues {
         }
     };
     // The start delay word, when there is one, comes right after the opening.
+    // Read by their layouts alone, which costs less than decoding them.
     std::size_t at = 1;
-    if (const DecodedWord start = decode_word(plan.sender[at]); start.format == WordFormat::Delay) {
-        values.sender_delay = static_cast<std::int32_t>(start.cycles);
+    if (const std::uint32_t start = plan.sender[at]; LAYOUT_OF<WordFormat::Delay>.matches(start)) {
+        values.sender_delay = static_cast<std::int32_t>(read_operand<WordFormat::Delay, 0>(start));
         ++at;
     }
-    const DecodedWord send = decode_word(plan.sender[at]);
-    if (send.format != WordFormat::Send) {
-        misread(PlanRow::Sender, at, send.word, Malformation::Format);
+    const std::uint32_t send = plan.sender[at];
+    if (!LAYOUT_OF<WordFormat::Send>.matches(send)) {
+        misread(PlanRow::Sender, at, send, Malformation::Format);
         return values;
     }
     reading.sender_delay = values.sender_delay;
-    if (send.direction != DIRECTION_POSITIVE && send.direction != DIRECTION_NEGATIVE) {
-        misread(PlanRow::Sender, at, send.word, Malformation::Direction);
+    if (const std::uint32_t direction = read_operand<WordFormat::Send, 1>(send);
+        direction != DIRECTION_POSITIVE && direction != DIRECTION_NEGATIVE) {
+        misread(PlanRow::Sender, at, send, Malformation::Direction);
     } else {
-        reading.direction = send.direction;
+        reading.direction = direction;
     }
     std::uint32_t& count = values.count;
-    count = send.count_minus_one + 1;
+    count = read_operand<WordFormat::Send, 0>(send) + 1;
     ++at;
-    if (const DecodedWord rest = decode_word(plan.sender[at]); rest.format == WordFormat::SendOff) {
-        const std::uint32_t total = count + rest.count_minus_one + 1;
+    if (const std::uint32_t rest = plan.sender[at]; LAYOUT_OF<WordFormat::SendOff>.matches(rest)) {
+        const std::uint32_t total = count + read_operand<WordFormat::SendOff, 0>(rest) + 1;
         const bool after_full_packet = count == MAX_PACKET_WORDS;
         if (!after_full_packet) {
-            misread(PlanRow::Sender, at, rest.word, Malformation::ShortPacket);
+            misread(PlanRow::Sender, at, rest, Malformation::ShortPacket);
         } else if (!validate_count(total)) {
-            misread(PlanRow::Sender, at, rest.word, Malformation::CountRange);
+            misread(PlanRow::Sender, at, rest, Malformation::CountRange);
             return values;
         }
         count = after_full_packet ? total : count;
