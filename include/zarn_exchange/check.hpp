@@ -48,9 +48,8 @@ struct WordDifference {
     friend constexpr bool operator==(const WordDifference&, const WordDifference&) = default;
 };
 
-// A result struct rather than a std::expected: libc++ before 18 keeps an
-// expected's has-value flag in its value's tail padding, which a value
-// holding std::optional<WordDifference> has, and overwrites it.
+// One answer whatever the request: refused, exactly its plan, or where the
+// rows part from it.
 struct PlanCheck {
     // The planner's refusal of the request: then no rows are right for it.
     std::optional<ExchangeError> refusal{};
@@ -90,6 +89,9 @@ struct RoledPlanWriter {
 
 // Writes into `rows` (all zeros and Unused) the rows of a transfer whose
 // count passed validate_count and whose start delay fits, with their roles.
+// Not returned in a std::expected: libc++ 16 keeps an expected's has-value
+// flag in its value's tail padding, which RoledPlan has (90 bytes of 92), and
+// value-initialising the RoledPlan clears the flag.
 [[nodiscard]] constexpr std::expected<void, ExchangeError>
 write_roled_plan(const Timing& timing, std::uint32_t count, RoledPlan& rows) noexcept {
     RoledPlanWriter writer{rows};
