@@ -438,8 +438,9 @@ void register_check(py::module_& m) {
         "sender row first, with the word the plan holds there and its role; or the\n"
         "refusal, as point_to_point would raise it, in `error` (not raised).");
     topology.attr("identify") = py::cpp_function(
-        [](const py::object& self, const zx::Plan& plan, Word<"limit"> limit) {
-            const zx::Topology& t = self.cast<const zx::Topology&>();
+        [](const zx::Topology& t, const zx::Plan& plan, Word<"limit"> limit) {
+            // The Python object that holds `t`, which pybind11 finds by its address.
+            const py::object self = py::cast(&t, py::return_value_policy::reference);
             const zx::PairIndex& index = pair_index(self, t);
             IdentifyAnswer answer;
             answer.pairs.resize(limit.value);
