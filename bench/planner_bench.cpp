@@ -1,9 +1,12 @@
 // What planning costs: the planner over every ordered pair of K410 tiles, with
 // no diagnostics sink, a sink that rejects the plan event and one that records
-// it; and the pure pieces a plan is made of.
+// it; the pure pieces a plan is made of; and reading rows back through the
+// pair index, beside the planner.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -266,6 +269,111 @@ BENCHMARK(BM_PointToPoint_AllPairs_ByCount)
     ->Args({2048})
     ->Args({4096})
     ->Args({4148});
+
+// ---- Rows read back: the pair index ----
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Every 33rd pair with the mixed counts: 65,616 requests and their plans.
+struct SampledPlans {
+    std::vector<zx::Request> requests;
+    std::vector<zx::Plan> plans;
+};
+
+const SampledPlans& sampled_plans(const zx::Topology& topology) {
+    static const SampledPlans sampled = [&] {
+        SampledPlans made;
+        const auto& pairs = all_pairs();
+        const auto& counts = mixed_counts();
+        for (std::size_t i = 0; i < pairs.size(); i += 33) {
+            const zx::Request request{pairs[i].sender, pairs[i].receiver,
+                                      counts[i % counts.size()]};
+            made.requests.push_back(request);
+            made.plans.push_back(*topology.point_to_point(request.sender_logical,
+                                                          request.receiver_logical, request.count));
+        }
+        return made;
+    }();
+    return sampled;
+}
+
+// One identification of each sampled plan (its first 16 pairs written out)
+// against one point_to_point of each request, side by side in every
+// iteration: identify_ns and point_to_point_ns are the times of one call,
+// identify_to_point_to_point their ratio.
+void BM_Identify_BesidePointToPoint(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    const zx::PairIndex index(topology);
+    const SampledPlans& sampled = sampled_plans(topology);
+    std::array<zx::LogicalPair, 16> pairs{};
+    double identify_seconds = 0;
+    double plan_seconds = 0;
+    for (auto _ : state) {
+        std::size_t found = 0;
+        const Clock::time_point start = Clock::now();
+        for (const zx::Plan& plan : sampled.plans) {
+            const zx::Identification identified = index.identify(plan, pairs);
+            found += identified.pair_count + pairs[0].sender_logical;
+        }
+        const Clock::time_point identified = Clock::now();
+        std::uint32_t folded = 0;
+        for (const zx::Request& request : sampled.requests) {
+            folded += fold_plan(topology.point_to_point(request.sender_logical,
+                                                        request.receiver_logical, request.count));
+        }
+        const Clock::time_point planned = Clock::now();
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(folded);
+        identify_seconds += seconds_between(start, identified);
+        plan_seconds += seconds_between(identified, planned);
+        state.SetIterationTime(seconds_between(start, planned));
+    }
+    const double calls =
+        static_cast<double>(sampled.plans.size()) * static_cast<double>(state.iterations());
+    state.counters["identify_ns"] = identify_seconds / calls * 1e9;
+    state.counters["point_to_point_ns"] = plan_seconds / calls * 1e9;
+    state.counters["identify_to_point_to_point"] = identify_seconds / plan_seconds;
+}
+BENCHMARK(BM_Identify_BesidePointToPoint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The index of every K410 pair built, against plan_many of every pair into
+// arrays made beforehand, side by side in every iteration: build_ms and
+// plan_many_ms, and build_to_plan_many their ratio.
+void BM_PairIndexBuild_BesidePlanMany(benchmark::State& state) {
+    const zx::Topology topology = zx::Topology::k410();
+    std::vector<zx::Request> requests;
+    requests.reserve(all_pairs().size());
+    for (const Pair& pair : all_pairs()) {
+        requests.push_back({pair.sender, pair.receiver, 53});
+    }
+    std::vector<zx::Plan> plans(requests.size());
+    std::vector<std::int8_t> errors(requests.size());
+    double build_seconds = 0;
+    double plan_seconds = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        {
+            const zx::PairIndex index(topology);
+            benchmark::DoNotOptimize(index.size());
+        }
+        const Clock::time_point built = Clock::now();
+        benchmark::DoNotOptimize(topology.plan_many(requests, plans, errors));
+        benchmark::ClobberMemory();
+        const Clock::time_point planned = Clock::now();
+        build_seconds += seconds_between(start, built);
+        plan_seconds += seconds_between(built, planned);
+        state.SetIterationTime(seconds_between(start, planned));
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = build_seconds / iterations * 1e3;
+    state.counters["plan_many_ms"] = plan_seconds / iterations * 1e3;
+    state.counters["build_to_plan_many"] = build_seconds / plan_seconds;
+}
+BENCHMARK(BM_PairIndexBuild_BesidePlanMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Topology_K410(benchmark::State& state) {
     for (auto _ : state) {

@@ -167,6 +167,16 @@ Topology::plan_transfer(std::uint16_t sender_logical, std::uint16_t receiver_log
         });
 }
 
+PlanCheck Topology::check(const Request& request, const Plan& plan) const noexcept {
+    detail::NoObserver nothing;
+    return detail::checked_comparison(
+        request.count,
+        [&](detail::TilePair& tiles) {
+            return locate(request.sender_logical, request.receiver_logical, nothing, tiles);
+        },
+        plan);
+}
+
 PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                                   std::uint32_t count) const noexcept {
     PlanExplanation explanation{.sender_logical = sender_logical,

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "zarn_exchange/check.hpp"
 #include "zarn_exchange/error.hpp"
 #include "zarn_exchange/explain.hpp"
 #include "zarn_exchange/plan.hpp"
@@ -154,6 +155,13 @@ public:
     [[nodiscard]] ZARN_EXCHANGE_API PlanExplanation explain(std::uint16_t sender_logical,
                                                             std::uint16_t receiver_logical,
                                                             std::uint32_t count) const noexcept;
+
+    // `plan` against the plan of `request`: the refusal point_to_point gives
+    // (then no rows are right for it), or whether the rows are exactly its
+    // plan and, if not, the first word that differs. The same checks in the
+    // same order as point_to_point; offers no event; allocates nothing.
+    [[nodiscard]] ZARN_EXCHANGE_API PlanCheck check(const Request& request,
+                                                    const Plan& plan) const noexcept;
 
     // Plans requests[i] into plans[i]; errors[i] is -1 where planned, else
     // the refusal's variant index, and plans[i] is then all zeros. Returns
