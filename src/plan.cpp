@@ -54,6 +54,14 @@ struct Recorder {
     void timing(const Timing& timing) noexcept { explanation.timing = timing; }
 };
 
+// Keeps both physical tiles of a transfer as the checks find them.
+struct TileKeeper {
+    std::uint16_t sender_physical = 0;
+    std::uint16_t receiver_physical = 0;
+    void sender(std::uint16_t physical) noexcept { sender_physical = physical; }
+    void receiver(std::uint16_t physical) noexcept { receiver_physical = physical; }
+};
+
 // Stores the words and the part each plays.
 struct RoleWriter {
     detail::RowWriter words;
@@ -147,6 +155,24 @@ std::expected<PlanCheck, ExchangeError> Topology::check(const Request& request,
     return check_request<std::expected<PlanCheck, ExchangeError>>(
         request.sender_logical, request.receiver_logical, request.count, nothing,
         [&](const Timing& timing) { return compare_plan(timing, request.count, plan); });
+}
+
+std::expected<PlannedTransfer, ExchangeError>
+Topology::plan_transfer(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                        std::uint32_t count) const noexcept {
+    using Result = std::expected<PlannedTransfer, ExchangeError>;
+    TileKeeper tiles;
+    return check_request<Result>(
+        sender_logical, receiver_logical, count, tiles, [&](const Timing& timing) {
+            offer_plan_event_if_enabled(sender_logical, receiver_logical, count);
+            Result result{std::in_place, place_tile(sender_logical, tiles.sender_physical),
+                          place_tile(receiver_logical, tiles.receiver_physical), timing};
+            detail::RowWriter writer{result->plan.sender, result->plan.receiver};
+            if (auto written = detail::write_rows(timing, count, writer); !written) {
+                result = std::unexpected(written.error());
+            }
+            return result;
+        });
 }
 
 PlanExplanation Topology::explain(std::uint16_t sender_logical, std::uint16_t receiver_logical,

@@ -180,6 +180,7 @@ TEST_P(ExplainedRefusals, KeepWhatTheChecksFoundBeforeTheFailure) {
     const Topology topology = c.table.empty() ? Topology::k410() : Topology(c.table);
     const PlanExplanation explanation = topology.explain(c.sender, c.receiver, c.count);
     EXPECT_EQ(explanation.plan, topology.point_to_point(c.sender, c.receiver, c.count));
+    EXPECT_EQ(explanation.transfer(), topology.plan_transfer(c.sender, c.receiver, c.count));
     ASSERT_FALSE(explanation.plan.has_value());
     EXPECT_EQ(explanation.sender.has_value(), c.sender_known);
     EXPECT_EQ(explanation.receiver.has_value(), c.receiver_and_timing_known);
@@ -208,6 +209,30 @@ TEST(ExplainedRefusals, TheStartDelayRefusalKeepsItsTiming) {
                                           .receiver_phase = 0}));
     EXPECT_EQ(explanation.sender,
               (PlacedTile{.logical = 0, .physical = 1504, .row = 23, .position = 32}));
+}
+
+// A planned transfer is the planner's plan with the tiles and the timing an
+// explanation finds, whatever the schedule, the start delay or the table.
+TEST(PlannedTransfers, AreThePlanWithTheTilesAndTimingOfItsExplanation) {
+    const Topology k410 = Topology::k410();
+    const Topology table({1440, 0, 2047, 64});
+    const struct {
+        const Topology& topology;
+        std::uint16_t sender;
+        std::uint16_t receiver;
+        std::uint32_t count;
+    } cases[] = {{k410, 0, 1, 53},      {k410, 780, 0, 53}, {k410, 780, 1, 1}, {k410, 90, 136, 52},
+                 {k410, 1471, 2, 4148}, {table, 0, 1, 7},   {table, 2, 3, 60}, {table, 3, 2, 51}};
+    for (const auto& c : cases) {
+        const auto transfer = c.topology.plan_transfer(c.sender, c.receiver, c.count);
+        ASSERT_TRUE(transfer.has_value()) << c.sender << "->" << c.receiver;
+        const PlanExplanation explanation = c.topology.explain(c.sender, c.receiver, c.count);
+        EXPECT_EQ(transfer, explanation.transfer());
+        EXPECT_EQ(transfer->plan, c.topology.point_to_point(c.sender, c.receiver, c.count));
+        EXPECT_EQ(transfer->sender, place_tile(c.sender, *c.topology.physical(c.sender)));
+        EXPECT_EQ(transfer->timing,
+                  route_timing(transfer->sender.physical, transfer->receiver.physical));
+    }
 }
 
 TEST(GivenTables, PlanFromTheirOwnPhysicalTiles) {

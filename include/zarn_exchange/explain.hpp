@@ -35,6 +35,18 @@ struct PlacedTile {
     return {logical, physical, tile_row(physical), tile_position(physical)};
 }
 
+// A planned transfer with what its plain forms show besides the rows: where
+// both tiles sit and the timing the rows were made from. The planner gives
+// it at the cost of a plan (Topology::plan_transfer); an explanation holds it
+// too (PlanExplanation::transfer).
+struct PlannedTransfer {
+    PlacedTile sender{};
+    PlacedTile receiver{};
+    Timing timing{};
+    Plan plan{};
+    friend constexpr bool operator==(const PlannedTransfer&, const PlannedTransfer&) = default;
+};
+
 // The counts a receiver schedule covers: "1 to 51 words", "exactly 52 words",
 // "53 words and more".
 [[nodiscard]] ZARN_EXCHANGE_API std::string schedule_counts(ReceiverSchedule schedule);
@@ -60,6 +72,16 @@ struct PlanExplanation {
     std::array<WordRole, ROW_WORDS> receiver_roles{};
 
     std::expected<Plan, ExchangeError> plan{};
+
+    // The plan with its tiles and timing, or the refusal.
+    [[nodiscard]] constexpr std::expected<PlannedTransfer, ExchangeError>
+    transfer() const noexcept {
+        if (!plan) {
+            return std::unexpected(plan.error());
+        }
+        // A plan is made only once both tiles and the timing are known.
+        return PlannedTransfer{*sender, *receiver, *timing, *plan};
+    }
 
     // The refusal was a Tile error for the sender (else, for the receiver).
     [[nodiscard]] constexpr bool sender_not_found() const noexcept {

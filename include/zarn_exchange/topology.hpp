@@ -145,6 +145,11 @@ public:
     point_to_point(std::uint16_t sender_logical, std::uint16_t receiver_logical,
                    std::uint32_t count) const noexcept;
 
+    // The same request, the same checks, plan, refusal and DEBUG event, with
+    // both tiles placed and the timing the rows were made from.
+    [[nodiscard]] ZARN_EXCHANGE_API std::expected<PlannedTransfer, ExchangeError>
+    plan_transfer(std::uint16_t sender_logical, std::uint16_t receiver_logical,
+                  std::uint32_t count) const noexcept;
     // The same request, with everything its plan is made of: the same checks
     // in the same order, the same plan or refusal, the same DEBUG event.
     [[nodiscard]] ZARN_EXCHANGE_API PlanExplanation explain(std::uint16_t sender_logical,

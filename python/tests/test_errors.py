@@ -85,7 +85,7 @@ MESSAGES = {
     "duplicate": (lambda: K410.point_to_point(5, 5, 53), "sender and receiver are the same logical tile"),
     "count": (lambda: K410.point_to_point(0, 1, 4149), "count 4149 is outside 1 to 4148"),
     "sender_delay": (lambda: zx.Topology([1504, 0]).point_to_point(0, 1, 53),
-                     "start delay -3 (111 - mux time 114) is outside -1 to 524287"),
+                     "sender delay -3 (111 - mux time 114) is outside -1 to 524287"),
     "lookup": (lambda: K410.physical(1472), "logical tile 1472 is not in the topology (logical 0 to 1471)"),
     "validate_count": (lambda: zx.validate_count(0), "count 0 is outside 1 to 4148"),
     "send_operand": (lambda: zx.encode_send(64, 0, 0),

@@ -262,14 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
              "  direction       2 (negative displacement)", "  mux time        114",
              "  sender delay    -3 = 111 - mux time: outside -1 to 524287, so no plan",
              "  receiver phase  0 = 2 x receiver row 0"},
-            "cannot plan 0->1 (53 words): start delay -3 (111 - mux time 114) is outside -1 to "
+            "cannot plan 0->1 (53 words): sender delay -3 (111 - mux time 114) is outside -1 to "
             "524287: Schedule(\"sender delay\")",
             R"json({"sender_logical":0,"receiver_logical":1,"count":53,"error":"Schedule(\"sender delay\")",
                 "exchange_error":{"name":"Schedule","value":"sender delay"},
                 "sender_physical":1504,"sender_row":23,"sender_position":32,
                 "receiver_physical":0,"receiver_row":0,"receiver_position":0,"displacement":-47,
                 "direction":2,"mux_time":114,"sender_delay":-3,"receiver_phase":0,
-                "meaning":"start delay -3 (111 - mux time 114) is outside -1 to 524287",
+                "meaning":"sender delay -3 (111 - mux time 114) is outside -1 to 524287",
                 "sender_delay_range":[-1,524287]})json"},
         RefusedExplanation{
             "",

@@ -1,5 +1,5 @@
-// The tool's readers of outside input: request lines, topology files and the
-// number forms, fed in pieces of every size.
+// The tool's readers of outside input: request lines, topology files, tiles
+// and the number forms, fed in pieces of every size.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "pieces.hpp"
 #include "read/batch_reader.hpp"
 #include "read/numbers.hpp"
+#include "read/tile_reader.hpp"
 #include "read/topology_reader.hpp"
 
 namespace zarn_exchange::tool {
@@ -299,6 +300,69 @@ TEST(TopologyFile, RefusesMoreTilesThanSixteenBitLogicalNumbersReach) {
     ASSERT_FALSE(table.has_value());
     EXPECT_EQ(table.error(),
               "machine.txt:65537:1: more than 65536 tiles: logical tiles are numbered 0 to 65535");
+}
+
+struct KeptTiles final : TileSink {
+    std::vector<std::uint16_t> tiles;
+    std::size_t stop_after = SIZE_MAX;
+
+    bool tile(std::uint16_t physical) override {
+        tiles.push_back(physical);
+        return tiles.size() < stop_after;
+    }
+};
+
+struct TileInput {
+    std::string name;
+    std::string input;
+    std::vector<std::uint16_t> tiles;  // those before the problem, if any
+    std::string problem;
+    friend std::ostream& operator<<(std::ostream& out, const TileInput& c) { return out << c.name; }
+};
+
+class TileInputs : public ::testing::TestWithParam<TileInput> {};
+
+TEST_P(TileInputs, GiveTheirTilesUpToTheFirstBadOneWhereverTheInputIsCut) {
+    const TileInput& given = GetParam();
+    for (std::size_t piece = 0; piece <= given.input.size(); ++piece) {
+        KeptTiles kept;
+        TileReader reader("trace.txt", kept);
+        if (testing::feed_in_pieces(reader, given.input, piece)) {
+            reader.finish();
+        }
+        EXPECT_EQ(kept.tiles, given.tiles) << "pieces of " << piece;
+        EXPECT_EQ(reader.problem(), given.problem) << "pieces of " << piece;
+    }
+}
+
+const std::string NOT_A_TILE =
+    " is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, TileInputs,
+    ::testing::Values(
+        TileInput{
+            "trace_columns", "0x584, 1412,0X5 # 7 8\n\n  0\n65535", {1412, 1412, 5, 0, 65535}, ""},
+        TileInput{"a_bad_tile_after_good_ones",
+                  "1 2\n 0xg 3\n",
+                  {1, 2},
+                  "trace.txt:2:2: PHYSICAL \"0xg\"" + NOT_A_TILE},
+        TileInput{
+            "above_the_largest", "65536", {}, "trace.txt:1:1: PHYSICAL \"65536\" is above 65535"},
+        TileInput{"a_token_longer_than_is_kept",
+                  "1," + std::string(40, '0'),
+                  {1},
+                  "trace.txt:1:3: PHYSICAL \"" + std::string(32, '0') +
+                      "...\" is too long for a number"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+TEST(TileReader, StopsAsSoonAsTheSinkSaysSo) {
+    KeptTiles kept;
+    kept.stop_after = 2;
+    TileReader reader("trace.txt", kept);
+    EXPECT_FALSE(reader.feed("1 2 3 x\n"));
+    EXPECT_EQ(kept.tiles, (std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(reader.problem(), "");
 }
 
 TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {

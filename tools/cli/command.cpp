@@ -127,4 +127,15 @@ Option choice_option(std::string_view name, std::string_view value_name,
 
 Option help_option() { return HELP.described("Show this help"); }
 
+std::string help_command_line(std::string_view program, std::string_view topic) {
+    std::string line(program);
+    line += ' ';
+    line += HELP_COMMAND;
+    if (!topic.empty()) {
+        line += ' ';
+        line += topic;
+    }
+    return line;
+}
+
 }  // namespace zarn_exchange::tool

@@ -219,4 +219,12 @@ inline constexpr FlagHandle VERSION{"--version"};
 // -h, --help, as every command lists it.
 [[nodiscard]] Option help_option();
 
+// The command that shows the help of the tool or of one command, which the
+// messages' hints tell the user to run.
+inline constexpr std::string_view HELP_COMMAND = "help";
+
+// "PROGRAM help plan", or "PROGRAM help" with no topic: the command line
+// that shows the help of `topic`.
+[[nodiscard]] std::string help_command_line(std::string_view program, std::string_view topic);
+
 }  // namespace zarn_exchange::tool

@@ -104,19 +104,17 @@ private:
 
     [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
 
-    // " plan", after "help" in the hints of a command's message.
-    [[nodiscard]] std::string command_suffix() const {
-        std::string suffix;
-        if (invocation_.command != nullptr) {
-            suffix += ' ';
-            suffix += invocation_.command->name;
-        }
-        return suffix;
+    // "PROGRAM help plan", or "PROGRAM help" before any command: what the
+    // hints of a message tell the user to run.
+    [[nodiscard]] std::string command_help() const {
+        return help_command_line(tool_.program, invocation_.command != nullptr
+                                                    ? invocation_.command->name
+                                                    : std::string_view{});
     }
 
     [[nodiscard]] std::string usage_hint() const {
-        return "\nUsage: " + usage_of(tool_, invocation_.command) + "\nRun '" +
-               std::string(tool_.program) + " help" + command_suffix() + "' for more.";
+        return "\nUsage: " + usage_of(tool_, invocation_.command) + "\nRun '" + command_help() +
+               "' for more.";
     }
 
     // The command, then its arguments.
@@ -239,9 +237,8 @@ private:
         }
         const std::size_t dashes = std::min(name.find_first_not_of('-'), name.size());
         return command_prefix() + "unknown option " + single_quoted(name) +
-               did_you_mean(name.substr(dashes), known, '\'', "--") + "\nRun '" +
-               std::string(tool_.program) + " help" + command_suffix() + "' for the options" +
-               (command != nullptr ? " it takes." : ".");
+               did_you_mean(name.substr(dashes), known, '\'', "--") + "\nRun '" + command_help() +
+               "' for the options" + (command != nullptr ? " it takes." : ".");
     }
 
     const Tool& tool_;

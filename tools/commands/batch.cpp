@@ -35,23 +35,20 @@ std::string malformed_message(const Invocation& invocation, const InputFile& fil
 // as giving no word, or {"file":...,"line":N,"malformed":"PROBLEM"}.
 void write_malformed(OutputBuffer& out, const MalformedLine& malformed, bool json,
                      std::string_view file_json) {
-    std::string text;
     if (!json) {
-        text = std::string(MALFORMED_KEY) + '=' + malformed.problem;
+        out.write(MALFORMED_KEY);
+        out.push_back('=');
+        out.write(malformed.problem);
     } else {
-        if (!file_json.empty()) {
-            text = "{\"file\":" + std::string(file_json);
-        }
-        JsonWriter writer(text,
-                          file_json.empty() ? JsonStart::AtValue : JsonStart::InObjectWithMembers);
-        if (file_json.empty()) {
+        const JsonStart start = open_answer_object(out, file_json);
+        JsonWriter writer(out, start);
+        if (start == JsonStart::AtValue) {
             writer.open_object();
         }
         writer.member(LINE_KEY, malformed.line).member(MALFORMED_KEY, malformed.problem);
         writer.close_object();
     }
-    text += '\n';
-    out.write(text);
+    out.push_back('\n');
 }
 
 // The reader's sink: each request planned and answered, each malformed line
@@ -109,12 +106,12 @@ int run_batch(const Invocation& invocation) {
         // Each object names its file when it can be told.
         const std::string file_json = inputs.size() > 1 ? json_string(file->given_name()) : "";
         const auto plan_one = [&](const Request& request, std::uint64_t line) {
-            const Answer answer = answer_request(topology, request, json);
+            const Answer answer = answer_request(topology, request);
             ++refusals.requests;
-            if (!answer.plan) {
+            if (!answer.transfer) {
                 if (refusals.refused++ == 0) {
                     StringOutput refusal;
-                    append_refusal(refusal, request, answer.plan.error());
+                    append_refusal(refusal, request, answer.transfer.error());
                     refusals.first = input_place(file->name(), line) + ": " + refusal.text();
                 }
             }

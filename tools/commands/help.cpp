@@ -16,7 +16,7 @@ int run_help(const Invocation& invocation) {
 
 Command help_command() {
     return {
-        .name = "help",
+        .name = HELP_COMMAND,
         .summary = "Show the help of the tool or of COMMAND.",
         .arguments = {{.name = "COMMAND",
                        .description = "The command to show the help of",

@@ -43,8 +43,8 @@ const Tool& command_line() {
             "processor (K410 layout: 1472 tiles in 23 rows of 64), decodes and encodes "
             "their instruction words, and maps their timing over the chip.",
         .options = {help_option(), VERSION.described("Show the version"), log_option()},
-        .notes = {"Run '" + std::string(PROGRAM) +
-                  " help COMMAND' for the arguments and options of one command."},
+        .notes = {"Run '" + help_command_line(PROGRAM, "COMMAND") +
+                  "' for the arguments and options of one command."},
         .commands = {ZARN_EXCHANGE_COMMANDS(ZARN_EXCHANGE_LIST_COMMAND)},
         .environment = {{.name = LOG_VARIABLE,
                          .value_name = LOG.value_name,

@@ -2,35 +2,22 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "commands/common.hpp"
-#include "read/tokenizer.hpp"
+#include "read/numbers.hpp"
+#include "read/tile_reader.hpp"
 #include "render/where.hpp"
-#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 namespace {
 
-// The tile a token names, as a trace prints it, or why it names none:
-// `PHYSICAL "0xg" is not a number from 0 to 65535 (...)`.
-std::expected<std::uint16_t, std::string> physical_of(const Token& token) {
-    const auto value = parse_token<parse_tile_number>(token, MAX_TILE_ARGUMENT);
-    if (!value) {
-        return std::unexpected(describe_number_problem("PHYSICAL", token.text, token.cut,
-                                                       value.error(), MAX_TILE_ARGUMENT));
-    }
-    return static_cast<std::uint16_t>(*value);
-}
-
 // Writes each tile's place as it comes, a line for every tile given, so that
 // the output's lines stand for the input's tiles one for one; a tile that
 // holds no logical tile is named on standard error too.
-class Places {
+class Places final : public TileSink {
 public:
     Places(const Invocation& invocation, const Topology& topology, Output& out)
         : invocation_(invocation),
@@ -39,7 +26,7 @@ public:
           json_(invocation[TEXT_OR_JSON] == OutputFormat::Json) {}
 
     // False once the output has failed: nothing more can be written.
-    bool write(std::uint16_t physical) {
+    bool tile(std::uint16_t physical) override {
         const TilePlace place = place_of(topology_, physical);
         out_.write(json_ ? where_json(place) : where_text(place));
         if (!place.logical) {
@@ -61,38 +48,11 @@ private:
     int status_ = EXIT_OK;
 };
 
-// The tiles of standard input: white space or commas between them, '#'
-// starting a comment, as a trace's columns come.
-class TileReader {
-public:
-    TileReader(std::string name, Places& places) : name_(std::move(name)), places_(places) {}
-
-    bool feed(std::string_view bytes) { return tokenizer_.feed(bytes, *this); }
-    void finish() { tokenizer_.finish(*this); }
-    [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
-
-private:
-    friend class tool::Tokenizer;
-    bool token(const Token& token) {
-        const auto physical = physical_of(token);
-        if (!physical) {
-            problem_ = input_place(name_, token.line, token.column) + ": " + physical.error();
-            return false;
-        }
-        return places_.write(*physical);
-    }
-
-    std::string name_;
-    Places& places_;
-    Tokenizer tokenizer_{","};
-    std::string problem_;
-};
-
 int where_of_arguments(const Invocation& invocation) {
     std::vector<std::uint16_t> tiles;
     tiles.reserve(invocation.arguments.size());
     for (const std::string_view text : invocation.arguments) {
-        const auto physical = physical_of(argument_token(text));
+        const auto physical = physical_tile(argument_token(text));
         if (!physical) {
             report(invocation.message(physical.error()));
             return EXIT_BAD_INPUT;
@@ -106,7 +66,7 @@ int where_of_arguments(const Invocation& invocation) {
     Output out(STDOUT_FILENO);
     Places places(invocation, loaded->get(), out);
     for (const std::uint16_t physical : tiles) {
-        if (!places.write(physical)) {
+        if (!places.tile(physical)) {
             break;
         }
     }
@@ -114,8 +74,8 @@ int where_of_arguments(const Invocation& invocation) {
 }
 
 int where_of_standard_input(const Invocation& invocation) {
-    if (const auto refused =
-            refuse_standard_input_twice(invocation, "tiles", "PHYSICAL arguments")) {
+    if (const auto refused = refuse_standard_input_twice(
+            invocation, "tiles", std::string(PHYSICAL_NAME) + " arguments")) {
         return *refused;
     }
     const auto loaded = load_topology(invocation);
@@ -128,7 +88,8 @@ int where_of_standard_input(const Invocation& invocation) {
         return EXIT_BAD_INPUT;
     }
     hint_at_terminal(*file,
-                     invocation.message("reading physical tiles 'PHYSICAL...' from the terminal"));
+                     invocation.message("reading physical tiles '" + std::string(PHYSICAL_NAME) +
+                                        "...' from the terminal"));
     Output out(STDOUT_FILENO);
     Places places(invocation, loaded->get(), out);
     TileReader reader(file->name(), places);
@@ -154,8 +115,9 @@ int run_where(const Invocation& invocation) {
 Command where_command() {
     return {
         .name = "where",
-        .summary = "Find the logical tile placed on each PHYSICAL tile, with its row and position.",
-        .arguments = {{.name = "PHYSICAL",
+        .summary = "Find the logical tile placed on each " + std::string(PHYSICAL_NAME) +
+                   " tile, with its row and position.",
+        .arguments = {{.name = PHYSICAL_NAME,
                        .description = "Physical tiles (0 to " + std::to_string(MAX_TILE_ARGUMENT) +
                                       "), in decimal or, as traces print them, in hexadecimal "
                                       "after 0x; with none, tiles are read from standard input",

@@ -54,6 +54,17 @@ std::unique_ptr<LineReader> make_reader(WordInput input, std::string source,
     return std::make_unique<WordReader>(std::move(source), lines_are_arguments, sink);
 }
 
+// The reader's problem as the command's message; a name that is no mnemonic
+// is sent to the command's help, which lists them.
+std::string problem_message(const Invocation& invocation, const LineReader& reader) {
+    std::string what = reader.problem();
+    if (reader.problem_is_unknown_mnemonic()) {
+        what += " (run '" + help_command_line(invocation.tool->program, invocation.command->name) +
+                "' for the list)";
+    }
+    return invocation.message(what);
+}
+
 }  // namespace
 
 int read_words(const Invocation& invocation, WordInput input, std::string_view terminal_hint,
@@ -65,7 +76,7 @@ int read_words(const Invocation& invocation, WordInput input, std::string_view t
         const auto reader = make_reader(input, "argument", true, kept);
         for (const std::string_view argument : arguments) {
             if (!reader->feed_argument(argument)) {
-                report(invocation.message(reader->problem()));
+                report(problem_message(invocation, *reader));
                 return EXIT_BAD_INPUT;
             }
         }
@@ -84,7 +95,7 @@ int read_words(const Invocation& invocation, WordInput input, std::string_view t
         return *failed;
     }
     if (!reader->problem().empty()) {
-        return stop_at_bad_input(out, invocation.message(reader->problem()));
+        return stop_at_bad_input(out, problem_message(invocation, *reader));
     }
     return out.finish(EXIT_OK);
 }

@@ -9,8 +9,6 @@
 namespace zarn_exchange::tool {
 namespace {
 
-constexpr std::array<std::string_view, 3> FIELD_NAMES{"SENDER", "RECEIVER", "COUNT"};
-
 std::string where(const Token& token) { return input_place({}, token.line, token.column) + ": "; }
 
 }  // namespace
@@ -36,16 +34,16 @@ bool BatchReader::token(const Token& token) {
     if (skipping_line_ || !problem_.empty()) {
         return true;  // the line is read to its end to show it
     }
-    if (fields_ == FIELD_NAMES.size()) {
+    if (fields_ == REQUEST_FIELDS.size()) {
         problem_ = where(token) + quoted(token.text, '"', token.cut) +
                    " is a fourth field: a request is SENDER RECEIVER COUNT";
         return true;
     }
-    const std::uint64_t maximum = fields_ < 2 ? MAX_TILE_ARGUMENT : MAX_COUNT_ARGUMENT;
-    const auto value = parse_decimal_token(token, maximum);
+    const RequestField& field = REQUEST_FIELDS[fields_];
+    const auto value = parse_decimal_token(token, field.maximum);
     if (!value) {
-        problem_ = where(token) + describe_number_problem(FIELD_NAMES[fields_], token.text,
-                                                          token.cut, value.error(), maximum);
+        problem_ = where(token) + describe_number_problem(field.name, token.text, token.cut,
+                                                          value.error(), field.maximum);
         return true;
     }
     values_[fields_++] = *value;
@@ -59,7 +57,7 @@ bool BatchReader::line_end(std::uint64_t line) {
         fields_ = 0;
         return true;
     }
-    if (problem_.empty() && fields_ != 0 && fields_ != FIELD_NAMES.size()) {
+    if (problem_.empty() && fields_ != 0 && fields_ != REQUEST_FIELDS.size()) {
         // The missing field would follow the line's last byte.
         problem_ = input_place({}, line, tokenizer_.column() + 1) +
                    ": expected SENDER RECEIVER COUNT, found " +

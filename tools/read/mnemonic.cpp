@@ -174,9 +174,11 @@ std::expected<std::uint32_t, EncodeProblem> encode_line(const std::vector<LineTo
         for (const WordLayout& known : WORD_LAYOUTS) {
             names.push_back(known.name);
         }
-        return problem(mnemonic, quoted(mnemonic.text, '"', mnemonic.cut) + " is not a mnemonic" +
-                                     did_you_mean(mnemonic.text, names, '"') +
-                                     " (run 'zarn-exchange help encode' for the list)");
+        return std::unexpected(EncodeProblem{.column = mnemonic.column,
+                                             .message = quoted(mnemonic.text, '"', mnemonic.cut) +
+                                                        " is not a mnemonic" +
+                                                        did_you_mean(mnemonic.text, names, '"'),
+                                             .unknown_mnemonic = true});
     }
     const auto decoded = read_fields(*layout, fields);
     if (!decoded) {

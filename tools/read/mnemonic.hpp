@@ -22,6 +22,8 @@ struct LineToken {
 struct EncodeProblem {
     std::uint64_t column = 0;  // of the token at fault; 0 for the line as a whole
     std::string message;       // `delay has no field "cyles"; did you mean "cycles"?`
+    // The line names no mnemonic: the caller may say where they are listed.
+    bool unknown_mnemonic = false;
 };
 
 // Adds the next token of a line to `tokens`, closing up white space around

@@ -16,6 +16,30 @@
 #include "zarn_exchange/words.hpp"
 
 namespace zarn_exchange::tool {
+
+// Behind a LineReader's calls: each reader's handler of the tokenizer.
+class LineReader::State {
+public:
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    State(State&&) = delete;
+    State& operator=(State&&) = delete;
+    virtual ~State() = default;
+
+    virtual bool feed_argument(std::string_view argument) = 0;
+    virtual bool feed(std::string_view bytes) = 0;
+    virtual bool finish() = 0;
+
+    [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
+    [[nodiscard]] bool problem_is_unknown_mnemonic() const noexcept { return unknown_mnemonic_; }
+
+protected:
+    State() = default;
+
+    std::string problem_;
+    bool unknown_mnemonic_ = false;
+};
+
 namespace {
 
 // Words separated by white space, commas, brackets or JSON's quotes, so that
@@ -96,9 +120,9 @@ private:
 // number among the arguments, whatever line feeds it holds; an argument
 // without a word (an empty shell variable) is refused.
 template <typename Reader>
-class ArgumentLines {
+class ArgumentLines : public LineReader::State {
 public:
-    bool feed_argument(std::string_view argument) {
+    bool feed_argument(std::string_view argument) override {
         auto& reader = static_cast<Reader&>(*this);
         place_.next_argument();
         const std::uint64_t words_before = words_;
@@ -117,16 +141,14 @@ public:
 
     // False when reading stopped: at a bad token or line, or the handler
     // said so.
-    bool feed(std::string_view bytes) {
+    bool feed(std::string_view bytes) override {
         return tokenizer_.feed(bytes, static_cast<Reader&>(*this));
     }
-    bool finish() { return tokenizer_.finish(static_cast<Reader&>(*this)); }
+    bool finish() override { return tokenizer_.finish(static_cast<Reader&>(*this)); }
 
     // The line being read, and the column of its last byte read.
     [[nodiscard]] std::uint64_t line() const noexcept { return tokenizer_.line(); }
     [[nodiscard]] std::uint64_t column() const noexcept { return tokenizer_.column(); }
-
-    [[nodiscard]] const std::string& problem() const noexcept { return problem_; }
 
 protected:
     ArgumentLines(std::string source, bool lines_are_arguments, std::string_view separators = {})
@@ -134,26 +156,23 @@ protected:
 
     TokenPlace place_;
     std::uint64_t words_ = 0;  // words (and row headings) read so far
-    std::string problem_;
 
 private:
     Tokenizer tokenizer_;
 };
 
-}  // namespace
-
-// The state of a WordReader: the tokenizer's handler for lines, and the
-// object reader's for lines that are JSON objects.
-class WordReader::State final : public ArgumentLines<WordReader::State>, private PlanObjectHandler {
-    using Lines = ArgumentLines<WordReader::State>;
+// A WordReader's lines: the tokenizer's handler for lines, and the object
+// reader's for lines that are JSON objects.
+class WordLines final : public ArgumentLines<WordLines>, private PlanObjectHandler {
+    using Lines = ArgumentLines<WordLines>;
 
 public:
-    State(std::string source, bool lines_are_arguments, WordSink& handler)
+    WordLines(std::string source, bool lines_are_arguments, WordSink& handler)
         : Lines(std::move(source), lines_are_arguments, WORD_SEPARATORS), handler_(handler) {}
 
     // Hands the tokenizer every line but those that are JSON objects, which
     // go to the object reader; a piece without '{' goes through whole.
-    bool feed(std::string_view bytes) {
+    bool feed(std::string_view bytes) override {
         if (!object_.active() && bytes.find('{') == std::string_view::npos) {
             note_blanks(bytes);
             return Lines::feed(bytes);
@@ -195,7 +214,7 @@ public:
         return true;
     }
 
-    bool finish() {
+    bool finish() override {
         if (object_.active() && !end_object()) {
             return false;
         }
@@ -203,7 +222,7 @@ public:
     }
 
     // An argument explains nothing of the one before it.
-    bool feed_argument(std::string_view argument) {
+    bool feed_argument(std::string_view argument) override {
         after_answer_ = false;
         return Lines::feed_argument(argument);
     }
@@ -214,7 +233,7 @@ private:
     using Lines::words_;
 
     friend Lines;
-    friend class Tokenizer;
+    friend class tool::Tokenizer;
 
     // Whether the line read so far holds only blanks, after `bytes`.
     void note_blanks(std::string_view bytes) noexcept {
@@ -490,14 +509,14 @@ private:
     bool line_blank_ = true;     // the current line holds only blanks so far
 };
 
-// The state of a MnemonicReader: the tokenizer's handler.
-class MnemonicReader::State final : public ArgumentLines<MnemonicReader::State> {
-    using Lines = ArgumentLines<MnemonicReader::State>;
+// A MnemonicReader's lines: the tokenizer's handler.
+class MnemonicLines final : public ArgumentLines<MnemonicLines> {
+    using Lines = ArgumentLines<MnemonicLines>;
 
 public:
     // Only white space separates: "delay cycles=189" has no comma, and a
     // comma in a line is a mistake to show.
-    State(std::string source, bool lines_are_arguments, WordSink& handler)
+    MnemonicLines(std::string source, bool lines_are_arguments, WordSink& handler)
         : Lines(std::move(source), lines_are_arguments), handler_(handler) {}
 
 private:
@@ -505,7 +524,7 @@ private:
     using Lines::problem_;
     using Lines::words_;
 
-    friend class Tokenizer;
+    friend class tool::Tokenizer;
 
     // A line holds a word and at most three fields; more is refused when
     // the line ends, so only the first one past them is kept.
@@ -530,6 +549,7 @@ private:
         tokens_.clear();
         if (!word) {
             problem_ = place_.at(line, word.error().column) + ": " + word.error().message;
+            unknown_mnemonic_ = word.error().unknown_mnemonic;
             return false;
         }
         ++words_;
@@ -540,25 +560,24 @@ private:
     std::vector<LineToken> tokens_;
 };
 
+}  // namespace
+
+LineReader::LineReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LineReader::~LineReader() = default;
+bool LineReader::feed_argument(std::string_view argument) {
+    return state_->feed_argument(argument);
+}
+bool LineReader::feed(std::string_view bytes) { return state_->feed(bytes); }
+bool LineReader::finish() { return state_->finish(); }
+const std::string& LineReader::problem() const noexcept { return state_->problem(); }
+bool LineReader::problem_is_unknown_mnemonic() const noexcept {
+    return state_->problem_is_unknown_mnemonic();
+}
 
 WordReader::WordReader(std::string source, bool lines_are_arguments, WordSink& sink)
-    : state_(std::make_unique<State>(std::move(source), lines_are_arguments, sink)) {}
-WordReader::~WordReader() = default;
-bool WordReader::feed_argument(std::string_view argument) {
-    return state_->feed_argument(argument);
-}
-bool WordReader::feed(std::string_view bytes) { return state_->feed(bytes); }
-bool WordReader::finish() { return state_->finish(); }
-const std::string& WordReader::problem() const noexcept { return state_->problem(); }
+    : LineReader(std::make_unique<WordLines>(std::move(source), lines_are_arguments, sink)) {}
 
 MnemonicReader::MnemonicReader(std::string source, bool lines_are_arguments, WordSink& sink)
-    : state_(std::make_unique<State>(std::move(source), lines_are_arguments, sink)) {}
-MnemonicReader::~MnemonicReader() = default;
-bool MnemonicReader::feed_argument(std::string_view argument) {
-    return state_->feed_argument(argument);
-}
-bool MnemonicReader::feed(std::string_view bytes) { return state_->feed(bytes); }
-bool MnemonicReader::finish() { return state_->finish(); }
-const std::string& MnemonicReader::problem() const noexcept { return state_->problem(); }
+    : LineReader(std::make_unique<MnemonicLines>(std::move(source), lines_are_arguments, sink)) {}
 
 }  // namespace zarn_exchange::tool

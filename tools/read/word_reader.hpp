@@ -38,20 +38,29 @@ public:
     LineReader& operator=(const LineReader&) = delete;
     LineReader(LineReader&&) = delete;
     LineReader& operator=(LineReader&&) = delete;
-    virtual ~LineReader() = default;
+    virtual ~LineReader();
 
-    virtual bool feed_argument(std::string_view argument) = 0;
+    bool feed_argument(std::string_view argument);
     // False when reading stopped: at a bad token or line, or the sink said
     // so.
-    virtual bool feed(std::string_view bytes) = 0;
-    virtual bool finish() = 0;
+    bool feed(std::string_view bytes);
+    bool finish();
 
     // Why reading stopped at bad input: "FILE:LINE:COLUMN: ..." or
     // "argument N: ...". Empty when it did not.
-    [[nodiscard]] virtual const std::string& problem() const noexcept = 0;
+    [[nodiscard]] const std::string& problem() const noexcept;
+    // Whether the problem is a name that is no mnemonic: the caller may add
+    // where the mnemonics are listed.
+    [[nodiscard]] bool problem_is_unknown_mnemonic() const noexcept;
+
+    // What reads the lines, each reader its own (word_reader.cpp).
+    class State;
 
 protected:
-    LineReader() = default;
+    explicit LineReader(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 // Reads words in pieces and hands each to the sink; the rows of a plan line
@@ -68,20 +77,6 @@ class WordReader final : public LineReader {
 public:
     // `source` names the input in messages: "argument" or a file name.
     WordReader(std::string source, bool lines_are_arguments, WordSink& sink);
-    WordReader(const WordReader&) = delete;
-    WordReader& operator=(const WordReader&) = delete;
-    WordReader(WordReader&&) = delete;
-    WordReader& operator=(WordReader&&) = delete;
-    ~WordReader() override;
-
-    bool feed_argument(std::string_view argument) override;
-    bool feed(std::string_view bytes) override;
-    bool finish() override;
-    [[nodiscard]] const std::string& problem() const noexcept override;
-
-private:
-    class State;
-    std::unique_ptr<State> state_;
 };
 
 // Reads encode's lines in pieces and hands the word of each to the sink
@@ -89,20 +84,6 @@ private:
 class MnemonicReader final : public LineReader {
 public:
     MnemonicReader(std::string source, bool lines_are_arguments, WordSink& sink);
-    MnemonicReader(const MnemonicReader&) = delete;
-    MnemonicReader& operator=(const MnemonicReader&) = delete;
-    MnemonicReader(MnemonicReader&&) = delete;
-    MnemonicReader& operator=(MnemonicReader&&) = delete;
-    ~MnemonicReader() override;
-
-    bool feed_argument(std::string_view argument) override;
-    bool feed(std::string_view bytes) override;
-    bool finish() override;
-    [[nodiscard]] const std::string& problem() const noexcept override;
-
-private:
-    class State;
-    std::unique_ptr<State> state_;
 };
 
 }  // namespace zarn_exchange::tool

@@ -20,35 +20,25 @@
 
 namespace zarn_exchange::tool {
 
-// What the plain text and JSON forms show of a request: the planner's plan
-// or refusal and, with a plan, the physical tiles and (for JSON) the timing
-// it was made from. Batch asks the planner for it directly, which costs half
-// as much as an explanation; an explanation holds all of it too.
+// A request and what the planner made of it, as the plain text and JSON
+// forms show it: the plan with its tiles and timing, or the refusal. Batch
+// asks the planner for it directly, at the cost of a plan (half that of an
+// explanation); an explanation holds it too.
 struct Answer {
     Request request;
-    std::uint16_t sender_physical = 0;  // with a plan
-    std::uint16_t receiver_physical = 0;
-    Timing timing{};  // with a plan, when asked for
-    std::expected<Plan, ExchangeError> plan;
+    std::expected<PlannedTransfer, ExchangeError> transfer;
 };
 
-[[nodiscard]] inline Answer answer_request(const Topology& topology, const Request& request,
-                                           bool with_timing) noexcept {
-    Answer answer{.request = request,
-                  .plan = topology.point_to_point(request.sender_logical, request.receiver_logical,
-                                                  request.count)};
-    if (answer.plan) {
-        // Both lookups succeeded inside the planner.
-        answer.sender_physical = *topology.physical(request.sender_logical);
-        answer.receiver_physical = *topology.physical(request.receiver_logical);
-        if (with_timing) {
-            answer.timing = route_timing(answer.sender_physical, answer.receiver_physical);
-        }
-    }
-    return answer;
+[[nodiscard]] inline Answer answer_request(const Topology& topology,
+                                           const Request& request) noexcept {
+    return {request, topology.plan_transfer(request.sender_logical, request.receiver_logical,
+                                            request.count)};
 }
 
-[[nodiscard]] Answer answer_of(const PlanExplanation& transfer) noexcept;
+[[nodiscard]] constexpr Answer answer_of(const PlanExplanation& transfer) noexcept {
+    return {{transfer.sender_logical, transfer.receiver_logical, transfer.count},
+            transfer.transfer()};
+}
 
 // "S->R error=<rendering>": a refused request, as its answer line and batch's
 // summary of refusals name it.
@@ -63,6 +53,11 @@ struct RequestSource {
     std::string_view file;   // the file's name as a JSON string, or empty
     std::uint64_t line = 0;  // 0: none
 };
+
+// Opens a batch answer's JSON object at its "file" member, the file's name
+// already a JSON string, when it has one (else leaves the object to its
+// writer), and says where the JsonWriter of its other members starts.
+JsonStart open_answer_object(OutputBuffer& out, std::string_view file_json);
 
 // {"name":"Schedule","value":"sender delay"}: an error as data. "value" is
 // its payload: absent when it has none, the value of its one field, or an
@@ -95,21 +90,22 @@ write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t
     json.member(TILE_KEYS[0], answer.request.sender_logical)
         .member(TILE_KEYS[2], answer.request.receiver_logical)
         .member("count", answer.request.count);
-    if (!answer.plan) {
-        json.member(ERROR_KEY, to_string(answer.plan.error()));
+    if (!answer.transfer) {
+        json.member(ERROR_KEY, to_string(answer.transfer.error()));
         json.key("exchange_error");
-        write_error_object(json, answer.plan.error());
+        write_error_object(json, answer.transfer.error());
         return;
     }
-    const Timing& timing = answer.timing;
-    json.member(TILE_KEYS[1], answer.sender_physical)
-        .member(TILE_KEYS[3], answer.receiver_physical)
+    const PlannedTransfer& transfer = *answer.transfer;
+    const Timing& timing = transfer.timing;
+    json.member(TILE_KEYS[1], transfer.sender.physical)
+        .member(TILE_KEYS[3], transfer.receiver.physical)
         .member("direction", timing.direction)
         .member("mux_time", timing.mux_time)
         .member("sender_delay", timing.sender_delay)
         .member("receiver_phase", timing.receiver_phase);
-    json.key("sender").words(answer.plan->sender);
-    json.key("receiver").words(answer.plan->receiver);
+    json.key("sender").words(transfer.plan.sender);
+    json.key("receiver").words(transfer.plan.receiver);
 }
 
 // The longest plan object with its line feed: every number at its widest.
@@ -117,15 +113,16 @@ inline constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
     constexpr std::uint16_t WIDEST_TILE = std::numeric_limits<std::uint16_t>::max();
     constexpr std::uint32_t WIDEST_UNSIGNED = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t WIDEST_SIGNED = std::numeric_limits<std::int32_t>::min();
+    constexpr PlacedTile WIDEST_PLACE{WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED, WIDEST_UNSIGNED};
     const Answer widest{.request = {WIDEST_TILE, WIDEST_TILE, WIDEST_UNSIGNED},
-                        .sender_physical = WIDEST_TILE,
-                        .receiver_physical = WIDEST_TILE,
-                        .timing = {.displacement = WIDEST_SIGNED,
-                                   .direction = WIDEST_UNSIGNED,
-                                   .mux_time = WIDEST_SIGNED,
-                                   .sender_delay = WIDEST_SIGNED,
-                                   .receiver_phase = WIDEST_UNSIGNED},
-                        .plan = Plan{}};
+                        .transfer = PlannedTransfer{.sender = WIDEST_PLACE,
+                                                    .receiver = WIDEST_PLACE,
+                                                    .timing = {.displacement = WIDEST_SIGNED,
+                                                               .direction = WIDEST_UNSIGNED,
+                                                               .mux_time = WIDEST_SIGNED,
+                                                               .sender_delay = WIDEST_SIGNED,
+                                                               .receiver_phase = WIDEST_UNSIGNED},
+                                                    .plan = Plan{}}};
     std::array<char, 1024> buffer{};
     CharCursor cursor{buffer.data()};
     JsonWriter json(cursor);

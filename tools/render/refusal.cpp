@@ -7,7 +7,7 @@ namespace zarn_exchange::tool {
 namespace {
 
 std::string sender_delay_refusal(const Timing& timing) {
-    return "start delay " + std::to_string(timing.sender_delay) + " (" +
+    return "sender delay " + std::to_string(timing.sender_delay) + " (" +
            std::to_string(SENDER_DELAY_BASE) + " - mux time " + std::to_string(timing.mux_time) +
            ") is " + outside_sender_delay_range();
 }

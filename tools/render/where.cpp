@@ -6,19 +6,25 @@
 namespace zarn_exchange::tool {
 
 TilePlace place_of(const Topology& topology, std::uint16_t physical) noexcept {
-    TilePlace place{.physical = physical,
-                    .row = std::nullopt,
-                    .position = std::nullopt,
-                    .logical = topology.logical(physical)};
-    if (within_exchange(physical)) {
-        const PlacedTile placed = place_tile(0, physical);
-        place.row = placed.row;
-        place.position = placed.position;
-    }
-    return place;
+    return {physical, topology.logical(physical)};
 }
 
 namespace {
+
+// The tile's row and position, as a placed tile has them; none beyond the
+// exchange's reach.
+struct Site {
+    std::optional<std::uint32_t> row;
+    std::optional<std::uint32_t> position;
+};
+
+Site site_of(const TilePlace& place) noexcept {
+    if (!within_exchange(place.physical)) {
+        return {};
+    }
+    const PlacedTile placed = place_tile(place.logical.value_or(0), place.physical);
+    return {placed.row, placed.position};
+}
 
 void write_number_or_null(JsonWriter<std::string>& json, std::string_view key,
                           std::optional<std::uint32_t> value) {
@@ -37,9 +43,10 @@ std::string where_text(const TilePlace& place) {
     const auto number_or_none = [](std::optional<std::uint32_t> value) {
         return value ? std::to_string(*value) : std::string("none");
     };
+    const Site site = site_of(place);
     return "physical " + std::to_string(place.physical) + ": logical " +
-           number_or_none(place.logical) + ", row " + number_or_none(place.row) + ", position " +
-           number_or_none(place.position) + "\n";
+           number_or_none(place.logical) + ", row " + number_or_none(site.row) + ", position " +
+           number_or_none(site.position) + "\n";
 }
 
 std::string where_json(const TilePlace& place) {
@@ -49,8 +56,9 @@ std::string where_json(const TilePlace& place) {
     write_number_or_null(
         json, "logical",
         place.logical ? std::optional<std::uint32_t>(*place.logical) : std::nullopt);
-    write_number_or_null(json, "row", place.row);
-    write_number_or_null(json, "position", place.position);
+    const Site site = site_of(place);
+    write_number_or_null(json, "row", site.row);
+    write_number_or_null(json, "position", site.position);
     json.close_object();
     return text + "\n";
 }

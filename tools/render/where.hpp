@@ -11,12 +11,11 @@
 
 namespace zarn_exchange::tool {
 
+// A physical tile and the logical tile placed on it, if any. Its row and
+// position are the library's (tile_row, tile_position), as for a placed
+// tile; there are none beyond the exchange's reach.
 struct TilePlace {
     std::uint16_t physical = 0;
-    // tile_row(physical) and tile_position(physical); none beyond the
-    // exchange's reach, where no row exists.
-    std::optional<std::uint32_t> row;
-    std::optional<std::uint32_t> position;
     std::optional<std::uint16_t> logical;  // none: no logical tile is placed there
 };
 

@@ -13,6 +13,8 @@ namespace zarn_exchange::tool {
 inline constexpr std::string_view ERROR_KEY = "error";
 // "malformed=PROBLEM" in text; {"line":N,"malformed":"PROBLEM"} in JSON.
 inline constexpr std::string_view MALFORMED_KEY = "malformed";
+// The input of a batch answer, when more than one is read.
+inline constexpr std::string_view FILE_KEY = "file";
 // The line of an answer's request in its input.
 inline constexpr std::string_view LINE_KEY = "line";
 
