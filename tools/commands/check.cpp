@@ -65,6 +65,8 @@ public:
         verdict.reading = read_plan(read.plan);
         verdict.request.sender_logical = tiles.sender_logical;
         verdict.request.receiver_logical = tiles.receiver_logical;
+        verdict.sender_physical = tiles.sender_physical;
+        verdict.receiver_physical = tiles.receiver_physical;
         const auto compare = [&](PlanRow tile, std::uint16_t logical,
                                  std::optional<std::uint16_t> given) {
             const auto physical = topology_.physical(logical);

@@ -335,7 +335,14 @@ void write_check_json(OutputBuffer& out, const CheckPlace& place, const PlanVerd
     JsonWriter json(text);
     open_check_object(json, place);
     const Request& request = verdict.request;
-    json.member(TILE_KEYS[0], request.sender_logical).member(TILE_KEYS[2], request.receiver_logical);
+    json.member(TILE_KEYS[0], request.sender_logical);
+    if (verdict.sender_physical) {
+        json.member(TILE_KEYS[1], *verdict.sender_physical);
+    }
+    json.member(TILE_KEYS[2], request.receiver_logical);
+    if (verdict.receiver_physical) {
+        json.member(TILE_KEYS[3], *verdict.receiver_physical);
+    }
     if (verdict.check) {
         json.member("count", request.count);
     }

@@ -42,6 +42,9 @@ struct PhysicalMismatch {
 struct PlanVerdict {
     Request request{};       // the count: the input's, else the one the rows carry
     bool count_given = false;  // the input gave the count
+    // The physical tiles the input gives, sender's and receiver's, if any.
+    std::optional<std::uint16_t> sender_physical;
+    std::optional<std::uint16_t> receiver_physical;
     std::vector<PhysicalMismatch> mismatches;
     // None where the rows carry no count and the input gives none.
     std::optional<std::expected<PlanCheck, ExchangeError>> check;
