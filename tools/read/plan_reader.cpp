@@ -212,6 +212,9 @@ private:
     bool scalar(PlanJsonValue& value) {
         blanks();
         value.column = at_ + 1;
+        if (at_end()) {
+            return fail("the JSON object ends before a value");
+        }
         if (next() == '"') {
             value.kind = PlanJsonValue::Kind::String;
             return string(value.text);
