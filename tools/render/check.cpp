@@ -78,6 +78,9 @@ constexpr std::size_t PAIRS_NAMED = 4;
 struct RebuiltWord {
     std::uint32_t word = 0;
     WordRole role = WordRole::Unused;
+    // The word itself is the plan's, not only its format and role: the
+    // reading found every value, or the word is one every plan holds.
+    bool exact = false;
 };
 [[nodiscard]] std::optional<RebuiltWord> rebuilt_word(const Plan& plan, const PlanReading& reading,
                                                       const MalformedWord& malformed) {
@@ -93,23 +96,33 @@ struct RebuiltWord {
     if (!rebuilt) {
         return std::nullopt;
     }
-    if (malformed.row == PlanRow::Sender) {
-        return RebuiltWord{rebuilt->plan.sender[malformed.index],
-                           rebuilt->sender_roles[malformed.index]};
+    const bool sender = malformed.row == PlanRow::Sender;
+    RebuiltWord word{(sender ? rebuilt->plan.sender : rebuilt->plan.receiver)[malformed.index],
+                     (sender ? rebuilt->sender_roles : rebuilt->receiver_roles)[malformed.index]};
+    switch (word.role) {
+    case WordRole::Unused:
+    case WordRole::Opening:
+    case WordRole::Closing:
+    case WordRole::ReceiverLead:
+    case WordRole::ReceiverFixed: word.exact = true; break;
+    default:
+        word.exact = reading.count && reading.sender_delay && reading.direction &&
+                     reading.receiver_phase;
     }
-    return RebuiltWord{rebuilt->plan.receiver[malformed.index],
-                       rebuilt->receiver_roles[malformed.index]};
+    return word;
 }
 
 // What follows "sender word 2 is 40a00035 (delay cycles=53)".
 [[nodiscard]] std::string malformation_reason(const Plan& plan, const PlanReading& reading,
                                               const MalformedWord& malformed) {
     const auto rebuilt = rebuilt_word(plan, reading, malformed);
-    const std::string expected = rebuilt ? word_with_decoding(rebuilt->word) : std::string();
+    const bool exact = rebuilt && rebuilt->exact;
+    const std::string expected = exact ? word_with_decoding(rebuilt->word) : std::string();
     const std::string there =
-        rebuilt ? ", where the rules put " + expected + ", " + role_phrase(rebuilt->role) : "";
+        exact ? ", where the rules put " + expected + ", " + role_phrase(rebuilt->role) : "";
     switch (malformed.reason) {
-    case Malformation::FixedWord: return "where every plan has " + expected;
+    case Malformation::FixedWord:
+        return exact ? "where every plan has " + expected : "where every plan has one word";
     case Malformation::Format:
         if (rebuilt) {
             return "where " + std::string(role_phrase(rebuilt->role)) + ", a " +
@@ -132,7 +145,7 @@ struct RebuiltWord {
                " words, more than a plan sends";
     case Malformation::TrailingDelay:
         return "where the trailing delay (" + trailing_delay_rule() + ") gives " +
-               (rebuilt ? expected : std::string("another word"));
+               (exact ? expected : std::string("another word"));
     case Malformation::ScheduleCount:
         return "which is not the schedule of the " +
                (reading.count ? plural(*reading.count, "word", "words") : std::string("words")) +
@@ -185,7 +198,9 @@ void write_malformed_json(JsonWriter<std::string>& json, const Plan& plan,
     json.member(ROW_KEY, row_word(malformed.row)).member(INDEX_KEY, malformed.index);
     write_word_object(json, "found", malformed.word);
     if (const auto rebuilt = rebuilt_word(plan, reading, malformed)) {
-        write_word_object(json, "expected", rebuilt->word);
+        if (rebuilt->exact) {
+            write_word_object(json, "expected", rebuilt->word);
+        }
         json.member("role", role_name(rebuilt->role));
     }
     json.member("reason", malformation_name(malformed.reason))
