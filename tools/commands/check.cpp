@@ -260,12 +260,10 @@ Command check_command() {
              "many and the first); 2 for input that is none of these forms, named by file, "
              "line and column, and for input that holds none at all."},
         .examples = {{.fed_by = {"plan 0 1 53"}},
-                     {.fed_by = {"batch requests.txt --format json"}},
-                     {.arguments = "--format json", .fed_by = {"plan 90 136 1 --explain"}},
-                     {.fed_by = {"plan 7 0 53", "decode"}},
-                     {.input = "printf 'sender=[41800003, 40a0008b, 7e800001, 43a00000, 0, 0, 0, "
-                               "0, 0] receiver=[1, 41800003, 641c0000, 61980000, 64000640, "
-                               "40a00038, 43a00000, 0, 0]\\n'"}},
+                     {.fed_by = {"batch requests.txt"}},
+                     {.arguments = "--format json", .fed_by = {"plan 0 1 53"}},
+                     {.fed_by = {"batch a.txt --format json"}},
+                     {.fed_by = {"plan 0 1 53 --explain"}}},
         .exit_statuses = PLANNER_STATUSES,
         .run = run_check,
     };
