@@ -1,7 +1,9 @@
 #include "read/plan_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 

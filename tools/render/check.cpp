@@ -1,8 +1,9 @@
 #include "render/check.hpp"
 
-#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "render/explanation.hpp"
 #include "render/refusal.hpp"
@@ -15,9 +16,6 @@
 
 namespace zarn_exchange::tool {
 namespace {
-
-// The first pairs a text line names before "and N more".
-constexpr std::size_t PAIRS_NAMED = 4;
 
 [[nodiscard]] std::string_view row_word(PlanRow row) noexcept {
     return row == PlanRow::Sender ? "sender" : "receiver";
