@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a Release build and prints median, minimum and
 # maximum of each:
-#   planner   the planner over all pairs of K410 tiles, its parts (planner_bench)
+#   planner   the planner over all pairs of K410 tiles, its parts, and reading rows
+#             back through the pair index beside it (planner_bench)
 #   tool      zarn-exchange batch over all pairs, text and JSON, and map (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
@@ -53,6 +54,19 @@ summarize() {
 }
 echo "== planner: median (min .. max) of $repetitions runs"
 summarize "$results/planner.json"
+# The benchmarks that time two things side by side in each iteration keep
+# each time and their ratio as counters: median (min .. max) of each.
+echo "== side by side in each iteration: median (min .. max) of $repetitions runs"
+jq -r '
+  def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                     else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+  def spread(f): [.[] | f] | "\(median | . * 1000 | round / 1000) (\(min | . * 1000 | round / 1000) .. \(max | . * 1000 | round / 1000))";
+  [.benchmarks[] | select(.run_type == "iteration" and (.run_name | test("Beside")))]
+  | group_by(.run_name)[]
+  | .[0].run_name as $name
+  | ([.[0] | keys[] | select(test("_(ns|ms)$|_to_"))]) as $counters
+  | "\($name): " + ([$counters[] as $c | "\($c) \(spread(.[$c]))"] | join(", "))' \
+    "$results/planner.json"
 echo "== tool: median (min .. max) of $repetitions runs, wall time of the whole process"
 summarize "$results/tool.json"
 

@@ -1,6 +1,7 @@
 // What the parts of the extension module share. The module is registered by
-// concern, one file each (errors, values, topology, words, bulk planning);
-// the library does the work, the bindings only convert and check.
+// concern, one file each (errors, values, topology, words, bulk planning,
+// checks of rows); the library does the work, the bindings only convert and
+// check.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -23,6 +24,7 @@ void register_values(py::module_& module);
 void register_topology(py::module_& module);
 void register_words(py::module_& module);
 void register_bulk(py::module_& module);
+void register_check(py::module_& module);
 
 // Thrown by the bindings, raised as ExchangeError / TopologyError.
 struct Refused {

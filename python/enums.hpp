@@ -88,6 +88,25 @@ struct type_caster<zarn_exchange::WordRole>
 template <>
 struct type_caster<zarn_exchange::ReceiverSchedule>
     : python_enum_caster<zarn_exchange::ReceiverSchedule, ReceiverScheduleName> {};
+struct PlanRowName {
+    static constexpr auto text = const_name("PlanRow");
+};
+struct MalformationName {
+    static constexpr auto text = const_name("Malformation");
+};
+struct NoPairsReasonName {
+    static constexpr auto text = const_name("NoPairs.Reason");
+};
+
+template <>
+struct type_caster<zarn_exchange::PlanRow>
+    : python_enum_caster<zarn_exchange::PlanRow, PlanRowName> {};
+template <>
+struct type_caster<zarn_exchange::Malformation>
+    : python_enum_caster<zarn_exchange::Malformation, MalformationName> {};
+template <>
+struct type_caster<zarn_exchange::NoPairs::Reason>
+    : python_enum_caster<zarn_exchange::NoPairs::Reason, NoPairsReasonName> {};
 template <>
 struct type_caster<zarn_exchange::TopologyError::Reason>
     : python_enum_caster<zarn_exchange::TopologyError::Reason, ReasonName> {};

@@ -14,6 +14,7 @@ PYBIND11_MODULE(_zarn_exchange, module) {
     python::register_topology(module);
     python::register_words(module);
     python::register_bulk(module);
+    python::register_check(module);
 
     python::init_logging_bridge();
     module.def("_logging_sink_installed", &python::logging_sink_installed,

@@ -117,11 +117,12 @@ NoPairs PairIndex::no_pairs(std::int32_t sender_delay, std::uint32_t direction) 
 Identification PairIndex::identify(const Plan& plan, std::span<LogicalPair> pairs) const noexcept {
     Identification answer{.reading = read_plan(plan)};
     const PlanReading& reading = answer.reading;
-    if (reading.malformed) {
+    // A well-formed reading has every value, the direction and phase of a route.
+    if (reading.malformed || !reading.sender_delay || !reading.direction ||
+        !reading.receiver_phase) {
         answer.no_pairs = NoPairs{};
         return answer;
     }
-    // A well-formed reading has every value, the direction and phase of a route.
     const std::int32_t sender_delay = *reading.sender_delay;
     const std::uint32_t direction = *reading.direction;
     const std::uint32_t phase = *reading.receiver_phase;

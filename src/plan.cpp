@@ -149,12 +149,14 @@ std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender
         });
 }
 
-std::expected<PlanCheck, ExchangeError> Topology::check(const Request& request,
-                                                        const Plan& plan) const noexcept {
+PlanCheck Topology::check(const Request& request, const Plan& plan) const noexcept {
     detail::NoObserver nothing;
-    return check_request<std::expected<PlanCheck, ExchangeError>>(
-        request.sender_logical, request.receiver_logical, request.count, nothing,
-        [&](const Timing& timing) { return compare_plan(timing, request.count, plan); });
+    return detail::checked_comparison(
+        request.count,
+        [&](detail::TilePair& tiles) {
+            return locate(request.sender_logical, request.receiver_logical, nothing, tiles);
+        },
+        plan);
 }
 
 std::expected<PlannedTransfer, ExchangeError>

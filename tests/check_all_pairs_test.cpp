@@ -26,8 +26,7 @@ TEST_P(EveryPair, ChecksAndReadsAsItsOwnPlan) {
             }
             const PlanExplanation explanation = topology.explain(s, r, count);
             const Plan& plan = *explanation.plan;
-            const auto checked = topology.check({s, r, count}, plan);
-            ASSERT_TRUE(checked && checked->matches()) << s << "->" << r;
+            ASSERT_TRUE(topology.check({s, r, count}, plan).matches()) << s << "->" << r;
             const PlanReading reading = read_plan(plan);
             ASSERT_TRUE(reading.well_formed()) << s << "->" << r;
             ASSERT_EQ(reading.count, count);

@@ -58,11 +58,10 @@ RC_GTEST_PROP(CheckProperties, PlansCheckReadAndIdentifyAsTheirOwn, ()) {
         const auto plan = topology->point_to_point(sender, receiver, words);
         const auto checked = topology->check({sender, receiver, words}, plan.value_or(Plan{}));
         if (!plan) {
-            RC_ASSERT(!checked.has_value());
-            RC_ASSERT(checked.error() == plan.error());
+            RC_ASSERT(checked.refusal == plan.error());
             continue;
         }
-        RC_ASSERT(checked.has_value() && checked->matches());
+        RC_ASSERT(checked.matches());
         const Identification identified = index.identify(*plan, pairs);
         RC_ASSERT(identified.reading.well_formed());
         RC_ASSERT(identified.reading.count == words);
@@ -107,9 +106,9 @@ RC_GTEST_PROP(CheckProperties, OneWordChangedIsNamedByTheCheckAndTheRules, ()) {
     row_of(changed, row)[at] = word;
 
     const auto checked = topology->check({sender, receiver, words}, changed);
-    RC_ASSERT(checked.has_value() && !checked->matches());
-    RC_ASSERT(checked->difference->row == row && checked->difference->index == at);
-    RC_ASSERT(checked->difference->found == word && checked->difference->expected == was);
+    RC_ASSERT(!checked.refusal.has_value() && checked.difference.has_value());
+    RC_ASSERT(checked.difference->row == row && checked.difference->index == at);
+    RC_ASSERT(checked.difference->found == word && checked.difference->expected == was);
     const std::string rules =
         testing::disagreement(entries[sender], entries[receiver], words, changed);
     const std::string named =
@@ -123,8 +122,7 @@ RC_GTEST_PROP(CheckProperties, OneWordChangedIsNamedByTheCheckAndTheRules, ()) {
                             .mux_time = 0,
                             .sender_delay = *reading.sender_delay,
                             .receiver_phase = *reading.receiver_phase};
-        const auto rebuilt = compare_plan(timing, *reading.count, changed);
-        RC_ASSERT(rebuilt.has_value() && rebuilt->matches());
+        RC_ASSERT(compare_plan(timing, *reading.count, changed).matches());
     } else {
         const MalformedWord& malformed = *reading.malformed;
         RC_ASSERT(malformed.word == row_of(changed, malformed.row)[malformed.index]);

@@ -115,10 +115,8 @@ std::vector<std::uint32_t> replacements(std::uint32_t word) {
 TEST(CheckPlan, EveryPlanThePlannerMakesIsExactlyItsPlan) {
     for (const Request& request : sample_requests()) {
         const Plan plan = plan_of(request.sender_logical, request.receiver_logical, request.count);
-        const auto checked = k410().check(request, plan);
-        ASSERT_TRUE(checked.has_value())
-            << request.sender_logical << "->" << request.receiver_logical;
-        EXPECT_TRUE(checked->matches())
+        const PlanCheck checked = k410().check(request, plan);
+        EXPECT_TRUE(checked.matches())
             << request.sender_logical << "->" << request.receiver_logical << " " << request.count;
     }
 }
@@ -146,9 +144,10 @@ TEST_P(CheckRefused, GivesThePlannersRefusalWhateverTheRows) {
                   .error(),
               error);
     for (const Plan& rows : {Plan{}, plan_of(0, 1, 53)}) {
-        const auto checked = k410().check(request, rows);
-        ASSERT_FALSE(checked.has_value());
-        EXPECT_EQ(checked.error(), error);
+        const PlanCheck checked = k410().check(request, rows);
+        EXPECT_FALSE(checked.matches());
+        EXPECT_EQ(checked.refusal, error);
+        EXPECT_EQ(checked.difference, std::nullopt);
     }
 }
 
@@ -168,10 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckRefused, AStartDelayThatDoesNotFit) {
     // Physical row 25 to row 0: a mux time past 112, a start delay below -1.
     const Topology beyond({0, 1600, 1632});
-    const auto checked = beyond.check({2, 0, 53}, Plan{});
-    ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error(), beyond.point_to_point(2, 0, 53).error());
-    EXPECT_EQ(checked.error(), ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
+    const PlanCheck checked = beyond.check({2, 0, 53}, Plan{});
+    EXPECT_EQ(checked.refusal, beyond.point_to_point(2, 0, 53).error());
+    EXPECT_EQ(checked.refusal, ExchangeError::Schedule{ExchangeError::SENDER_DELAY});
 }
 
 // One word changed: the check names exactly that word, the word found, the
@@ -194,10 +192,10 @@ TEST(CheckPlan, NamesTheOneWordChangedWithItsRole) {
                 for (const std::uint32_t word : replacements(word_of(plan, row, i))) {
                     Plan changed = plan;
                     row_of(changed, row)[i] = word;
-                    const auto checked = k410().check(request, changed);
-                    ASSERT_TRUE(checked.has_value());
+                    const PlanCheck checked = k410().check(request, changed);
+                    ASSERT_EQ(checked.refusal, std::nullopt);
                     const WordDifference expected{row, i, word, word_of(plan, row, i), roles[i]};
-                    ASSERT_EQ(checked->difference, expected)
+                    ASSERT_EQ(checked.difference, expected)
                         << request.sender_logical << "->" << request.receiver_logical << " "
                         << request.count << " word " << i << " = " << std::hex << word;
                     const std::string rules =
@@ -221,16 +219,16 @@ TEST(CheckPlan, FindsTheFirstWordTheRulesFind) {
         for (std::size_t j = i % 5; j < requests.size(); j += 97) {
             const Request& other = requests[j];
             const Plan rows = plan_of(other.sender_logical, other.receiver_logical, other.count);
-            const auto checked = k410().check(asked, rows);
-            ASSERT_TRUE(checked.has_value());
+            const PlanCheck checked = k410().check(asked, rows);
+            ASSERT_EQ(checked.refusal, std::nullopt);
             const std::string rules = testing::disagreement(sender, receiver, asked.count, rows);
             if (rules.empty()) {
-                EXPECT_TRUE(checked->matches());
+                EXPECT_TRUE(checked.matches());
                 continue;
             }
-            ASSERT_FALSE(checked->matches()) << rules;
+            ASSERT_FALSE(checked.matches()) << rules;
             EXPECT_EQ(word_named(rules),
-                      std::pair(checked->difference->row, checked->difference->index))
+                      std::pair(checked.difference->row, checked.difference->index))
                 << rules;
         }
     }
@@ -240,10 +238,9 @@ TEST(CheckPlan, OffersNoEvent) {
     const Plan plan = plan_of(0, 1, 53);
     const auto sink = std::make_shared<testing::RecordingSink>();
     diagnostics::install_sink(sink);
-    const auto checked = k410().check({0, 1, 53}, plan);
+    const PlanCheck checked = k410().check({0, 1, 53}, plan);
     diagnostics::remove_sink();
-    ASSERT_TRUE(checked.has_value());
-    EXPECT_TRUE(checked->matches());
+    EXPECT_TRUE(checked.matches());
     EXPECT_TRUE(sink->events.empty());
 }
 
@@ -260,9 +257,7 @@ void expect_reading_rebuilds(const PlanReading& reading, const Plan& rows) {
                         .mux_time = 0,
                         .sender_delay = *reading.sender_delay,
                         .receiver_phase = *reading.receiver_phase};
-    const auto compared = compare_plan(timing, *reading.count, rows);
-    ASSERT_TRUE(compared.has_value());
-    EXPECT_TRUE(compared->matches());
+    EXPECT_TRUE(compare_plan(timing, *reading.count, rows).matches());
 }
 
 TEST(ReadPlan, ReadsWhatThePlannerPutIntoTheRows) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,45 @@ TEST(Concurrency, PlansOverASharedTopologyWhileSinksComeAndGo) {
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(sink->malformed.load(), 0U);
     EXPECT_EQ(diagnostics::max_level(), Level::Off);
+}
+
+// Several threads identify plans through one shared pair index: each answer,
+// the pairs written included, must equal the one given alone.
+TEST(Concurrency, IdentifiesThroughASharedPairIndex) {
+    const Topology topology = Topology::k410();
+    const PairIndex index(topology);
+    std::vector<Plan> plans;
+    for (std::uint16_t sender = 0; sender < K410_TILES; sender += 97) {
+        for (std::uint16_t receiver = 3; receiver < K410_TILES; receiver += 89) {
+            if (const auto plan = topology.point_to_point(sender, receiver, 1U + sender % 100U)) {
+                plans.push_back(*plan);
+            }
+        }
+    }
+    std::vector<Identification> alone;
+    std::vector<std::array<LogicalPair, 4>> alone_pairs(plans.size());
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        alone.push_back(index.identify(plans[i], alone_pairs[i]));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    readers.reserve(4);
+    for (int thread = 0; thread < 4; ++thread) {
+        readers.emplace_back([&] {
+            std::array<LogicalPair, 4> pairs{};
+            for (int round = 0; round < 20; ++round) {
+                for (std::size_t i = 0; i < plans.size(); ++i) {
+                    if (index.identify(plans[i], pairs) != alone[i] || pairs != alone_pairs[i]) {
+                        mismatches.fetch_add(1);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

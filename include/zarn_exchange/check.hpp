@@ -20,6 +20,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "zarn_exchange/decode.hpp"
@@ -47,13 +48,17 @@ struct WordDifference {
     friend constexpr bool operator==(const WordDifference&, const WordDifference&) = default;
 };
 
+// One answer whatever the request: refused, exactly its plan, or where the
+// rows part from it.
 struct PlanCheck {
+    // The planner's refusal of the request: then no rows are right for it.
+    std::optional<ExchangeError> refusal{};
     // The first difference, sender row word 0 to 8 and then the receiver row:
     // the sender's words carry the count, the start delay and the direction,
     // so a wrong count shows there before it shows in the receiver schedule.
-    // None: the rows are exactly the request's plan.
     std::optional<WordDifference> difference{};
-    [[nodiscard]] constexpr bool matches() const noexcept { return !difference; }
+    // The rows are exactly the request's plan.
+    [[nodiscard]] constexpr bool matches() const noexcept { return !refusal && !difference; }
     friend constexpr bool operator==(const PlanCheck&, const PlanCheck&) = default;
 };
 
@@ -82,16 +87,15 @@ struct RoledPlanWriter {
     }
 };
 
-// The rows of a transfer whose count passed validate_count and whose start
-// delay fits, with their roles.
-[[nodiscard]] constexpr std::expected<RoledPlan, ExchangeError>
-roled_plan(const Timing& timing, std::uint32_t count) noexcept {
-    std::expected<RoledPlan, ExchangeError> result{};
-    RoledPlanWriter writer{*result};
-    if (auto written = write_rows(timing, count, writer); !written) {
-        result = std::unexpected(written.error());
-    }
-    return result;
+// Writes into `rows` (all zeros and Unused) the rows of a transfer whose
+// count passed validate_count and whose start delay fits, with their roles.
+// Not returned in a std::expected: libc++ 16 keeps an expected's has-value
+// flag in its value's tail padding, which RoledPlan has (90 bytes of 92), and
+// value-initialising the RoledPlan clears the flag.
+[[nodiscard]] constexpr std::expected<void, ExchangeError>
+write_roled_plan(const Timing& timing, std::uint32_t count, RoledPlan& rows) noexcept {
+    RoledPlanWriter writer{rows};
+    return write_rows(timing, count, writer);
 }
 
 [[nodiscard]] constexpr std::optional<WordDifference> first_difference(const RoledPlan& expected,
@@ -115,28 +119,48 @@ roled_plan(const Timing& timing, std::uint32_t count) noexcept {
 
 // `plan` against the plan of `count` words with `timing`, for a count that
 // passed validate_count and a start delay that fits.
-[[nodiscard]] constexpr std::expected<PlanCheck, ExchangeError>
-compare_plan(const Timing& timing, std::uint32_t count, const Plan& plan) noexcept {
-    const auto expected = detail::roled_plan(timing, count);
-    if (!expected) {
-        return std::unexpected(expected.error());
+[[nodiscard]] constexpr PlanCheck compare_plan(const Timing& timing, std::uint32_t count,
+                                               const Plan& plan) noexcept {
+    detail::RoledPlan expected{};
+    if (auto written = detail::write_roled_plan(timing, count, expected); !written) {
+        return PlanCheck{.refusal = written.error()};
     }
-    return PlanCheck{detail::first_difference(*expected, plan)};
+    return PlanCheck{.difference = detail::first_difference(expected, plan)};
 }
 
+namespace detail {
+
+// The checks of `locate` (see checked_plan), then the comparison.
+template <typename Locate>
+[[nodiscard]] constexpr PlanCheck checked_comparison(std::uint32_t count, Locate&& locate,
+                                                     const Plan& plan) noexcept {
+    PlanCheck answer{};
+    const auto checked = checked_plan<std::expected<void, ExchangeError>>(
+        count, std::forward<Locate>(locate), NoObserver{},
+        [&](const Timing& timing) -> std::expected<void, ExchangeError> {
+            answer = compare_plan(timing, count, plan);
+            return {};
+        });
+    if (!checked) {
+        answer.refusal = checked.error();
+    }
+    return answer;
+}
+
+}  // namespace detail
+
 // `plan` against the plan assemble_plan gives for two physical tiles: its
-// refusal (no rows are right for it), or the first difference.
-[[nodiscard]] constexpr std::expected<PlanCheck, ExchangeError>
-check_assembled_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count,
-                     const Plan& plan) noexcept {
-    return detail::checked_plan<std::expected<PlanCheck, ExchangeError>>(
+// refusal, or the first difference.
+[[nodiscard]] constexpr PlanCheck check_assembled_plan(std::uint32_t sender, std::uint32_t receiver,
+                                                       std::uint32_t count,
+                                                       const Plan& plan) noexcept {
+    return detail::checked_comparison(
         count,
         [&](detail::TilePair& tiles) -> std::optional<ExchangeError> {
             tiles = {sender, receiver};
             return std::nullopt;
         },
-        detail::NoObserver{},
-        [&](const Timing& timing) { return compare_plan(timing, count, plan); });
+        plan);
 }
 
 // ---- Reading two rows without their request ----
@@ -350,10 +374,10 @@ struct RowValues {
         .sender_delay = values.sender_delay,
         .receiver_phase = reading.receiver_phase.value_or(0),
     };
-    const auto rebuilt = detail::roled_plan(timing, values.count);
+    detail::RoledPlan rebuilt{};
     std::optional<WordDifference> difference{};
-    if (rebuilt) {
-        difference = detail::first_difference(*rebuilt, plan);
+    if (detail::write_roled_plan(timing, values.count, rebuilt)) {
+        difference = detail::first_difference(rebuilt, plan);
     }
     reading.malformed = values.misread;
     if (difference && (!values.misread ||
@@ -451,8 +475,8 @@ inline constexpr Plan FIRST_REPORT_PLAN = *assemble_plan(0, 2, 53);
 }
 }  // namespace detail
 
-static_assert(check_assembled_plan(0, 2, 53, detail::FIRST_REPORT_PLAN)->matches());
-static_assert(check_assembled_plan(0, 2, 52, detail::FIRST_REPORT_PLAN)->difference ==
+static_assert(check_assembled_plan(0, 2, 53, detail::FIRST_REPORT_PLAN).matches());
+static_assert(check_assembled_plan(0, 2, 52, detail::FIRST_REPORT_PLAN).difference ==
               WordDifference{PlanRow::Sender, 2, 0x7E800001, 0x7E600001, WordRole::FirstPacket});
 static_assert(read_plan(detail::FIRST_REPORT_PLAN) ==
               PlanReading{.count = 53,

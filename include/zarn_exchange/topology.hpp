@@ -160,8 +160,8 @@ public:
     // (then no rows are right for it), or whether the rows are exactly its
     // plan and, if not, the first word that differs. The same checks in the
     // same order as point_to_point; offers no event; allocates nothing.
-    [[nodiscard]] ZARN_EXCHANGE_API std::expected<PlanCheck, ExchangeError>
-    check(const Request& request, const Plan& plan) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API PlanCheck check(const Request& request,
+                                                    const Plan& plan) const noexcept;
 
     // Plans requests[i] into plans[i]; errors[i] is -1 where planned, else
     // the refusal's variant index, and plans[i] is then all zeros. Returns

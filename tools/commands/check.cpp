@@ -83,7 +83,7 @@ public:
             verdict.count_given = read.count.has_value();
             verdict.check = topology_.check(verdict.request, read.plan);
             // Only a difference or a refusal is worded from the explanation.
-            if (!verdict.check->has_value() || !(*verdict.check)->matches()) {
+            if (!verdict.check->matches()) {
                 verdict.explanation =
                     topology_.explain(tiles.sender_logical, tiles.receiver_logical, *count);
             }
@@ -99,9 +99,7 @@ public:
                                .planner = std::nullopt};
         const Request request{read.tiles.sender_logical, read.tiles.receiver_logical,
                               read.count.value_or(count_of_refusal(read.rendering))};
-        if (const auto checked = topology_.check(request, Plan{}); !checked) {
-            verdict.planner = checked.error();
-        }
+        verdict.planner = topology_.check(request, Plan{}).refusal;
         return answer(read.line, agrees(verdict), verdict);
     }
 

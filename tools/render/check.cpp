@@ -90,13 +90,13 @@ struct RebuiltWord {
         .sender_delay = values.sender_delay,
         .receiver_phase = reading.receiver_phase.value_or(0),
     };
-    const auto rebuilt = detail::roled_plan(timing, values.count);
-    if (!rebuilt) {
+    detail::RoledPlan rebuilt{};
+    if (!detail::write_roled_plan(timing, values.count, rebuilt)) {
         return std::nullopt;
     }
     const bool sender = malformed.row == PlanRow::Sender;
-    RebuiltWord word{(sender ? rebuilt->plan.sender : rebuilt->plan.receiver)[malformed.index],
-                     (sender ? rebuilt->sender_roles : rebuilt->receiver_roles)[malformed.index]};
+    RebuiltWord word{(sender ? rebuilt.plan.sender : rebuilt.plan.receiver)[malformed.index],
+                     (sender ? rebuilt.sender_roles : rebuilt.receiver_roles)[malformed.index]};
     switch (word.role) {
     case WordRole::Unused:
     case WordRole::Opening:
@@ -244,8 +244,7 @@ void finish_object(OutputBuffer& out, JsonWriter<std::string>& json, std::string
 }  // namespace
 
 bool agrees(const PlanVerdict& verdict) noexcept {
-    return verdict.mismatches.empty() && verdict.check && verdict.check->has_value() &&
-           (*verdict.check)->matches();
+    return verdict.mismatches.empty() && verdict.check && verdict.check->matches();
 }
 
 bool agrees(const RefusalVerdict& verdict) {
@@ -273,7 +272,7 @@ void write_check_line(OutputBuffer& out, const CheckPlace& place, const PlanVerd
     }
     if (!verdict.check) {
         text += "not a plan: " + malformation_text(verdict.plan, verdict.reading);
-    } else if (!verdict.check->has_value()) {
+    } else if (const auto& refusal = verdict.check->refusal) {
         text += "the planner refuses it: ";
         if (verdict.explanation) {
             if (const std::string meaning = refusal_meaning(*verdict.explanation);
@@ -281,8 +280,8 @@ void write_check_line(OutputBuffer& out, const CheckPlace& place, const PlanVerd
                 text += meaning + ": ";
             }
         }
-        text += to_string(verdict.check->error());
-    } else if (const auto& difference = (*verdict.check)->difference) {
+        text += to_string(*refusal);
+    } else if (const auto& difference = verdict.check->difference) {
         text += std::string(row_word(difference->row)) + " word " +
                 std::to_string(difference->index) + " is " + word_with_decoding(difference->found) +
                 ", its plan has " + word_with_decoding(difference->expected) + ", " +
@@ -375,9 +374,9 @@ void write_check_json(OutputBuffer& out, const CheckPlace& place, const PlanVerd
     }
     if (!verdict.check) {
         write_malformed_json(json, verdict.plan, verdict.reading);
-    } else if (!verdict.check->has_value()) {
-        json.member("planner_error", to_string(verdict.check->error()));
-    } else if (const auto& difference = (*verdict.check)->difference) {
+    } else if (const auto& refusal = verdict.check->refusal) {
+        json.member("planner_error", to_string(*refusal));
+    } else if (const auto& difference = verdict.check->difference) {
         json.key("difference").open_object();
         json.member(ROW_KEY, row_word(difference->row)).member(INDEX_KEY, difference->index);
         write_word_object(json, "found", difference->found);

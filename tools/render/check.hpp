@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,7 +46,7 @@ struct PlanVerdict {
     std::optional<std::uint16_t> receiver_physical;
     std::vector<PhysicalMismatch> mismatches;
     // None where the rows carry no count and the input gives none.
-    std::optional<std::expected<PlanCheck, ExchangeError>> check;
+    std::optional<PlanCheck> check;
     // The request's, for the words of a difference.
     std::optional<PlanExplanation> explanation;
     Plan plan{};
