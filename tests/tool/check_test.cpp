@@ -291,9 +291,10 @@ TEST(CheckCommand, ABatchRecordOfAMalformedLineHasNothingToCheck) {
 TEST(CheckCommand, BareRowsNameThePairsWhosePlanTheyAre) {
     const auto pairs_of = [](const Topology& topology, const Plan& plan) {
         std::vector<std::string> pairs;
-        for (std::uint16_t s = 0; s < topology.size(); ++s) {
-            for (std::uint16_t r = 0; r < topology.size(); ++r) {
-                if (topology.point_to_point(s, r, 53) == plan) {
+        for (std::size_t s = 0; s < topology.size(); ++s) {
+            for (std::size_t r = 0; r < topology.size(); ++r) {
+                if (topology.point_to_point(static_cast<std::uint16_t>(s),
+                                            static_cast<std::uint16_t>(r), 53) == plan) {
                     pairs.push_back(std::to_string(s) + "->" + std::to_string(r));
                 }
             }

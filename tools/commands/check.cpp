@@ -247,13 +247,19 @@ Command check_command() {
              "planner's for its request; a refusal line carries no count, so Count(N) is held "
              "at N words and any other at a count the planner accepts, as the planner checks "
              "the count before anything else.",
-             "Bare rows name the pairs of tiles of the topology whose plan they are, with the "
-             "count, start delay, direction and receiver phase they carry; or why no pair's "
-             "plan is theirs, or the first word no plan holds where it stands.",
+             "Bare rows, which carry no tiles, name the pairs of tiles of the topology whose "
+             "plan they are (how many, and the first " +
+                 std::to_string(PAIRS_NAMED) +
+                 "), with the count, start delay, direction and receiver phase they carry; or why "
+                 "no pair's plan is theirs, or the first word no plan holds where it stands. The "
+                 "index of the topology's pairs is built once, for the first bare rows.",
              "JSON gives one object per answer, with its \"file\" and \"line\", the request and "
-             "rows it read (so check reads its own objects back), \"agrees\", and the "
-             "\"difference\", \"planner_error\", identification (\"pair_count\", \"pairs\", "
-             "\"reason\") or \"not_a_plan\".",
+             "rows it read (so check reads its own objects back) and \"agrees\"; then the "
+             "\"difference\" (its \"row\" and \"index\", the \"found\" and \"expected\" words "
+             "decoded as decode's JSON gives them, the \"role\" as the explanation's JSON names "
+             "it, and its \"rule\"), the \"physical\" tiles that are not the topology's, the "
+             "\"planner_error\", the identification (\"reading\", \"pair_count\", \"pairs\", "
+             "\"reason\", \"reached\") or \"not_a_plan\".",
              "The status is 0 when every plan and refusal is the planner's and all bare rows "
              "are some pair's plan; 1 when any is not, a physical tile is not the topology's, "
              "or a record of a malformed line was read (one line on standard error says how "

@@ -35,7 +35,7 @@ namespace {
 // The part a word plays, as a phrase after a comma: "the start delay", "the
 // same for every transfer".
 [[nodiscard]] std::string role_phrase(WordRole role) {
-    const std::string note(role_note(role));
+    std::string note(role_note(role));
     if (role == WordRole::Unused || note.starts_with("the ")) {
         return note;
     }
