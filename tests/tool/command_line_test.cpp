@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--bogus"}, "unknown option '--bogus'"},
         BadArguments{
             {"--format", "json", "plan", "0", "1", "53"},
-            "'--format' is an option of plan, batch, decode, where and map: give it after the "
-            "command"},
+            "'--format' is an option of plan, batch, check, decode, where and map: give it after "
+            "the command"},
         BadArguments{{"plan", "0", "1", "53", "--format", "xml"},
                      "plan: --format: 'xml' is not one of its values\nIt takes text or json."},
         BadArguments{{"plan", "0", "1", "53", "--format", "jsno"},
@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "plan: topology: cannot open /nonexistent/machine: No such file or directory"},
         BadArguments{
             {},
-            "no command given: the commands are plan, batch, decode, encode, where, map and help"},
+            "no command given: the commands are plan, batch, check, decode, encode, where, map and "
+            "help"},
         BadArguments{{"route", "0", "1"}, "'route' is not a command"},
         BadArguments{{"pln", "0", "1", "53"}, "'pln' is not a command; did you mean 'plan'?"},
         BadArguments{{"help", "mpa"}, "help: 'mpa' is not a command; did you mean 'map'?"},
@@ -248,6 +249,8 @@ const std::vector<ValueOption>& value_options() {
         {{"plan", "0", "1", "53"}, "--topology", "/dev/null"},
         {{"batch", "/dev/null"}, "--format", "json"},
         {{"batch", "/dev/null"}, "--topology", "/dev/null"},
+        {{"check", "/dev/null"}, "--format", "json"},
+        {{"check", "/dev/null"}, "--topology", "/dev/null"},
         {{"decode", "41800003"}, "--format", "json"},
         {{"where", "0"}, "--format", "json"},
         {{"where", "0"}, "--topology", "/dev/null"},

@@ -65,8 +65,8 @@ TEST_P(Completion, OffersWhatTheWordCanBe) {
     EXPECT_EQ(offers(GetParam().words), GetParam().offers);
 }
 
-const std::vector<std::string> COMMANDS{"batch", "decode", "encode", "help",
-                                        "map",   "plan",   "where"};
+const std::vector<std::string> COMMANDS{"batch", "check", "decode", "encode",
+                                        "help",  "map",   "plan",   "where"};
 
 INSTANTIATE_TEST_SUITE_P(
     Words, Completion,

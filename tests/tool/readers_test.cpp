@@ -12,6 +12,7 @@
 #include "pieces.hpp"
 #include "read/batch_reader.hpp"
 #include "read/numbers.hpp"
+#include "read/plan_reader.hpp"
 #include "read/tile_reader.hpp"
 #include "read/topology_reader.hpp"
 
@@ -363,6 +364,101 @@ TEST(TileReader, StopsAsSoonAsTheSinkSaysSo) {
     EXPECT_FALSE(reader.feed("1 2 3 x\n"));
     EXPECT_EQ(kept.tiles, (std::vector<std::uint16_t>{1, 2}));
     EXPECT_EQ(reader.problem(), "");
+}
+
+// ---- check's plans ----
+
+// What a plan reader hands over, one line of text each, stopping after
+// `stop_after` of them.
+class KeptPlans final : public tool::PlanSink {
+public:
+    bool plan(const tool::PlanRead& plan) override {
+        std::string text = "plan " + std::to_string(plan.line);
+        if (plan.tiles) {
+            text += " " + std::to_string(plan.tiles->sender_logical) + "->" +
+                    std::to_string(plan.tiles->receiver_logical);
+            if (plan.tiles->receiver_physical) {
+                text += "(" + std::to_string(*plan.tiles->receiver_physical) + ")";
+            }
+        }
+        if (plan.count) {
+            text += " count " + std::to_string(*plan.count);
+        }
+        text +=
+            " " + std::to_string(plan.plan.sender[1]) + " " + std::to_string(plan.plan.receiver[3]);
+        return keep(text);
+    }
+    bool refusal(const tool::RefusalRead& refusal) override {
+        return keep("refusal " + std::to_string(refusal.line) + " " + refusal.rendering);
+    }
+    bool malformed_record(const tool::RecordRead& record) override {
+        return keep("record " + std::to_string(record.line) + " " + record.problem);
+    }
+
+    std::vector<std::string> kept;
+    std::size_t stop_after = 100;
+
+private:
+    bool keep(std::string text) {
+        kept.push_back(std::move(text));
+        return kept.size() < stop_after;
+    }
+};
+
+// Every form, cut anywhere, gives the same plans at the same lines: the
+// reader keeps a line until its end, also one that arrives byte by byte.
+TEST(PlanReader, ReadsEveryFormTheSameWhereverTheInputIsCut) {
+    const std::string rows =
+        "sender=[41800003, 40a0008b, 7e800001, 43a00000, 0, 0, 0, 0, 0] receiver=[1, 41800003, "
+        "641c0000, 61980000, 64000640, 40a00038, 43a00000, 0, 0]";
+    const std::string input =
+        "\xEF\xBB\xBF"
+        "0(0)->1(2) " +
+        rows +
+        "\r\n  sender          logical 0\n5->5 error=PlanOffsetRange { cycles: 70, maximum: 64 }\n"
+        "malformed=2:5: COUNT \"-5\"\n" +
+        rows +
+        "\n{\"sender_logical\":7,\"receiver_logical\":0,\"count\":53,\"nested\":[{\"a\":[1]}],"
+        "\"sender\":[\"41800003\",\"40a00086\",0,0,0,0,0,0,0],\"receiver\":[1,2,3,\"61980000\",0,0,0,"
+        "0,0]}\n{\"sender_logical\":0,\"receiver_logical\":0,\"error\":\"Schedule(\\\"sender "
+        "delay\\\")\"}\n";
+    const std::vector<std::string> expected{
+        "plan 1 0->1(2) 1084227723 1637351424",
+        "refusal 3 PlanOffsetRange { cycles: 70, maximum: 64 }",
+        "record 4 2:5: COUNT \"-5\"",
+        "plan 5 1084227723 1637351424",
+        "plan 6 7->0 count 53 1084227718 1637351424",
+        "refusal 7 Schedule(\"sender delay\")",
+    };
+    for (const std::size_t piece : {0U, 1U, 2U, 7U, 64U}) {
+        KeptPlans kept;
+        tool::PlanReader reader("plans.txt", kept);
+        EXPECT_TRUE(testing::feed_in_pieces(reader, input, piece)) << piece << reader.problem();
+        EXPECT_TRUE(reader.finish()) << reader.problem();
+        EXPECT_EQ(kept.kept, expected) << piece;
+    }
+}
+
+TEST(PlanReader, StopsAsSoonAsTheSinkSaysSoAndNamesBadInputAtItsPlace) {
+    KeptPlans kept;
+    kept.stop_after = 1;
+    tool::PlanReader reader("plans.txt", kept);
+    EXPECT_FALSE(reader.feed("0->0 error=DuplicateTile\n1->1 error=DuplicateTile\n"));
+    EXPECT_EQ(kept.kept.size(), 1U);
+    EXPECT_EQ(reader.problem(), "");
+
+    KeptPlans none;
+    tool::PlanReader bad("plans.txt", none);
+    EXPECT_FALSE(bad.feed("\n\n  0->0 error\n"));
+    EXPECT_EQ(bad.problem(),
+              "plans.txt:3:8: a refusal line gives its error after its tiles: '0->0 error=...'");
+    // A last line without its line feed is read when the input ends.
+    KeptPlans last;
+    tool::PlanReader unended("plans.txt", last);
+    EXPECT_TRUE(unended.feed("malformed=1:1: x"));
+    EXPECT_TRUE(last.kept.empty());
+    EXPECT_TRUE(unended.finish());
+    EXPECT_EQ(last.kept, (std::vector<std::string>{"record 1 1:1: x"}));
 }
 
 TEST(Numbers, DecimalAndHexFormsAtTheirBounds) {

@@ -51,7 +51,13 @@ FIXTURES = {
 TOPOLOGY_METRICS = ["logical", "physical"]
 TRANSFER_METRICS = ["sender-delay", "mux-time", "direction", "displacement"]
 FORMATS = ["text", "svg", "json", "csv"]
-COMMANDS = ["plan", "batch", "decode", "encode", "where", "map", "help"]
+COMMANDS = ["plan", "batch", "decode", "encode", "where", "map", "help", "check"]
+
+# Plans as the tool writes them, for check to read back.
+SENDER_0_1 = "41800003, 40a0008b, 7e800001, 43a00000, 00000000, 00000000, 00000000, 00000000, 00000000"
+RECEIVER_0_1 = "00000001, 41800003, 641c0000, 61980000, 64000640, 40a00038, 43a00000, 00000000, 00000000"
+ROWS_0_1 = "sender=[" + SENDER_0_1 + "] receiver=[" + RECEIVER_0_1 + "]"
+PLAN_0_1 = "0(0)->1(2) " + ROWS_0_1 + "\n"
 
 
 def case(args, stdin=None, env=None):
@@ -221,6 +227,47 @@ def tool_cases():
     add(["map", "--from", "1", "--metric", "speed"])
     add(["map", "--from", "0", "--count", "-0"])
     add(["map", "--count", "--from", "3"])
+
+    # check: each form agreeing, changed words, refusals, records, bare rows
+    add(["check"], stdin=PLAN_0_1)
+    add(["check", "--format", "json"], stdin=PLAN_0_1)
+    add(["check"], stdin=PLAN_0_1 + "  sender          logical 0, physical 0: row 0, position 0\n"
+                   "# sender row of 7(194)->0(0)\n41800003  opening\n40a00086  delay cycles=134\n"
+                   "7e800001  send words=53 direction=1 base_word=0\n43a00000  closing\n"
+                   + "00000000  data\n" * 5 + "# receiver row of 7(194)->0(0)\n00000001  data\n"
+                   "41800003  opening\n641c0000  delay_xpic a=112 b=0 c=0\n"
+                   "61980000  delay_pic a=51 b=0 c=0\n64000640  delay_xpic a=0 b=0 c=1600\n"
+                   "40a00038  delay cycles=56\n43a00000  closing\n" + "00000000  data\n" * 2)
+    add(["check"], stdin=PLAN_0_1.replace("40a0008b", "40a0008c"))
+    add(["check", "--format", "json"], stdin=PLAN_0_1.replace("40a0008b", "40a0008c"))
+    add(["check"], stdin=PLAN_0_1.replace("61980000", "61a80000"))
+    add(["check"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
+    add(["check", "--format", "json"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
+    add(["check"], stdin='{"sender_logical":0,"receiver_logical":1,"count":52,"sender":["41800003",'
+                         '"40a0008b","7e800001","43a00000",0,0,0,0,0],"receiver":[1,1098907651,'
+                         '"641c0000","61980000","64000640","40a00038","43a00000",0,0]}\n')
+    add(["check"], stdin="0->1 error=Count(0)\n5->5 error=DuplicateTile\n0->1 error=DuplicateTile\n"
+                         "1473->1472 error=Tile(1472)\n")
+    add(["check", "--format", "json"], stdin='{"sender_logical":5,"receiver_logical":5,"count":0,'
+                                             '"error":"DuplicateTile"}\n')
+    add(["check", "--topology", "row23.txt"], stdin='0->1 error=Schedule("sender delay")\n')
+    add(["check"], stdin="malformed=2:5: COUNT \"-5\" is not a decimal number from 0 to 4294967295\n")
+    add(["check", "--format", "json"], stdin='{"line":2,"malformed":"2:5: COUNT \\"-5\\" is not a '
+                                             'decimal number from 0 to 4294967295"}\n')
+    add(["check"], stdin=ROWS_0_1 + "\n")
+    add(["check", "--format", "json"], stdin=ROWS_0_1 + "\n")
+    add(["check", "--topology", "sparse.txt"], stdin=ROWS_0_1 + "\n")
+    add(["check"], stdin=ROWS_0_1.replace("40a0008b", "40a0012c") + "\n")
+    add(["check"], stdin=ROWS_0_1.replace("7e800001", "40a00035") + "\n")
+    add(["check", "--format", "json"], stdin=ROWS_0_1.replace("7e800001", "40a00035") + "\n")
+    add(["check"], stdin=ROWS_0_1.replace("43a00000, 00000000]", "43a00000, 00000005]") + "\n")
+    add(["check", "requests.txt"])
+    add(["check"], stdin=PLAN_0_1 + "hello\n")
+    add(["check"], stdin=PLAN_0_1.replace(", 00000000] receiver", "] receiver"))
+    add(["check"], stdin='{"sender":["41800003"]}\n')
+    add(["check"], stdin="")
+    add(["check", "missing.txt"])
+    add(["check", "--topology", "-"], stdin="0 2\n")
 
     # Bad command lines and their messages.
     bad_lines = [

@@ -13,6 +13,7 @@
 #define ZARN_EXCHANGE_COMMANDS(COMMAND) \
     COMMAND(plan)                       \
     COMMAND(batch)                      \
+    COMMAND(check)                      \
     COMMAND(decode)                     \
     COMMAND(encode)                     \
     COMMAND(where)                      \

@@ -24,7 +24,8 @@ struct ExitStatus {
 inline constexpr std::array<ExitStatus, 6> EXIT_STATUSES{{
     {EXIT_OK, "done"},
     {EXIT_REFUSED,
-     "the planner refused a request (where: a physical tile holds no logical tile): the output "
+     "the planner refused a request (where: a physical tile holds no logical tile; check: a "
+     "plan or refusal is not the planner's, or rows are no pair's plan): the output "
      "or the message says which and why"},
     {EXIT_BAD_INPUT,
      "bad arguments or input: the message names the argument, or the file, line and column"},

@@ -88,35 +88,6 @@ std::vector<OperandSource> schedule_sources(const PlanExplanation& transfer, std
     return sources;
 }
 
-// The role as a JSON value.
-std::string_view role_name(WordRole role) {
-    switch (role) {
-    case WordRole::Unused: return "unused";
-    case WordRole::Opening: return "opening";
-    case WordRole::Closing: return "closing";
-    case WordRole::StartDelay: return "start_delay";
-    case WordRole::FirstPacket: return "first_packet";
-    case WordRole::Continuation: return "continuation";
-    case WordRole::TrailingDelay: return "trailing_delay";
-    case WordRole::ReceiverLead: return "lead";
-    case WordRole::ReceiverFixed: return "fixed";
-    case WordRole::Schedule: return "schedule";
-    }
-    return "?";
-}
-
-// The role as the text explanation says it.
-std::string_view role_note(WordRole role) {
-    switch (role) {
-    case WordRole::StartDelay: return "start delay";
-    case WordRole::FirstPacket: return "first packet";
-    case WordRole::TrailingDelay: return "trailing delay";
-    case WordRole::ReceiverLead: return "lead word";
-    case WordRole::ReceiverFixed: return "the same for every transfer";
-    default: return role_name(role);
-    }
-}
-
 // What the text explanation says after a word: nothing for the opening and
 // closing words, the rules of a schedule word's operands, else its role.
 std::string word_note(const PlanExplanation& transfer, const std::array<WordRole, ROW_WORDS>& roles,
@@ -279,6 +250,51 @@ void write_explanation_members(JsonWriter<std::string>& json, const PlanExplanat
 
 }  // namespace
 
+// The role as a JSON value.
+std::string_view role_name(WordRole role) noexcept {
+    switch (role) {
+    case WordRole::Unused: return "unused";
+    case WordRole::Opening: return "opening";
+    case WordRole::Closing: return "closing";
+    case WordRole::StartDelay: return "start_delay";
+    case WordRole::FirstPacket: return "first_packet";
+    case WordRole::Continuation: return "continuation";
+    case WordRole::TrailingDelay: return "trailing_delay";
+    case WordRole::ReceiverLead: return "lead";
+    case WordRole::ReceiverFixed: return "fixed";
+    case WordRole::Schedule: return "schedule";
+    }
+    return "?";
+}
+
+// The role as the text explanation says it.
+std::string_view role_note(WordRole role) noexcept {
+    switch (role) {
+    case WordRole::StartDelay: return "start delay";
+    case WordRole::FirstPacket: return "first packet";
+    case WordRole::TrailingDelay: return "trailing delay";
+    case WordRole::ReceiverLead: return "lead word";
+    case WordRole::ReceiverFixed: return "the same for every transfer";
+    default: return role_name(role);
+    }
+}
+
+std::string sender_delay_rule() { return std::to_string(SENDER_DELAY_BASE) + " - mux time"; }
+
+std::string trailing_delay_rule() {
+    return std::to_string(TRAILING_DELAY_BASE) + " - sender delay - count";
+}
+
+std::string word_rule(const PlanExplanation& transfer, PlanRow row, std::size_t word) {
+    const auto& roles = row == PlanRow::Sender ? transfer.sender_roles : transfer.receiver_roles;
+    switch (roles[word]) {
+    case WordRole::StartDelay: return sender_delay_rule();
+    case WordRole::TrailingDelay: return trailing_delay_rule();
+    case WordRole::Schedule: return word_note(transfer, roles, word);
+    default: return {};
+    }
+}
+
 void write_explained_json(OutputBuffer& out, const PlanExplanation& transfer) {
     std::string text;
     JsonWriter json(text);
@@ -329,8 +345,7 @@ void write_explanation(OutputBuffer& out, const PlanExplanation& transfer) {
                             DIRECTION_VALUES, static_cast<std::int32_t>(timing->direction))) +
                         ")");
         append_fact(text, "mux time", std::to_string(timing->mux_time));
-        std::string delay = std::to_string(timing->sender_delay) + " = " +
-                            std::to_string(SENDER_DELAY_BASE) + " - mux time";
+        std::string delay = std::to_string(timing->sender_delay) + " = " + sender_delay_rule();
         if (!planned) {
             delay += ": " + outside_sender_delay_range() + ", so no plan";
         } else if (transfer.sender_roles[1] != WordRole::StartDelay) {
@@ -354,8 +369,7 @@ void write_explanation(OutputBuffer& out, const PlanExplanation& transfer) {
     }
     append_fact(text, "count", count);
     append_fact(text, "trailing delay",
-                std::to_string(*transfer.trailing_delay) + " = " +
-                    std::to_string(TRAILING_DELAY_BASE) + " - sender delay - count" +
+                std::to_string(*transfer.trailing_delay) + " = " + trailing_delay_rule() +
                     (*transfer.trailing_delay >= 0 ? "" : ": none"));
     append_fact(text, "schedule", "receiver row for " + schedule_counts(*transfer.schedule));
     const std::size_t column = note_column(*transfer.plan);

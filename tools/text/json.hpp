@@ -143,6 +143,12 @@ public:
         return *this;
     }
 
+    JsonWriter& boolean(bool value) {
+        value_start();
+        text_.append(value ? "true" : "false");
+        return *this;
+    }
+
     [[gnu::always_inline]] constexpr JsonWriter& null() {
         value_start();
         text_.append("null");
@@ -153,7 +159,9 @@ public:
     template <typename Value>
     [[gnu::always_inline]] constexpr JsonWriter& member(std::string_view name, const Value& value) {
         key(name);
-        if constexpr (std::is_integral_v<Value>) {
+        if constexpr (std::is_same_v<Value, bool>) {
+            return boolean(value);
+        } else if constexpr (std::is_integral_v<Value>) {
             return number(value);
         } else {
             return string(value);
