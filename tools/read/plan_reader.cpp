@@ -674,15 +674,18 @@ bool PlanReader::json_word(const PlanJsonObject& object, const PlanJsonValue& wo
     if (row == nullptr || index == nullptr) {
         return fail(word.column, "a word without its \"row\" and \"index\" is no plan's");
     }
-    const auto name = row->kind == PlanJsonValue::Kind::String ? row_named(row->text)
-                                                               : std::nullopt;
+    const auto named = row->kind == PlanJsonValue::Kind::String ? row_named(row->text)
+                                                                : std::nullopt;
     const auto at = parse_decimal(index->text, ROW_WORDS - 1);
-    if (!name || index->kind != PlanJsonValue::Kind::Bare || !at) {
+    if (!named || index->kind != PlanJsonValue::Kind::Bare || !at) {
         return fail(row->column,
                     "a word's \"row\" is \"sender\" or \"receiver\", with its "
                     "\"index\" there, 0 to " +
                         std::to_string(ROW_WORDS - 1));
     }
+    // A plain value from here: GCC 12 at -O1 takes the optional's flag, read
+    // after the check above, for one that may be uninitialised.
+    const RowName name = *named;
     const auto value = word_value(word);
     if (!value) {
         return false;
@@ -693,23 +696,23 @@ bool PlanReader::json_word(const PlanJsonObject& object, const PlanJsonValue& wo
                                         std::string(format_word(*value).view()) + ", which is " +
                                         quoted(format_name(decode_word(*value).format)));
     }
-    if (!decoded_ && *name == RowName::Sender && *at == 0) {
+    if (!decoded_ && name == RowName::Sender && *at == 0) {
         DecodedRows rows;
         rows.line = line_;
         rows.tiles = tiles;
         rows.json = true;
         decoded_ = std::move(rows);
     } else if (decoded_ && decoded_->json && !decoded_->receiver && decoded_->words == ROW_WORDS &&
-               *name == RowName::Receiver && *at == 0) {
+               name == RowName::Receiver && *at == 0) {
         decoded_->receiver = true;
         decoded_->words = 0;
     }
     const bool in_place = decoded_ && decoded_->json &&
-                          (*name == RowName::Receiver) == decoded_->receiver &&
+                          (name == RowName::Receiver) == decoded_->receiver &&
                           *at == decoded_->words;
     if (!in_place) {
         return fail(row->column,
-                    decoded_ ? "the " + std::string(row_name(*name)) + " row's word " +
+                    decoded_ ? "the " + std::string(row_name(name)) + " row's word " +
                                    std::to_string(*at) + " where the " +
                                    std::string(decoded_->receiver ? "receiver" : "sender") +
                                    " row's word " + std::to_string(decoded_->words) + " must come"
