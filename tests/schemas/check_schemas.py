@@ -176,8 +176,8 @@ BASES: dict[str, Json] = {
                          "< " + transcript.PLAN_0_1.replace("7e800001", "40a00035")],
     "checked refusal": ["check", "--format", "json", '< {"sender_logical":5,"receiver_logical":5,'
                         '"count":0,"error":"DuplicateTile"}\n'],
-    "checked record": {"file": "<stdin>", "line": 1, "agrees": False,
-                       "malformed": "2:5: COUNT \"-5\" is not a decimal number from 0 to 4294967295"},
+    "checked record": ["check", "--format", "json", '< {"line":2,"malformed":"2:5: COUNT \\"-5\\" '
+                       'is not a decimal number from 0 to 4294967295"}\n'],
     "checked rows": ["check", "--format", "json", "< " + transcript.ROWS_0_1 + "\n"],
     "checked start delay": ["check", "--format", "json",
                             "< " + transcript.ROWS_0_1.replace("40a0008b", "40a0012c") + "\n"],

@@ -244,9 +244,9 @@ def tool_cases():
     add(["check"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
     add(["check", "--format", "json"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
     # A plan's object at another count than its rows carry; words as numbers.
-    count_52 = ('{"sender_logical":0,"receiver_logical":1,"count":52,"sender":["41800003","40a0008b",'
-                '"7e800001","43a00000",0,0,0,0,0],"receiver":[1,1098907651,"641c0000","61980000",'
-                '"64000640","40a00038","43a00000",0,0]}\n')
+    count_52 = ('{"sender_logical":0,"receiver_logical":1,"count":52,"sender":["41800003",'
+                '"40a0008b","7e800001","43a00000",0,0,0,0,0],"receiver":[1,1098907651,'
+                '"641c0000","61980000","64000640","40a00038","43a00000",0,0]}\n')
     add(["check"], stdin=count_52)
     add(["check"], stdin="0->1 error=Count(0)\n5->5 error=DuplicateTile\n0->1 error=DuplicateTile\n"
                          "1473->1472 error=Tile(1472)\n")
