@@ -40,7 +40,7 @@ Json = Any
 
 # The schema of each command's JSON output; plan --explain has its own.
 SCHEMA_OF_COMMAND = {"plan": "plan", "batch": "batch", "decode": "decode", "where": "where",
-                     "map": "map"}
+                     "map": "map", "check": "check"}
 EXPLAINED_PLAN = "plan-explain"
 SCHEMAS = sorted(set(SCHEMA_OF_COMMAND.values()) | {EXPLAINED_PLAN})
 # urn:zarn-exchange:schema:NAME:MAJOR.MINOR (docs/compatibility.md).
@@ -167,6 +167,22 @@ BASES: dict[str, Json] = {
     "explained Count": ["plan", "0", "1", "0", "--format", "json", "--explain"],
     "explained Schedule": ["plan", "0", "1", "53", "--topology", "-", "--explain", "--format",
                            "json", "< 1504 0\n"],
+    "checked plan": ["check", "--format", "json", "< " + transcript.PLAN_0_1],
+    "checked difference": ["check", "--format", "json",
+                           "< " + transcript.PLAN_0_1.replace("40a0008b", "40a0008c")],
+    "checked physical": ["check", "--format", "json",
+                         "< " + transcript.PLAN_0_1.replace("1(2)", "1(3)")],
+    "checked no count": ["check", "--format", "json",
+                         "< " + transcript.PLAN_0_1.replace("7e800001", "40a00035")],
+    "checked refusal": ["check", "--format", "json", '< {"sender_logical":5,"receiver_logical":5,'
+                        '"count":0,"error":"DuplicateTile"}\n'],
+    "checked record": ["check", "--format", "json", '< {"line":2,"malformed":"2:5: COUNT \\"-5\\" '
+                       'is not a decimal number from 0 to 4294967295"}\n'],
+    "checked rows": ["check", "--format", "json", "< " + transcript.ROWS_0_1 + "\n"],
+    "checked start delay": ["check", "--format", "json",
+                            "< " + transcript.ROWS_0_1.replace("40a0008b", "40a0012c") + "\n"],
+    "checked not a plan": ["check", "--format", "json",
+                           "< " + transcript.ROWS_0_1.replace("7e800001", "40a00035") + "\n"],
 }
 
 Change = tuple[tuple[Any, ...], Any]
@@ -270,6 +286,60 @@ ROWS: list[tuple[str, str, str, list[Change]]] = [
     ("map", "map refusal", "a refusal and a value", [(("sender_delay",), 136)]),
     ("map", "map refusal", "a refusal that a map does not give",
      [(("error",), "Count(0)"), (("exchange_error",), {"name": "Count", "value": 0})]),
+    ("check", "checked plan", "an extra member", [(("extra",), 1)]),
+    ("check", "checked plan", "no agrees", [(("agrees",), DROP)]),
+    ("check", "checked plan", "no file", [(("file",), DROP)]),
+    ("check", "checked plan", "line 0", [(("line",), 0)]),
+    ("check", "checked plan", "a word of 7 hex digits", [(("sender", 1), "40a008b")]),
+    ("check", "checked plan", "a word as a number", [(("receiver", 0), 1)]),
+    ("check", "checked plan", "agrees as a string", [(("agrees",), "true")]),
+    ("check", "checked plan", "the count as a string", [(("count",), "53")]),
+    ("check", "checked plan", "a count no plan has, and no refusal", [(("count",), 0)]),
+    ("check", "checked plan", "a request's explanation", [(("mux_time",), -28)]),
+    ("check", "checked difference", "a difference that agrees", [(("agrees",), True)]),
+    ("check", "checked difference", "no expected word", [(("difference", "expected"), DROP)]),
+    ("check", "checked difference", "a found word of 9 hex digits",
+     [(("difference", "found", "word"), "40a0008c0")]),
+    ("check", "checked difference", "a decoded word with an extra member",
+     [(("difference", "expected", "role"), "start_delay")]),
+    ("check", "checked difference", "a receiver's role in the sender's row",
+     [(("difference", "role"), "lead")]),
+    ("check", "checked difference", "index 9", [(("difference", "index"), 9)]),
+    ("check", "checked difference", "a difference and a refusal",
+     [(("planner_error",), "Tile(1472)")]),
+    ("check", "checked physical", "a mismatch that agrees", [(("agrees",), True)]),
+    ("check", "checked physical", "no mismatch in its array", [(("physical",), [])]),
+    ("check", "checked physical", "a given tile as a string", [(("physical", 0, "given"), "3")]),
+    ("check", "checked physical", "a tile of no row", [(("physical", 0, "tile"), "middle")]),
+    ("check", "checked no count", "a count and no plan", [(("count",), 53)]),
+    ("check", "checked no count", "no reason", [(("not_a_plan", "reason"), DROP)]),
+    ("check", "checked refusal", "no planner_error", [(("planner_error",), DROP)]),
+    ("check", "checked refusal", "a planner's refusal the planner does not give",
+     [(("planner_error",), "PlanOffsetRange")]),
+    ("check", "checked refusal", "agreeing where the planner plans it",
+     [(("agrees",), True), (("planner_error",), None)]),
+    ("check", "checked refusal", "the tile as a string", [(("sender_logical",), "5")]),
+    ("check", "checked record", "a record that agrees", [(("agrees",), True)]),
+    ("check", "checked record", "a request's member", [(("count",), 53)]),
+    ("check", "checked record", "the problem as a number", [(("malformed",), 2)]),
+    ("check", "checked rows", "no reading", [(("reading",), DROP)]),
+    ("check", "checked rows", "rows of no pair that agree", [(("pair_count",), 0)]),
+    ("check", "checked rows", "five pairs", [(("pairs", 4), {"sender_logical": 1,
+                                                              "receiver_logical": 1471})]),
+    ("check", "checked rows", "a pair with an extra member", [(("pairs", 0, "count"), 53)]),
+    ("check", "checked rows", "a reading of direction 3", [(("reading", "direction"), 3)]),
+    ("check", "checked rows", "the pair count as a string", [(("pair_count",), "226")]),
+    ("check", "checked rows", "a reason beside pairs", [(("reason",), "start_delay")]),
+    ("check", "checked start delay", "no reached", [(("reached",), DROP)]),
+    ("check", "checked start delay", "one value reached", [(("reached", 1), DROP)]),
+    ("check", "checked start delay", "a reading without its count", [(("reading", "count"), DROP)]),
+    ("check", "checked not a plan", "a reason of no name", [(("reason",), "no_plan")]),
+    ("check", "checked not a plan", "values reached beside the word", [(("reached",), [-1, 189])]),
+    ("check", "checked not a plan", "a word without why", [(("not_a_plan", "why"), DROP)]),
+    ("check", "checked not a plan", "an expected word without its role",
+     [(("not_a_plan", "role"), DROP),
+      (("not_a_plan", "expected"), {"word": "7e800001", "format": "send", "words": 53,
+                                    "direction": 1, "base_word": 0})]),
 ]
 
 

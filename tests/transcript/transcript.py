@@ -243,9 +243,11 @@ def tool_cases():
     add(["check"], stdin=PLAN_0_1.replace("61980000", "61a80000"))
     add(["check"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
     add(["check", "--format", "json"], stdin=PLAN_0_1.replace("1(2)", "1(3)"))
-    add(["check"], stdin='{"sender_logical":0,"receiver_logical":1,"count":52,"sender":["41800003",'
-                         '"40a0008b","7e800001","43a00000",0,0,0,0,0],"receiver":[1,1098907651,'
-                         '"641c0000","61980000","64000640","40a00038","43a00000",0,0]}\n')
+    # A plan's object at another count than its rows carry; words as numbers.
+    count_52 = ('{"sender_logical":0,"receiver_logical":1,"count":52,"sender":["41800003",'
+                '"40a0008b","7e800001","43a00000",0,0,0,0,0],"receiver":[1,1098907651,'
+                '"641c0000","61980000","64000640","40a00038","43a00000",0,0]}\n')
+    add(["check"], stdin=count_52)
     add(["check"], stdin="0->1 error=Count(0)\n5->5 error=DuplicateTile\n0->1 error=DuplicateTile\n"
                          "1473->1472 error=Tile(1472)\n")
     add(["check", "--format", "json"], stdin='{"sender_logical":5,"receiver_logical":5,"count":0,'
@@ -268,6 +270,19 @@ def tool_cases():
     add(["check"], stdin="")
     add(["check", "missing.txt"])
     add(["check", "--topology", "-"], stdin="0 2\n")
+    # check --format json: each shape of its objects, so that every member its
+    # schema describes is shown
+    for checked in (PLAN_0_1.replace("61980000", "61a80000"),  # a schedule word and its rule
+                    count_52,  # a send word, at the count the object gives
+                    # a physical tile not the topology's, and a word not the plan's
+                    PLAN_0_1.replace("0(0)", "0(5)").replace("40a0008b", "40a0008c"),
+                    PLAN_0_1.replace("1(2)", "1472(2)"),  # the planner refuses the request
+                    PLAN_0_1.replace("7e800001", "40a00035"),  # no count: not a plan
+                    # refusal lines, which carry no count: the planner's, and one it plans
+                    "0->1 error=Count(0)\n0->1 error=DuplicateTile\n",
+                    ROWS_0_1.replace("40a0008b", "40a0012c") + "\n",  # a start delay no pair has
+                    ROWS_0_1.replace("[00000001", "[00000002") + "\n"):  # the word every plan has
+        add(["check", "--format", "json"], stdin=checked)
 
     # Bad command lines and their messages.
     bad_lines = [
