@@ -262,7 +262,8 @@ def tool_cases():
     add(["check"], stdin=ROWS_0_1.replace("40a0008b", "40a0012c") + "\n")
     add(["check"], stdin=ROWS_0_1.replace("7e800001", "40a00035") + "\n")
     add(["check", "--format", "json"], stdin=ROWS_0_1.replace("7e800001", "40a00035") + "\n")
-    add(["check"], stdin=ROWS_0_1.replace("43a00000, 00000000]", "43a00000, 00000005]") + "\n")
+    # A word past the receiver row's closing word that is not 0.
+    add(["check"], stdin=ROWS_0_1.removesuffix("00000000]") + "00000005]\n")
     add(["check", "requests.txt"])
     add(["check"], stdin=PLAN_0_1 + "hello\n")
     add(["check"], stdin=PLAN_0_1.replace(", 00000000] receiver", "] receiver"))
