@@ -29,10 +29,9 @@ std::string written_both_ways(Write write) {
     JsonWriter to_string(text);
     write(to_string);
     std::array<char, 512> buffer{};
-    CharCursor cursor{buffer.data()};
-    JsonWriter at_cursor(cursor);
+    JsonWriter at_cursor(CharCursor{buffer.data()});
     write(at_cursor);
-    EXPECT_EQ(std::string(buffer.data(), cursor.at), text);
+    EXPECT_EQ(std::string(buffer.data(), at_cursor.end()), text);
     return text;
 }
 

@@ -39,21 +39,21 @@ JsonStart open_answer_object(OutputBuffer& out, std::string_view file_json) {
 
 void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSource& source) {
     const JsonStart start = open_answer_object(out, source.file);
-    const auto write_object = [&answer, &source, start](auto& text) {
-        JsonWriter json(text, start);
+    const auto write_object = [&answer, &source, start](auto& json) {
         if (start == JsonStart::AtValue) {
             json.open_object();
         }
         write_answer_members(json, answer, source.line);
         json.close_object();
-        text.push_back('\n');
+        json.end_line();
     };
     if (answer.transfer) {  // batch writes these by the million: in place, where the buffer is
-        CharCursor cursor{out.reserve<MAX_PLAN_JSON_LENGTH>()};
-        write_object(cursor);
-        out.commit(cursor.at);
+        JsonWriter json(CharCursor{out.reserve<MAX_PLAN_JSON_LENGTH>()}, start);
+        write_object(json);
+        out.commit(json.end());
     } else {
-        write_object(out);
+        JsonWriter json(out, start);
+        write_object(json);
     }
 }
 

@@ -124,13 +124,12 @@ inline constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
                                                                .receiver_phase = WIDEST_UNSIGNED},
                                                     .plan = Plan{}}};
     std::array<char, 1024> buffer{};
-    CharCursor cursor{buffer.data()};
-    JsonWriter json(cursor);
+    JsonWriter json(CharCursor{buffer.data()});
     json.open_object();
     write_answer_members(json, widest, std::numeric_limits<std::uint64_t>::max());
     json.close_object();
-    cursor.push_back('\n');
-    return static_cast<std::size_t>(cursor.at - buffer.data());
+    json.end_line();
+    return static_cast<std::size_t>(json.end() - buffer.data());
 }();
 
 // One JSON object on one line: the answer's members, after the file and line

@@ -2,9 +2,9 @@
 // CharCursor where the caller has made room for a whole object of known
 // greatest length (batch's plan objects, by the million): the same members,
 // the same commas, with no copy and no allocation. Its functions are always
-// inlined, so that a writer and its cursor that are the caller's locals stay
-// in registers: a cursor left in memory would be read back after every byte
-// written, as a char may alias it.
+// inlined, and it holds a cursor by value (end() hands it back), so that the
+// cursor stays in a register: one held by reference lives in memory, and is
+// read back after every byte stored through it, as a char may alias it.
 #pragma once
 
 #include <array>
@@ -67,11 +67,30 @@ enum class JsonStart : std::uint8_t { AtValue, InObjectWithMembers };
 template <typename Text>
 class JsonWriter {
 public:
+    static constexpr bool AT_CURSOR = std::is_same_v<Text, CharCursor>;
+
     [[gnu::always_inline]] constexpr explicit JsonWriter(
         Text& text, JsonStart start = JsonStart::AtValue) noexcept
+        requires(!AT_CURSOR)
         : text_(text),
           depth_(start == JsonStart::AtValue ? 0 : 1),
           nonempty_(start == JsonStart::AtValue ? 0U : 2U) {}
+    [[gnu::always_inline]] constexpr explicit JsonWriter(
+        CharCursor cursor, JsonStart start = JsonStart::AtValue) noexcept
+        requires AT_CURSOR
+        : text_(cursor),
+          depth_(start == JsonStart::AtValue ? 0 : 1),
+          nonempty_(start == JsonStart::AtValue ? 0U : 2U) {}
+
+    // Where a writer at a cursor has got to.
+    [[nodiscard]] [[gnu::always_inline]] constexpr char* end() const noexcept
+        requires AT_CURSOR
+    {
+        return text_.at;
+    }
+
+    // The line feed after a value, as each JSON line ends.
+    [[gnu::always_inline]] constexpr void end_line() { text_.push_back('\n'); }
 
     [[gnu::always_inline]] constexpr JsonWriter& open_object() { return open('{'); }
     [[gnu::always_inline]] constexpr JsonWriter& close_object() { return close('}'); }
@@ -203,10 +222,13 @@ private:
         }
     }
 
-    Text& text_;
+    std::conditional_t<AT_CURSOR, CharCursor, Text&> text_;
     std::uint32_t depth_;
     std::uint32_t nonempty_;  // bit d: the object or array at depth d has an item
     bool after_key_ = false;
 };
+
+JsonWriter(CharCursor) -> JsonWriter<CharCursor>;
+JsonWriter(CharCursor, JsonStart) -> JsonWriter<CharCursor>;
 
 }  // namespace zarn_exchange::tool
