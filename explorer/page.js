@@ -41,15 +41,19 @@ function text(slot) {
                                        exchange.text_size(slot)));
 }
 
+// The module is inlined gzip-compressed (make_page.py), in base64.
 function loadModule() {
   const base64 = 'MODULE_BASE64';
   const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  return WebAssembly.instantiate(bytes, {}).then(({instance}) => {
-    instance.exports._initialize();
-    return instance.exports;
-  });
+  const packed = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
+  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(unpacked).arrayBuffer()
+    .then((bytes) => WebAssembly.instantiate(bytes, {}))
+    .then(({instance}) => {
+      instance.exports._initialize();
+      return instance.exports;
+    });
 }
 
 function putInput(bytes) {
