@@ -142,7 +142,8 @@ public:
         rows.sender_physical = tiles.sender_physical;
         rows.receiver_physical = tiles.receiver_physical;
         rows.plan = read.plan;
-        const tool::PlanVerdict verdict = tool::hold_to_plan(topology_, std::move(rows), read.count);
+        const tool::PlanVerdict verdict =
+            tool::hold_to_plan(topology_, std::move(rows), read.count);
         std::optional<Mark> mark;
         if (verdict.check && verdict.check->difference) {
             const WordDifference& difference = *verdict.check->difference;
@@ -189,8 +190,8 @@ private:
     };
 
     template <typename Verdict>
-    bool answer(std::uint64_t line, bool agreed, const Verdict& verdict,
-                const tool::PlanRead* rows, const std::optional<Mark>& mark) {
+    bool answer(std::uint64_t line, bool agreed, const Verdict& verdict, const tool::PlanRead* rows,
+                const std::optional<Mark>& mark) {
         ++answers_;
         if (!agreed && disagreements_++ == 0) {
             first_ = tool::input_place(CHECKED_INPUT, line);
@@ -217,16 +218,15 @@ private:
         std::optional<tool::PlanTiles> tiles;
         if (rows.tiles && rows.tiles->sender_physical && rows.tiles->receiver_physical) {
             const tool::NamedTiles& named = *rows.tiles;
-            tiles = tool::PlanTiles{{std::to_string(named.sender_logical),
-                                     std::to_string(*named.sender_physical),
-                                     std::to_string(named.receiver_logical),
-                                     std::to_string(*named.receiver_physical)}};
+            tiles = tool::PlanTiles{
+                {std::to_string(named.sender_logical), std::to_string(*named.sender_physical),
+                 std::to_string(named.receiver_logical), std::to_string(*named.receiver_physical)}};
         }
         for (const PlanRow row : {PlanRow::Sender, PlanRow::Receiver}) {
             const bool sender = row == PlanRow::Sender;
             tool::write_row_heading(
-                words_, tool::row_heading(sender ? tool::RowName::Sender : tool::RowName::Receiver,
-                                          tiles));
+                words_,
+                tool::row_heading(sender ? tool::RowName::Sender : tool::RowName::Receiver, tiles));
             const auto& words = sender ? rows.plan.sender : rows.plan.receiver;
             for (std::size_t i = 0; i < words.size(); ++i) {
                 tool::write_decoded_word(words_, words[i]);

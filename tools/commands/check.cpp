@@ -152,8 +152,8 @@ int run_check(const Invocation& invocation) {
         return out.finish(EXIT_BAD_INPUT);
     }
     if (checker.disagreements() != 0) {
-        report(invocation.message(disagreement_message(
-            checker.disagreements(), checker.answers(), checker.first_disagreement())));
+        report(invocation.message(disagreement_message(checker.disagreements(), checker.answers(),
+                                                       checker.first_disagreement())));
         return out.finish(EXIT_REFUSED);
     }
     return out.finish(EXIT_OK);

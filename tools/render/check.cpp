@@ -306,8 +306,8 @@ RefusalVerdict hold_to_planner(const Topology& topology, RefusalVerdict refusal)
     return refusal;
 }
 
-RowsIdentified identify_rows(const PairIndex& index, const Plan& plan,
-                             std::span<LogicalPair> room, std::string_view topology) {
+RowsIdentified identify_rows(const PairIndex& index, const Plan& plan, std::span<LogicalPair> room,
+                             std::string_view topology) {
     const Identification identified = index.identify(plan, room);
     return {.identification = identified,
             .pairs = room.first(identified.pairs_written),
