@@ -317,8 +317,7 @@ function showCheck(status) {
 // The module's records (module.cpp, PageChecker): each answer with rows,
 // open when it disagrees; the decoded rows are made when first opened.
 function showCheckRows(records) {
-  const box = element('check-rows');
-  box.replaceChildren();
+  const blocks = document.createDocumentFragment();
   for (const record of records.split('\x1e').slice(1)) {
     const end = record.indexOf('\n');
     const [line, agrees, answer] = record.slice(0, end).split('\x1f');
@@ -337,8 +336,9 @@ function showCheckRows(records) {
       details.open = true;
       fill();
     }
-    box.append(details);
+    blocks.append(details);
   }
+  element('check-rows').replaceChildren(blocks);
 }
 
 // Both rows as decode shows them, each word with data-row and data-index;
