@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "read/numbers.hpp"
+#include "read/plan_reader.hpp"
 #include "read/topology_reader.hpp"
+#include "read/word_place.hpp"
 #include "read/word_reader.hpp"
+#include "render/check.hpp"
 #include "render/explanation.hpp"
 #include "render/map.hpp"
 #include "render/plan.hpp"
@@ -23,6 +26,8 @@
 #include "text/escape.hpp"
 #include "text/output_buffer.hpp"
 #include "text/suggest.hpp"
+#include "text/wording.hpp"
+#include "zarn_exchange/check.hpp"
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
 
@@ -43,6 +48,9 @@ enum class Slot : std::uint8_t {
     MapJson,      // `map --format json`
     Metrics,      // the names `map --metric` takes
     MapChanges,   // what turns the map's picture the page has into the new one
+    Check,        // `check`'s answers to the rows given
+    CheckJson,    // `check --format json`
+    CheckWords,   // the decoded rows of each answer that has rows (check_plans)
     Count
 };
 
@@ -51,6 +59,7 @@ struct State {
     std::string topology_label = "K410";
     std::optional<tool::TileMap> map;      // the last map drawn
     std::optional<tool::TileMap> picture;  // the map whose picture the page has
+    std::optional<PairIndex> pairs;        // the topology's, built when first needed
     std::string input;
     std::uint64_t number = 0;  // the last read by read_number
     std::array<std::string, static_cast<std::size_t>(Slot::Count)> slots;
@@ -91,6 +100,157 @@ public:
 
 private:
     OutputBuffer& out_;
+};
+
+// Rows given to check_plans are read as `check` reads its standard input.
+constexpr std::string_view CHECKED_INPUT = "<stdin>";
+// The separators of CheckWords' records and of their fields.
+constexpr std::string_view RECORD = "\x1e";
+constexpr std::string_view FIELD = "\x1f";
+
+// check's sink, writing its answers as the tool writes them, text and JSON,
+// and each answer with rows as a record of CheckWords:
+//   \x1e LINE \x1f AGREES (1 or 0) \x1f the answer's text line
+//   then for each row its heading and its words as decode shows them, a
+//   line each; after the word that parts from the plan, a line of \x1f and
+//   the word the plan has there (\x1f alone when no plan holds the word).
+class PageChecker final : public tool::PlanSink {
+public:
+    PageChecker(const Topology& topology, std::string_view topology_label)
+        : topology_(topology), topology_label_(topology_label) {}
+
+    bool plan(const tool::PlanRead& read) override {
+        if (!read.tiles) {
+            auto& pairs = state().pairs;
+            if (!pairs) {
+                needs_pairs_ = true;  // the page builds them (build_pairs) and asks again
+                return false;
+            }
+            std::array<LogicalPair, tool::PAIRS_NAMED> room{};
+            const tool::RowsIdentified rows =
+                tool::identify_rows(*pairs, read.plan, room, topology_label_);
+            const auto& malformed = rows.identification.reading.malformed;
+            const std::optional<Mark> mark =
+                malformed ? std::optional(Mark{malformed->row, malformed->index, std::nullopt})
+                          : std::nullopt;
+            return answer(read.line, tool::agrees(rows), rows, &read, mark);
+        }
+        const tool::NamedTiles& tiles = *read.tiles;
+        tool::PlanVerdict rows;
+        rows.request.sender_logical = tiles.sender_logical;
+        rows.request.receiver_logical = tiles.receiver_logical;
+        rows.sender_physical = tiles.sender_physical;
+        rows.receiver_physical = tiles.receiver_physical;
+        rows.plan = read.plan;
+        const tool::PlanVerdict verdict =
+            tool::hold_to_plan(topology_, std::move(rows), read.count);
+        std::optional<Mark> mark;
+        if (verdict.check && verdict.check->difference) {
+            const WordDifference& difference = *verdict.check->difference;
+            mark = Mark{difference.row, difference.index, difference.expected};
+        } else if (verdict.reading.malformed) {
+            mark = Mark{verdict.reading.malformed->row, verdict.reading.malformed->index,
+                        std::nullopt};
+        }
+        return answer(read.line, tool::agrees(verdict), verdict, &read, mark);
+    }
+
+    bool refusal(const tool::RefusalRead& read) override {
+        const tool::RefusalVerdict verdict =
+            tool::hold_to_planner(topology_, {.sender_logical = read.tiles.sender_logical,
+                                              .receiver_logical = read.tiles.receiver_logical,
+                                              .count = read.count,
+                                              .rendering = read.rendering,
+                                              .planner = std::nullopt});
+        return answer(read.line, tool::agrees(verdict), verdict, nullptr, std::nullopt);
+    }
+
+    bool malformed_record(const tool::RecordRead& record) override {
+        return answer(record.line, false, std::string_view(record.problem), nullptr, std::nullopt);
+    }
+
+    [[nodiscard]] bool needs_pairs() const noexcept { return needs_pairs_; }
+    [[nodiscard]] std::uint64_t answers() const noexcept { return answers_; }
+    [[nodiscard]] std::uint64_t disagreements() const noexcept { return disagreements_; }
+    [[nodiscard]] const std::string& first_disagreement() const noexcept { return first_; }
+
+    void finish() {
+        slot(Slot::Check) = text_.text();
+        slot(Slot::CheckJson) = json_.text();
+        slot(Slot::CheckWords) = words_.text();
+    }
+
+private:
+    // The word to mark: where the rows part from the plan, and the word the
+    // plan has there, if any.
+    struct Mark {
+        PlanRow row;
+        std::size_t index;
+        std::optional<std::uint32_t> expected;
+    };
+
+    template <typename Verdict>
+    bool answer(std::uint64_t line, bool agreed, const Verdict& verdict, const tool::PlanRead* rows,
+                const std::optional<Mark>& mark) {
+        ++answers_;
+        if (!agreed && disagreements_++ == 0) {
+            first_ = tool::input_place(CHECKED_INPUT, line);
+        }
+        const tool::CheckPlace place{.file = CHECKED_INPUT, .given = CHECKED_INPUT, .line = line};
+        StringOutput answer_line;
+        tool::write_check_line(answer_line, place, verdict);
+        text_.write(answer_line.text());
+        tool::write_check_json(json_, place, verdict);
+        if (rows != nullptr) {
+            write_words(line, agreed, answer_line.text(), *rows, mark);
+        }
+        return true;
+    }
+
+    void write_words(std::uint64_t line, bool agreed, std::string_view answer_line,
+                     const tool::PlanRead& rows, const std::optional<Mark>& mark) {
+        words_.write(RECORD);
+        words_.write(std::to_string(line));
+        words_.write(FIELD);
+        words_.write(agreed ? "1" : "0");
+        words_.write(FIELD);
+        words_.write(answer_line);
+        std::optional<tool::PlanTiles> tiles;
+        if (rows.tiles && rows.tiles->sender_physical && rows.tiles->receiver_physical) {
+            const tool::NamedTiles& named = *rows.tiles;
+            tiles = tool::PlanTiles{
+                {std::to_string(named.sender_logical), std::to_string(*named.sender_physical),
+                 std::to_string(named.receiver_logical), std::to_string(*named.receiver_physical)}};
+        }
+        for (const PlanRow row : {PlanRow::Sender, PlanRow::Receiver}) {
+            const bool sender = row == PlanRow::Sender;
+            tool::write_row_heading(
+                words_,
+                tool::row_heading(sender ? tool::RowName::Sender : tool::RowName::Receiver, tiles));
+            const auto& words = sender ? rows.plan.sender : rows.plan.receiver;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                tool::write_decoded_word(words_, words[i]);
+                if (mark && mark->row == row && mark->index == i) {
+                    words_.write(FIELD);
+                    if (mark->expected) {
+                        tool::write_decoded_word(words_, *mark->expected);
+                    } else {
+                        words_.write("\n");
+                    }
+                }
+            }
+        }
+    }
+
+    const Topology& topology_;
+    std::string_view topology_label_;
+    StringOutput text_;
+    StringOutput json_;
+    StringOutput words_;
+    bool needs_pairs_ = false;
+    std::uint64_t answers_ = 0;
+    std::uint64_t disagreements_ = 0;
+    std::string first_;  // "<stdin>:LINE"
 };
 
 }  // namespace
@@ -140,6 +300,7 @@ extern "C" {
     }
     state.topology = std::move(*topology);
     state.topology_label = tool::printable(name);
+    state.pairs.reset();
     return 0;
 }
 
@@ -147,6 +308,7 @@ extern "C" {
     auto& state = zarn_exchange::explorer::state();
     state.topology = zarn_exchange::Topology::k410();
     state.topology_label = "K410";
+    state.pairs.reset();
 }
 
 [[clang::export_name("topology_tiles")]] std::size_t topology_tiles() {
@@ -319,6 +481,52 @@ plan_transfer(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count)
         names += '\t';
         names += metric.title;
         names += '\n';
+    }
+}
+
+// `check` of the input area's first `size` bytes, over the topology in
+// use, as it reads them from standard input: its answers, text and JSON, the
+// decoded rows of each answer with rows, and its message. 0: every answer
+// agrees; 1: the planner disagrees with some (the message says how many);
+// 2: bad input or none (the message says why, after the answers before it);
+// 3: bare rows, and the topology's pairs are not yet built (build_pairs).
+[[clang::export_name("check_plans")]] int check_plans(std::size_t size) {
+    using namespace zarn_exchange;
+    auto& state = explorer::state();
+    explorer::clear_slots();
+    if (size > state.input.size()) {
+        return 4;  // not a question the page asks
+    }
+    explorer::PageChecker checker(state.topology, state.topology_label);
+    tool::PlanReader reader(std::string(explorer::CHECKED_INPUT), checker);
+    const bool read = reader.feed(std::string_view(state.input).substr(0, size)) && reader.finish();
+    if (checker.needs_pairs()) {
+        return 3;
+    }
+    checker.finish();
+    std::string& message = explorer::slot(Slot::Message);
+    if (!read) {
+        message = reader.problem();
+        return 2;
+    }
+    if (checker.answers() == 0) {
+        message = tool::NOTHING_TO_CHECK;
+        return 2;
+    }
+    if (checker.disagreements() != 0) {
+        message = tool::disagreement_message(checker.disagreements(), checker.answers(),
+                                             checker.first_disagreement());
+        return 1;
+    }
+    return 0;
+}
+
+// The index of the topology's pairs that identifies bare rows: built once
+// per topology, when check_plans first needs it (8.7 MB for K410).
+[[clang::export_name("build_pairs")]] void build_pairs() {
+    auto& state = zarn_exchange::explorer::state();
+    if (!state.pairs) {
+        state.pairs.emplace(state.topology);
     }
 }
 

@@ -5,7 +5,9 @@
 
 // The module's texts, in the order of its Slot enumeration.
 const SLOT = {planLine: 0, planJson: 1, decoded: 2, explanation: 3, message: 4, map: 5, mapJson: 6,
-              metrics: 7, mapChanges: 8};
+              metrics: 7, mapChanges: 8, check: 9, checkJson: 10, checkWords: 11};
+// check_plans' answer when bare rows wait for the index of the topology's pairs.
+const CHECK_NEEDS_PAIRS = 3;
 // A view: its request, metric and topology (null: K410, else a file's name).
 const DEFAULTS = {sender: 0, receiver: null, count: 53, metric: 'sender-delay', topology: null};
 // A request's numbers as the module's read_number takes them.
@@ -35,21 +37,28 @@ let grid = null;        // the cells by their place on the picture: {rows: [[g]]
                         // made when the arrows first need it
 let cursor = null;      // the cell the keyboard is on
 let plan = null;        // the texts of the shown plan
+let checkTimer = null;    // the check waiting for typing to pause
+let checkedTopology = null;  // the topology (topologyVersion) the check's answers are of
+let checkJson = '';
 
 function text(slot) {
   return decoder.decode(new Uint8Array(exchange.memory.buffer, exchange.text_data(slot),
                                        exchange.text_size(slot)));
 }
 
+// The module is inlined gzip-compressed (make_page.py), in base64.
 function loadModule() {
   const base64 = 'MODULE_BASE64';
   const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  return WebAssembly.instantiate(bytes, {}).then(({instance}) => {
-    instance.exports._initialize();
-    return instance.exports;
-  });
+  const packed = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
+  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Response(unpacked).arrayBuffer()
+    .then((bytes) => WebAssembly.instantiate(bytes, {}))
+    .then(({instance}) => {
+      instance.exports._initialize();
+      return instance.exports;
+    });
 }
 
 function putInput(bytes) {
@@ -256,6 +265,118 @@ function showPlan() {
   element('copied').textContent = '';
 }
 
+// Check: the rows typed or pasted, read and answered by the module as
+// `check` reads them from standard input. On #check-panel, data-checked is
+// "true" once the answers shown are of the text in the box, and data-status
+// the status the tool would exit with (0, 1 or 2).
+function scheduleCheck() {
+  const panel = element('check-panel');
+  panel.dataset.checked = 'false';
+  delete panel.dataset.status;
+  clearTimeout(checkTimer);
+  checkTimer = setTimeout(runCheck, 150);
+}
+
+function runCheck() {
+  checkTimer = null;
+  const panel = element('check-panel');
+  const bytes = encoder.encode(element('check-input').value);
+  checkedTopology = topologyVersion;
+  if (bytes.length === 0) {
+    showCheck(null);
+    return;
+  }
+  putInput(bytes);
+  const status = exchange.check_plans(bytes.length);
+  if (status === CHECK_NEEDS_PAIRS) {
+    // Built once per topology: say so, let the browser paint, then build.
+    panel.dataset.checked = 'indexing';
+    element('check-message').textContent = 'indexing the pairs of the topology\u2026';
+    requestAnimationFrame(() => setTimeout(() => {
+      exchange.build_pairs();
+      if (checkTimer === null) runCheck();
+    }, 0));
+    return;
+  }
+  showCheck(status);
+}
+
+function showCheck(status) {
+  const panel = element('check-panel');
+  const answered = status !== null;
+  element('check-output').textContent = answered ? text(SLOT.check) : '';
+  element('check-message').textContent = answered ? text(SLOT.message) : '';
+  checkJson = answered ? text(SLOT.checkJson) : '';
+  showCheckRows(answered ? text(SLOT.checkWords) : '');
+  element('copy-check-json').disabled = !checkJson;
+  element('check-copied').textContent = '';
+  panel.dataset.checked = 'true';
+  if (answered) panel.dataset.status = String(status);
+}
+
+// The module's records (module.cpp, PageChecker): each answer with rows,
+// open when it disagrees; the decoded rows are made when first opened.
+function showCheckRows(records) {
+  const blocks = document.createDocumentFragment();
+  for (const record of records.split('\x1e').slice(1)) {
+    const end = record.indexOf('\n');
+    const [line, agrees, answer] = record.slice(0, end).split('\x1f');
+    const details = document.createElement('details');
+    details.dataset.line = line;
+    details.dataset.agrees = agrees === '1' ? 'true' : 'false';
+    const summary = document.createElement('summary');
+    summary.textContent = answer;
+    details.append(summary);
+    const words = record.slice(end + 1);
+    const fill = () => {
+      if (!details.querySelector('pre')) details.append(decodedRows(words));
+    };
+    details.addEventListener('toggle', fill);
+    if (agrees !== '1') {
+      details.open = true;
+      fill();
+    }
+    blocks.append(details);
+  }
+  element('check-rows').replaceChildren(blocks);
+}
+
+// Both rows as decode shows them, each word with data-row and data-index;
+// the word that parts from the plan with data-differs, followed by the
+// plan's word (data-expected) where a plan holds one there.
+function decodedRows(words) {
+  const pre = document.createElement('pre');
+  let headings = 0;
+  let row = null;
+  let index = 0;
+  for (const line of words.split('\n')) {
+    if (!line) continue;
+    if (line.startsWith('#')) {
+      row = headings++ === 0 ? 'sender' : 'receiver';
+      index = 0;
+      pre.append(`${line}\n`);
+      continue;
+    }
+    if (line.startsWith('\x1f')) {  // the word before parts from the plan
+      pre.lastChild.dataset.differs = 'true';
+      if (line.length > 1) {
+        const planned = document.createElement('span');
+        planned.className = 'expected';
+        planned.dataset.expected = 'true';
+        planned.textContent = `${line.slice(1)}\n`;
+        pre.append(planned);
+      }
+      continue;
+    }
+    const word = document.createElement('span');
+    word.dataset.row = row;
+    word.dataset.index = String(index++);
+    word.textContent = `${line}\n`;
+    pre.append(word);
+  }
+  return pre;
+}
+
 function shellWord(word) {
   return /^[A-Za-z0-9._\/+-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`;
 }
@@ -293,6 +414,8 @@ function render() {
   showMessage();
   document.documentElement.dataset.shown = location.hash;
   delete document.documentElement.dataset.refused;
+  // The check's answers are of the topology in use.
+  if (checkedTopology !== topologyVersion && checkTimer === null) runCheck();
 }
 
 function showAddress() {
@@ -416,12 +539,15 @@ function openTopology(file) {
 }
 
 function copy(what) {
-  if (!plan) return;
-  const done = () => { element('copied').textContent = 'copied'; };
+  if (plan) copyText(plan[what], 'copied');
+}
+
+function copyText(value, note) {
+  const done = () => { element(note).textContent = 'copied'; };
   if (navigator.clipboard && window.isSecureContext) {
-    navigator.clipboard.writeText(plan[what]).then(done, () => fallbackCopy(plan[what], done));
+    navigator.clipboard.writeText(value).then(done, () => fallbackCopy(value, done));
   } else {
-    fallbackCopy(plan[what], done);
+    fallbackCopy(value, done);
   }
 }
 
@@ -480,6 +606,8 @@ function wire() {
   element('copy-line').addEventListener('click', () => copy('line'));
   element('copy-json').addEventListener('click', () => copy('json'));
   element('copy-command').addEventListener('click', () => copy('command'));
+  element('check-input').addEventListener('input', scheduleCheck);
+  element('copy-check-json').addEventListener('click', () => { if (checkJson) copyText(checkJson, 'check-copied'); });
   window.addEventListener('hashchange', onHashChange);
 }
 

@@ -1,7 +1,7 @@
 // The page's module in Node, no browser: every plan line it gives is the
 // native tool's `batch` line, byte for byte, over every ordered pair of tiles.
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -106,5 +106,48 @@ test('every ordered pair of a random checked topology: the module plans what bat
   for (const count of COUNTS) {
     await t.test(`seed ${seed}, ${tiles} tiles, count ${count}`,
                  () => compareWithBatch(exchange, tiles, count, ['--topology', file]));
+  }
+});
+
+// check_plans over many rows at once: the tool's text, JSON and message for
+// the same rows on check's standard input, where every answer agrees and
+// where some do not (each sender's lines, bare rows among them, one word
+// changed in every seventh).
+test('check_plans answers a sender\'s plans and their bare rows as check does', async (t) => {
+  const exchange = await loadModule();
+  exchange.use_k410();
+  const check = (rows) => {
+    const bytes = Buffer.from(rows);
+    const at = exchange.input_area(bytes.length);
+    new Uint8Array(exchange.memory.buffer, at, bytes.length).set(bytes);
+    let status = exchange.check_plans(bytes.length);
+    if (status === 3) {
+      exchange.build_pairs();
+      status = exchange.check_plans(bytes.length);
+    }
+    return {status, stdout: exchange.text(SLOT.check), json: exchange.text(SLOT.checkJson),
+            message: exchange.text(SLOT.message)};
+  };
+  for (const [sender, count] of [[0, 53], [700, 4148], [1471, 1]]) {
+    await t.test(`sender ${sender}, ${count} words`, () => {
+      exchange.plan_lines(sender, 0, 1471, count);
+      const lines = exchange.text(SLOT.planLine).split('\n').filter(Boolean);
+      const rows = lines.map((line, i) => {
+        const bare = i % 2 === 1 && !line.includes(' error=') ? line.replace(/^\S+ /, '') : line;
+        return i % 7 === 3 ? bare.replace(/\b43a00000, 00000000\b/, '43a00000, 00000002') : bare;
+      }).join('\n') + '\n';
+      const statuses = [];
+      for (const input of [lines.join('\n') + '\n', rows]) {
+        const answered = check(input);
+        statuses.push(answered.status);
+        const text = spawnSync(TOOL, ['check'], {input, encoding: 'utf8', maxBuffer: 1 << 28});
+        const json = spawnSync(TOOL, ['check', '--format', 'json'], {input, encoding: 'utf8', maxBuffer: 1 << 28});
+        assert.equal(answered.status, text.status);
+        assert.equal(answered.stdout, text.stdout);
+        assert.equal(answered.json, json.stdout);
+        assert.equal(answered.message, text.stderr.replace(/^zarn-exchange: check: /, '').replace(/\n$/, ''));
+      }
+      assert.deepEqual(statuses, [0, 1], 'the plans agree, the changed rows do not');
+    });
   }
 });

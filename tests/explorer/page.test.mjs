@@ -2,7 +2,7 @@
 // what the tool prints, its controls and the address work, and it asks the
 // network for nothing.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -484,6 +484,144 @@ describe('clicks, keys and the address', () => {
     await page.hover('#chip g.tile[data-logical="300"]');
     await page.screenshot({path: SCREENSHOT});
   });
+});
+
+// Rows pasted into the check box: the page answers what `check` answers to
+// the same rows on its standard input, text, JSON, message and status, and
+// marks the word that parts from the plan in the decoded rows.
+const checkTool = (input, args = [], cwd = undefined) =>
+  spawnSync(TOOL, ['check', ...args], {input, encoding: 'utf8', cwd});
+// The tool's standard output, whatever its status (batch's refusals give 1).
+const toolOutput = (args, input = undefined) => spawnSync(TOOL, args, {input, encoding: 'utf8'}).stdout;
+const planLine = (...args) => toolOutput(['plan', ...args.map(String)]);
+
+async function checkRows(input) {
+  await page.fill('#check-input', input);
+  await page.waitForSelector('#check-panel[data-checked=true]');
+}
+
+// The decoded rows the page shows for an answer: decode's text (headings and
+// words, the plan's word under a marked one left out), the marked words and
+// the plan's words shown.
+const shownRows = (line) => page.locator(`#check-rows details[data-line="${line}"] pre`).evaluate((pre) => ({
+  decoded: [...pre.childNodes].filter((node) => !(node.dataset && 'expected' in node.dataset))
+    .map((node) => node.textContent).join(''),
+  differs: [...pre.querySelectorAll('[data-differs]')].map((word) => [word.dataset.row, Number(word.dataset.index)]),
+  expected: [...pre.querySelectorAll('[data-expected]')].map((word) => word.textContent),
+}));
+
+// The K410 plan line of 0 -> 1, 53 words, with sender word 1 (the start delay) one more.
+const changedLine = () => planLine(0, 1, 53).replace('41800003, 40a0008b,', '41800003, 40a0008c,');
+const bareRows = () => planLine(0, 1, 53).replace(/^\S+ /, '');
+
+const CHECKS = [
+  {name: 'agreeing rows: a plan line', input: () => planLine(0, 1, 53), status: 0, rows: {1: {differs: []}}},
+  {name: 'agreeing rows: batch JSON and an explained plan',
+   input: () => toolOutput(['batch', '--format', 'json'], '90 136 53\n700 3 4148\n') +
+     toolOutput(['plan', '5', '9', '64', '--explain']),
+   status: 0, rows: {1: {differs: []}, 2: {differs: []}, 3: {differs: []}}},
+  {name: 'a changed word, marked with the word its plan has', input: changedLine, status: 1,
+   rows: {1: {differs: [['sender', 1]], expected: () => toolOutput(['decode', '40a0008b'])}}},
+  {name: 'a changed receiver word in decode\'s text',
+   input: () => toolOutput(['decode'], planLine(0, 1, 53).replace('61980000', '61980008')), status: 1,
+   rows: {1: {differs: [['receiver', 3]], expected: () => toolOutput(['decode', '61980000'])}}},
+  {name: 'a refusal as the planner refuses it', input: () => toolOutput(['batch'], '5 5 53\n0 1 0\n'), status: 0},
+  {name: 'a refusal the planner does not give', input: () => '0->1 error=DuplicateTile\n', status: 1},
+  {name: 'bare rows identified', input: bareRows, status: 0, rows: {1: {differs: []}}},
+  {name: 'bare rows of no pair, the malformed word marked',
+   input: () => bareRows().replace('43a00000, 00000000', '43a00000, 00000001'), status: 1,
+   rows: {1: {differs: [['sender', 4]]}}},
+  {name: 'input that is not a plan', input: () => 'hello\n', status: 2},
+  {name: 'a plan line, then input that is not a plan', input: () => `${planLine(0, 1, 53)}0(0)->1(2) sender=[\n`, status: 2,
+   rows: {1: {differs: []}}},
+  {name: 'nothing to check', input: () => '# only a comment\n', status: 2},
+];
+
+describe('check: pasted rows answered as the tool answers them', () => {
+  for (const {name, input, status, rows} of CHECKS) {
+    test(name, async () => {
+      await open('sender=90&count=53&metric=sender-delay');
+      const rowsText = input();
+      const checked = checkTool(rowsText);
+      assert.equal(checked.status, status, `the tool's status: ${checked.stderr}`);
+      await checkRows(rowsText);
+      assert.equal(await textOf('#check-output'), checked.stdout);
+      assert.equal(await textOf('#check-message'), checked.stderr ? messageOf(checked.stderr, 'check') : '');
+      assert.equal(await page.getAttribute('#check-panel', 'data-status'), String(status));
+      const json = checkTool(rowsText, ['--format', 'json']).stdout;
+      if (json) {
+        await page.click('#copy-check-json');
+        assert.equal(await page.evaluate(() => window.copied.at(-1)), json);
+      } else {
+        assert.ok(await page.isDisabled('#copy-check-json'), 'no JSON to copy');
+      }
+      // One block of decoded rows for each answer with rows, open where it disagrees.
+      const blocks = await page.locator('#check-rows details').evaluateAll((all) =>
+        all.map((d) => [d.dataset.line, d.dataset.agrees, d.open, d.querySelector('summary').textContent]));
+      const lines = checked.stdout.split('\n');
+      assert.deepEqual(blocks.map(([line]) => line), Object.keys(rows ?? {}));
+      for (const [line, agrees, opened, summary] of blocks) {
+        const answer = lines.find((l) => l.startsWith(`<stdin>:${line}: `));
+        assert.equal(summary, answer);
+        // Here the rows that agree are those with no word marked.
+        assert.equal(agrees, String(rows[line].differs.length === 0));
+        assert.equal(opened, agrees === 'false');
+        if (!opened) await page.click(`#check-rows details[data-line="${line}"] summary`);
+        const shown = await shownRows(line);
+        assert.deepEqual(shown.differs, rows[line].differs);
+        assert.deepEqual(shown.expected, rows[line].expected ? [rows[line].expected()] : []);
+      }
+    });
+  }
+
+  test('the decoded rows are decode\'s text of the rows checked', async () => {
+    await open('sender=90&count=53&metric=sender-delay');
+    const line = changedLine();
+    await checkRows(line);
+    assert.equal((await shownRows(1)).decoded, toolOutput(['decode'], line));
+  });
+
+  test('bare rows: the pairs are indexed once, when first needed, then a check waits for nothing', async () => {
+    await open('sender=90&count=53&metric=sender-delay');
+    await page.evaluate(() => {
+      window.checkStates = [];
+      new MutationObserver(() => window.checkStates.push(document.getElementById('check-panel').dataset.checked))
+        .observe(document.getElementById('check-panel'), {attributes: true, attributeFilter: ['data-checked']});
+    });
+    await checkRows(planLine(0, 1, 53));
+    assert.ok(!(await page.evaluate(() => window.checkStates)).includes('indexing'), 'no index for plan lines');
+    await checkRows(bareRows());
+    assert.ok((await page.evaluate(() => window.checkStates)).includes('indexing'), 'the index built for bare rows');
+    await page.evaluate(() => { window.checkStates = []; });
+    const other = planLine(5, 9, 64).replace(/^\S+ /, '');
+    await checkRows(other);
+    assert.ok(!(await page.evaluate(() => window.checkStates)).includes('indexing'), 'the index built once');
+    assert.equal(await textOf('#check-output'), checkTool(other).stdout);
+  });
+
+  test('the rows are checked over the page\'s topology, again when it changes', async () => {
+    const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-check-'));
+    try {
+      fs.writeFileSync(path.join(directory, 'four.txt'), '1440 0\n3 700\n');
+      await open('sender=1&receiver=2&count=53&metric=sender-delay');
+      const rows = `${planLine(1, 2, 53)}${bareRows()}`;
+      await checkRows(rows);
+      assert.equal(await textOf('#check-output'), checkTool(rows).stdout);
+      await page.setInputFiles('#topology-file', path.join(directory, 'four.txt'));
+      await page.waitForFunction(() => document.getElementById('topology-name').textContent === 'four.txt');
+      await page.waitForSelector('#check-panel[data-checked=true]');
+      const onFile = checkTool(rows, ['--topology', 'four.txt'], directory);
+      assert.equal(onFile.status, 1);
+      assert.equal(await textOf('#check-output'), onFile.stdout);
+      assert.equal(await textOf('#check-message'), messageOf(onFile.stderr, 'check'));
+    } finally {
+      fs.rmSync(directory, {recursive: true, force: true});
+    }
+  });
+});
+
+test('the page is under its size goal of 300 KB', () => {
+  assert.ok(fs.statSync(PAGE).size < 300000, `${fs.statSync(PAGE).size} bytes`);
 });
 
 test('no request but the page itself', () => {

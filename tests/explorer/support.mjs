@@ -16,7 +16,7 @@ export const PAGE = process.env.ZARN_EXCHANGE_EXPLORER_PAGE ??
 
 // The module's texts, in the order of its Slot enumeration.
 export const SLOT = {planLine: 0, planJson: 1, decoded: 2, explanation: 3, message: 4, map: 5,
-                     mapJson: 6, metrics: 7, mapChanges: 8};
+                     mapJson: 6, metrics: 7, mapChanges: 8, check: 9, checkJson: 10, checkWords: 11};
 
 export async function loadModule() {
   const {instance} = await WebAssembly.instantiate(fs.readFileSync(MODULE), {});

@@ -20,31 +20,6 @@
 namespace zarn_exchange::tool {
 namespace {
 
-// The pairs an identification names.
-constexpr std::size_t PAIRS_NAMED = 4;
-
-// The count a refusal line is checked at, as it carries none. The planner
-// checks the count first, so a Count(n) refusal is the planner's exactly
-// when it refuses n; its later checks (the same tile twice, each tile's
-// lookup, the start delay) ask only the tiles and the route between them,
-// never the count, so any count it accepts gives any other refusal.
-[[nodiscard]] std::uint32_t count_of_refusal(std::string_view rendering) {
-    constexpr std::string_view OPEN = "(";
-    const std::string_view name = ExchangeError::Count::NAME;
-    if (rendering.starts_with(name) && rendering.substr(name.size()).starts_with(OPEN) &&
-        rendering.ends_with(')')) {
-        const std::string_view digits =
-            rendering.substr(name.size() + 1, rendering.size() - name.size() - 2);
-        if (const auto count = parse_decimal(digits, MAX_COUNT_ARGUMENT)) {
-            const auto refused = static_cast<std::uint32_t>(*count);
-            if (to_string(ExchangeError{ExchangeError::Count{refused}}) == rendering) {
-                return refused;
-            }
-        }
-    }
-    return MIN_COUNT;
-}
-
 // The reader's sink: each plan, refusal and record checked and answered
 // as soon as it is read.
 class Checker final : public PlanSink {
@@ -62,44 +37,23 @@ public:
             return identify(read);
         }
         const NamedTiles& tiles = *read.tiles;
-        PlanVerdict verdict;
-        verdict.plan = read.plan;
-        verdict.reading = read_plan(read.plan);
-        verdict.request.sender_logical = tiles.sender_logical;
-        verdict.request.receiver_logical = tiles.receiver_logical;
-        verdict.sender_physical = tiles.sender_physical;
-        verdict.receiver_physical = tiles.receiver_physical;
-        const auto compare = [&](PlanRow tile, std::uint16_t logical,
-                                 std::optional<std::uint16_t> given) {
-            const auto physical = topology_.physical(logical);
-            if (given && physical && *physical != *given) {
-                verdict.mismatches.push_back({tile, logical, *given, *physical});
-            }
-        };
-        compare(PlanRow::Sender, tiles.sender_logical, tiles.sender_physical);
-        compare(PlanRow::Receiver, tiles.receiver_logical, tiles.receiver_physical);
-        if (const auto count = read.count ? read.count : verdict.reading.count) {
-            verdict.request.count = *count;
-            verdict.count_given = read.count.has_value();
-            verdict.check = topology_.check(verdict.request, read.plan);
-            // Only a difference or a refusal is worded from the explanation.
-            if (!verdict.check->matches()) {
-                verdict.explanation =
-                    topology_.explain(tiles.sender_logical, tiles.receiver_logical, *count);
-            }
-        }
+        PlanVerdict rows;
+        rows.request.sender_logical = tiles.sender_logical;
+        rows.request.receiver_logical = tiles.receiver_logical;
+        rows.sender_physical = tiles.sender_physical;
+        rows.receiver_physical = tiles.receiver_physical;
+        rows.plan = read.plan;
+        const PlanVerdict verdict = hold_to_plan(topology_, std::move(rows), read.count);
         return answer(read.line, agrees(verdict), verdict);
     }
 
     bool refusal(const RefusalRead& read) override {
-        RefusalVerdict verdict{.sender_logical = read.tiles.sender_logical,
-                               .receiver_logical = read.tiles.receiver_logical,
-                               .count = read.count,
-                               .rendering = read.rendering,
-                               .planner = std::nullopt};
-        const Request request{read.tiles.sender_logical, read.tiles.receiver_logical,
-                              read.count.value_or(count_of_refusal(read.rendering))};
-        verdict.planner = topology_.check(request, Plan{}).refusal;
+        const RefusalVerdict verdict =
+            hold_to_planner(topology_, {.sender_logical = read.tiles.sender_logical,
+                                        .receiver_logical = read.tiles.receiver_logical,
+                                        .count = read.count,
+                                        .rendering = read.rendering,
+                                        .planner = std::nullopt});
         return answer(read.line, agrees(verdict), verdict);
     }
 
@@ -119,12 +73,7 @@ private:
             index_.emplace(topology_);
         }
         std::array<LogicalPair, PAIRS_NAMED> pairs{};
-        const Identification identified = index_->identify(read.plan, pairs);
-        const RowsIdentified rows{
-            .identification = identified,
-            .pairs = std::span<const LogicalPair>(pairs.data(), identified.pairs_written),
-            .topology = topology_label_,
-            .plan = read.plan};
+        const RowsIdentified rows = identify_rows(*index_, read.plan, pairs, topology_label_);
         return answer(read.line, agrees(rows), rows);
     }
 
@@ -199,14 +148,12 @@ int run_check(const Invocation& invocation) {
     // An empty input (a plan refused upstream, a pipe that broke) would
     // otherwise pass as checked.
     if (checker.answers() == 0) {
-        report(invocation.message("read no plan, refusal or record: there is nothing to check"));
+        report(invocation.message(NOTHING_TO_CHECK));
         return out.finish(EXIT_BAD_INPUT);
     }
     if (checker.disagreements() != 0) {
-        report(invocation.message("the planner disagrees with " +
-                                  std::to_string(checker.disagreements()) + " of " +
-                                  plural(checker.answers(), "answer", "answers") +
-                                  "; the first: " + checker.first_disagreement()));
+        report(invocation.message(disagreement_message(checker.disagreements(), checker.answers(),
+                                                       checker.first_disagreement())));
         return out.finish(EXIT_REFUSED);
     }
     return out.finish(EXIT_OK);

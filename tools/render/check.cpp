@@ -1,8 +1,13 @@
 #include "render/check.hpp"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "render/explanation.hpp"
@@ -16,6 +21,30 @@
 
 namespace zarn_exchange::tool {
 namespace {
+
+// The count a refusal line is checked at, as it carries none. The planner
+// checks the count first, so a Count(n) refusal is the planner's exactly
+// when it refuses n; its later checks (the same tile twice, each tile's
+// lookup, the start delay) ask only the tiles and the route between them,
+// never the count, so any count it accepts gives any other refusal. A
+// Count(n) is the one whose rendering is the input's, digit for digit.
+[[nodiscard]] std::uint32_t count_of_refusal(std::string_view rendering) {
+    constexpr std::string_view OPEN = "(";
+    const std::string_view name = ExchangeError::Count::NAME;
+    if (rendering.starts_with(name) && rendering.substr(name.size()).starts_with(OPEN) &&
+        rendering.ends_with(')')) {
+        const std::string_view digits =
+            rendering.substr(name.size() + 1, rendering.size() - name.size() - 2);
+        std::uint32_t refused = 0;
+        const auto [end, problem] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), refused);
+        if (problem == std::errc{} && end == digits.data() + digits.size() &&
+            to_string(ExchangeError{ExchangeError::Count{refused}}) == rendering) {
+            return refused;
+        }
+    }
+    return MIN_COUNT;
+}
 
 [[nodiscard]] std::string_view row_word(PlanRow row) noexcept {
     return row == PlanRow::Sender ? "sender" : "receiver";
@@ -242,6 +271,55 @@ void finish_object(OutputBuffer& out, JsonWriter<std::string>& json, std::string
 }
 
 }  // namespace
+
+PlanVerdict hold_to_plan(const Topology& topology, PlanVerdict rows,
+                         std::optional<std::uint32_t> count) {
+    PlanVerdict& verdict = rows;
+    verdict.reading = read_plan(verdict.plan);
+    const Request& request = verdict.request;
+    const auto compare = [&](PlanRow tile, std::uint16_t logical,
+                             std::optional<std::uint16_t> given) {
+        const auto physical = topology.physical(logical);
+        if (given && physical && *physical != *given) {
+            verdict.mismatches.push_back({tile, logical, *given, *physical});
+        }
+    };
+    compare(PlanRow::Sender, request.sender_logical, verdict.sender_physical);
+    compare(PlanRow::Receiver, request.receiver_logical, verdict.receiver_physical);
+    if (const auto held_at = count ? count : verdict.reading.count) {
+        verdict.request.count = *held_at;
+        verdict.count_given = count.has_value();
+        verdict.check = topology.check(verdict.request, verdict.plan);
+        // Only a difference or a refusal is worded from the explanation.
+        if (!verdict.check->matches()) {
+            verdict.explanation =
+                topology.explain(request.sender_logical, request.receiver_logical, *held_at);
+        }
+    }
+    return verdict;
+}
+
+RefusalVerdict hold_to_planner(const Topology& topology, RefusalVerdict refusal) {
+    const Request request{refusal.sender_logical, refusal.receiver_logical,
+                          refusal.count.value_or(count_of_refusal(refusal.rendering))};
+    refusal.planner = topology.check(request, Plan{}).refusal;
+    return refusal;
+}
+
+RowsIdentified identify_rows(const PairIndex& index, const Plan& plan, std::span<LogicalPair> room,
+                             std::string_view topology) {
+    const Identification identified = index.identify(plan, room);
+    return {.identification = identified,
+            .pairs = room.first(identified.pairs_written),
+            .topology = topology,
+            .plan = plan};
+}
+
+std::string disagreement_message(std::uint64_t disagreements, std::uint64_t answers,
+                                 std::string_view first) {
+    return "the planner disagrees with " + std::to_string(disagreements) + " of " +
+           plural(answers, "answer", "answers") + "; the first: " + std::string(first);
+}
 
 bool agrees(const PlanVerdict& verdict) noexcept {
     return verdict.mismatches.empty() && verdict.check && verdict.check->matches();

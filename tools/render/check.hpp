@@ -6,6 +6,7 @@
 // out here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,6 +71,35 @@ struct RowsIdentified {
     std::string_view topology;           // "K410", as messages name it
     Plan plan{};
 };
+
+// The pairs an identification names.
+inline constexpr std::size_t PAIRS_NAMED = 4;
+
+// The verdicts, from what the input gives and what the topology says.
+//
+// Rows with their request: `rows` holds the request's tiles (not its count),
+// the physical tiles the input gives and the plan; `count` is the input's, if
+// it gives one. Adds the rows' reading, the physical tiles that are not the
+// topology's and the check, at `count` or else the count the rows carry, with
+// the request's explanation where the rows are not its plan.
+[[nodiscard]] PlanVerdict hold_to_plan(const Topology& topology, PlanVerdict rows,
+                                       std::optional<std::uint32_t> count);
+// A refusal, with the planner's answer to its request at the count the input
+// gives; a refusal line carries none, so Count(N) is held at N words and any
+// other at a count the planner accepts, as the planner checks the count
+// before anything else.
+[[nodiscard]] RefusalVerdict hold_to_planner(const Topology& topology, RefusalVerdict refusal);
+// Bare rows and the pairs of `index` whose plan they are, the first of them
+// written into `room` (PAIRS_NAMED of them, as check names them).
+[[nodiscard]] RowsIdentified identify_rows(const PairIndex& index, const Plan& plan,
+                                           std::span<LogicalPair> room, std::string_view topology);
+
+// What check says after its answers when it read none, and when the planner
+// disagrees with any ("FILE:LINE" of the first).
+inline constexpr std::string_view NOTHING_TO_CHECK =
+    "read no plan, refusal or record: there is nothing to check";
+[[nodiscard]] std::string disagreement_message(std::uint64_t disagreements, std::uint64_t answers,
+                                               std::string_view first);
 
 [[nodiscard]] bool agrees(const PlanVerdict& verdict) noexcept;
 [[nodiscard]] bool agrees(const RefusalVerdict& verdict);
