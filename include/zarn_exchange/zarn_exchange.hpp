@@ -4,6 +4,7 @@
 #include "zarn_exchange/detail/language.hpp"
 #ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
 
+#include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/error.hpp"

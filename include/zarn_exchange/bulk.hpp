@@ -1,0 +1,102 @@
+// Planning many requests at once: the kernels that do it, which of them this
+// machine runs, and a planner that holds one topology and one kernel.
+//
+// Every kernel gives each request what Topology::point_to_point gives it
+// alone, word for word and refusal for refusal, with the same DEBUG events.
+// The portable kernel is point_to_point request by request and runs
+// everywhere; the others are chosen by the processor at run time and can be
+// forced, for a planner or a call, so that every kernel a machine can run is
+// held to the same expectations there.
+#pragma once
+
+#include "zarn_exchange/detail/export.hpp"
+#include "zarn_exchange/detail/language.hpp"
+#ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "zarn_exchange/plan.hpp"
+#include "zarn_exchange/topology.hpp"
+
+namespace zarn_exchange {
+
+enum class PlanKernel : std::uint8_t {
+    Portable,  // point_to_point per request: every build, WebAssembly and non-x86 included
+    Avx2,      // eight requests at a time in 256-bit registers: x86-64 with AVX2
+};
+
+// Every kernel the library knows, in the order of PlanKernel.
+inline constexpr std::array<PlanKernel, 2> PLAN_KERNELS{PlanKernel::Portable, PlanKernel::Avx2};
+
+// "portable", "avx2".
+[[nodiscard]] constexpr std::string_view kernel_name(PlanKernel kernel) noexcept {
+    switch (kernel) {
+    case PlanKernel::Portable: return "portable";
+    case PlanKernel::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+// Whether this build has the kernel and this processor can run it. Portable
+// always can.
+[[nodiscard]] ZARN_EXCHANGE_API bool kernel_supported(PlanKernel kernel) noexcept;
+
+// The kernels kernel_supported() admits, in the order of PLAN_KERNELS:
+// Portable first, the fastest last.
+[[nodiscard]] ZARN_EXCHANGE_API std::span<const PlanKernel> supported_kernels() noexcept;
+
+// The kernel Topology::plan_many and a BulkPlanner made without one use: the
+// fastest this machine runs.
+[[nodiscard]] ZARN_EXCHANGE_API PlanKernel default_kernel() noexcept;
+
+// Plans and times many requests over one topology with one kernel. Holds a
+// reference to the topology, which must outlive it, and nothing else: making
+// one costs nothing, so a kernel may be forced for a single call as well as
+// kept. The per-tile terms the kernels read are those of physical tiles,
+// compiled into the library, and reached through the topology's own table,
+// so nothing is built per topology or per call.
+class BulkPlanner {
+public:
+    // With default_kernel().
+    explicit BulkPlanner(const Topology& topology) noexcept
+        : BulkPlanner(topology, default_kernel()) {}
+
+    // With `kernel`, where kernel_supported() admits it; otherwise with
+    // Portable, which kernel() then tells.
+    BulkPlanner(const Topology& topology, PlanKernel kernel) noexcept
+        : topology_(&topology), kernel_(kernel_supported(kernel) ? kernel : PlanKernel::Portable) {}
+
+    [[nodiscard]] PlanKernel kernel() const noexcept { return kernel_; }
+    [[nodiscard]] std::string_view kernel_name() const noexcept {
+        return zarn_exchange::kernel_name(kernel_);
+    }
+    [[nodiscard]] const Topology& topology() const noexcept { return *topology_; }
+
+    // As Topology::plan_many, with this planner's kernel.
+    [[nodiscard]] ZARN_EXCHANGE_API bool plan_many(std::span<const Request> requests,
+                                                   std::span<Plan> plans,
+                                                   std::span<std::int8_t> errors) const noexcept;
+    [[nodiscard]] ZARN_EXCHANGE_API bool plan_many(std::span<const std::uint16_t> senders,
+                                                   std::span<const std::uint16_t> receivers,
+                                                   std::span<const std::uint32_t> counts,
+                                                   std::span<Plan> plans,
+                                                   std::span<std::int8_t> errors) const noexcept;
+
+    // As Topology::timing_many, with this planner's kernel.
+    [[nodiscard]] ZARN_EXCHANGE_API bool timing_many(std::span<const std::uint16_t> senders,
+                                                     std::span<const std::uint16_t> receivers,
+                                                     std::span<Timing> timings,
+                                                     std::span<std::int8_t> errors) const noexcept;
+
+private:
+    const Topology* topology_;
+    PlanKernel kernel_;
+};
+
+}  // namespace zarn_exchange
+
+#endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED
