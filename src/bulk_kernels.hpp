@@ -131,14 +131,28 @@ inline void time_one(const Topology& topology, std::uint16_t sender, std::uint16
 // 256-bit registers).
 [[nodiscard]] inline bool avx2_runs() noexcept { return __builtin_cpu_supports("avx2") != 0; }
 
-// The AVX2 kernel, for a processor where avx2_runs(): the same results as
-// plan_each and Topology's time_each over the whole batch.
-void plan_many_avx2(const Topology& topology, const RequestRows& source, std::size_t n, Plan* plans,
+// The tile terms the AVX2 kernel reads, one word per logical tile and side
+// of a transfer, and one past the end of the table for any tile not in it.
+struct TermTables {
+    const std::uint32_t* sender;    // size + 1 entries
+    const std::uint32_t* receiver;  // size + 1 entries
+    std::uint32_t size;             // the topology's tiles
+};
+
+// The entries of TermTables for a topology's table, at `sender` and
+// `receiver`, table.size() + 1 each.
+void fill_term_tables(std::span<const std::uint16_t> table, std::uint32_t* sender,
+                      std::uint32_t* receiver) noexcept;
+
+// The AVX2 kernel, for a processor where avx2_runs(), over the tables of
+// `topology`: the same results as plan_each and time_one over the batch.
+void plan_many_avx2(const Topology& topology, const TermTables& tables, const RequestRows& source,
+                    std::size_t n, Plan* plans, std::int8_t* errors) noexcept;
+void plan_many_avx2(const Topology& topology, const TermTables& tables,
+                    const RequestColumns& source, std::size_t n, Plan* plans,
                     std::int8_t* errors) noexcept;
-void plan_many_avx2(const Topology& topology, const RequestColumns& source, std::size_t n,
-                    Plan* plans, std::int8_t* errors) noexcept;
-void timing_many_avx2(const Topology& topology, const PairColumns& pairs, std::size_t n,
-                      Timing* timings, std::int8_t* errors) noexcept;
+void timing_many_avx2(const Topology& topology, const TermTables& tables, const PairColumns& pairs,
+                      std::size_t n, Timing* timings, std::int8_t* errors) noexcept;
 #endif
 
 }  // namespace zarn_exchange::detail

@@ -89,16 +89,6 @@ constexpr TermTable term_table() noexcept {
 constexpr TermTable SENDER_TERMS = term_table<sender_terms>();
 constexpr TermTable RECEIVER_TERMS = term_table<receiver_terms>();
 
-// The terms of a logical tile: SLOW_BIT past the end of the table (which
-// has at least one entry) or beyond the exchange's reach.
-inline std::uint32_t terms_of(const TermTable& terms, std::span<const std::uint16_t> table,
-                              std::uint16_t logical) noexcept {
-    const std::uint32_t physical = table[std::min<std::size_t>(logical, table.size() - 1)];
-    const std::uint32_t at = logical < table.size() ? std::min(physical, EXCHANGE_TILES)
-                                                    : EXCHANGE_TILES;
-    return terms[at];
-}
-
 // ---- The words as sums ----
 //
 // Wherever a plan gives a word its operands, each operand fits its field
@@ -298,30 +288,50 @@ static_assert(offsetof(Timing, displacement) == 0 && offsetof(Timing, direction)
 
 constexpr WordSource timing_word_source(std::size_t at) noexcept { return {.lane = at}; }
 
-// One stored vector of 8 words, over records of RecordWords words: the
-// constants, and for each record it touches (two at most) the lanes of the
-// record's vector that fill it.
-struct VectorLayout {
-    std::array<std::uint32_t, LANES> constants{};
-    std::size_t first_record = 0;
-    std::array<std::array<std::uint32_t, LANES>, 3> lanes{};
-    std::array<int, 3> blend{};  // the words taken from each record's vector
+// The records of a group of eight are stored as two runs of four, each
+// RecordWords 128-bit halves long. Half k of both runs is made at once, in
+// the two halves of one register, from the records' vectors as interleave()
+// leaves them (lanes 0..3 of a record in one vector, lanes 4..7 in another;
+// the first run's records in the low halves, the second run's in the high
+// halves), with shuffles that stay within each half: the processor has
+// fewer units for those that cross halves. Then each stored vector takes
+// two of those halves.
+constexpr std::size_t RUN = 4;
+constexpr std::size_t HALF = 4;  // words in a half
+
+// Half `half` of a run: its constants, and for each vector it reads from
+// (one of a record's two), the lanes of each word and the words it fills.
+struct HalfLayout {
+    std::array<std::uint32_t, HALF> constants{};
+    std::size_t sources = 0;
+    std::array<std::size_t, HALF>
+        vector{};  // 0..3: lanes 0..3 of record v; 4..7: lanes 4..7 of v - 4
+    std::array<std::array<std::uint32_t, HALF>, HALF> lanes{};
+    std::array<int, HALF> blend{};
 };
 
 template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t)>
-constexpr VectorLayout vector_layout(std::size_t vector) noexcept {
-    VectorLayout layout;
-    layout.first_record = vector * LANES / RecordWords;
-    for (std::size_t word = 0; word < LANES; ++word) {
-        const std::size_t at = vector * LANES + word;
+constexpr HalfLayout half_layout(std::size_t half) noexcept {
+    HalfLayout layout;
+    for (std::size_t word = 0; word < HALF; ++word) {
+        const std::size_t at = half * HALF + word;
         const WordSource source = SourceOf(at % RecordWords);
-        const std::size_t record = at / RecordWords - layout.first_record;
         if (source.lane == LANES) {
             layout.constants[word] = source.constant;
-        } else {
-            layout.lanes[record][word] = static_cast<std::uint32_t>(source.lane);
-            layout.blend[record] |= 1 << word;
+            continue;
         }
+        const std::size_t vector = at / RecordWords + RUN * (source.lane / HALF);
+        std::size_t used = 0;
+        while (used < layout.sources && layout.vector[used] != vector) {
+            ++used;
+        }
+        if (used == layout.sources) {
+            layout.vector[used] = vector;
+            layout.lanes[used] = {0, 1, 2, 3};  // where a word is not taken: kept in place
+            ++layout.sources;
+        }
+        layout.lanes[used][word] = static_cast<std::uint32_t>(source.lane % HALF);
+        layout.blend[used] |= 1 << word;
     }
     return layout;
 }
@@ -330,15 +340,19 @@ constexpr VectorLayout vector_layout(std::size_t vector) noexcept {
 
 #define ZARN_AVX2 gnu::target("avx2"), gnu::always_inline
 
-// Every lane `Value`, read from memory: cheaper than a broadcast made from a
-// general register.
+// Every lane `Value`, read from memory. The compiler would otherwise build
+// each such constant anew where it is used, from a general register, with
+// two instructions of the vector units, which this kernel keeps busy.
 template <std::uint32_t Value>
 alignas(32) constexpr std::array<std::uint32_t, LANES> SPLAT{Value, Value, Value, Value,
                                                              Value, Value, Value, Value};
 
 template <std::uint32_t Value>
 [[ZARN_AVX2]] inline __m256i splat() noexcept {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(SPLAT<Value>.data()));
+    const std::uint32_t* at = SPLAT<Value>.data();
+    // The address as the compiler cannot know it: the value is loaded.
+    asm("" : "+r"(at));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
 }
 
 [[ZARN_AVX2]] inline __m256i vector_of(const std::array<std::uint32_t, LANES>& words) noexcept {
@@ -423,23 +437,20 @@ struct Timings {
     };
 }
 
-// Eight rows of eight words to eight columns: rows[i][j] to rows[j][i].
-[[ZARN_AVX2]] inline void transpose(__m256i (&rows)[LANES]) noexcept {
+// Eight rows of eight words to the records' vectors: lanes 0..3 of record
+// j (0..3) in the low half of rows[j], of record j + 4 in its high half;
+// lanes 4..7 likewise in rows[j + 4].
+[[ZARN_AVX2]] inline void interleave(__m256i (&rows)[LANES]) noexcept {
     __m256i pairs[LANES];
     for (std::size_t i = 0; i < LANES; i += 2) {
         pairs[i] = _mm256_unpacklo_epi32(rows[i], rows[i + 1]);
         pairs[i + 1] = _mm256_unpackhi_epi32(rows[i], rows[i + 1]);
     }
-    __m256i quads[LANES];
     for (std::size_t i = 0; i < LANES; i += 4) {
-        quads[i] = _mm256_unpacklo_epi64(pairs[i], pairs[i + 2]);
-        quads[i + 1] = _mm256_unpackhi_epi64(pairs[i], pairs[i + 2]);
-        quads[i + 2] = _mm256_unpacklo_epi64(pairs[i + 1], pairs[i + 3]);
-        quads[i + 3] = _mm256_unpackhi_epi64(pairs[i + 1], pairs[i + 3]);
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        rows[i] = _mm256_permute2x128_si256(quads[i], quads[i + 4], 0x20);
-        rows[i + 4] = _mm256_permute2x128_si256(quads[i], quads[i + 4], 0x31);
+        rows[i] = _mm256_unpacklo_epi64(pairs[i], pairs[i + 2]);
+        rows[i + 1] = _mm256_unpackhi_epi64(pairs[i], pairs[i + 2]);
+        rows[i + 2] = _mm256_unpacklo_epi64(pairs[i + 1], pairs[i + 3]);
+        rows[i + 3] = _mm256_unpackhi_epi64(pairs[i + 1], pairs[i + 3]);
     }
 }
 
@@ -452,77 +463,135 @@ template <bool Streamed>
     }
 }
 
-template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t), std::size_t Vector>
-constexpr VectorLayout LAYOUT_OF_VECTOR = vector_layout<RecordWords, SourceOf>(Vector);
+template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t), std::size_t Half>
+constexpr HalfLayout LAYOUT_OF_HALF = half_layout<RecordWords, SourceOf>(Half);
 
-// `words` with the lanes that record Record of the vector's layout fills.
-template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t), std::size_t Vector,
-          std::size_t Record>
-[[ZARN_AVX2]] inline __m256i with_record(__m256i words, const __m256i* records) noexcept {
-    constexpr const VectorLayout& LAYOUT = LAYOUT_OF_VECTOR<RecordWords, SourceOf, Vector>;
-    if constexpr (LAYOUT.blend[Record] != 0) {
-        return _mm256_blend_epi32(words,
-                                  _mm256_permutevar8x32_epi32(records[LAYOUT.first_record + Record],
-                                                              vector_of(LAYOUT.lanes[Record])),
-                                  LAYOUT.blend[Record]);
+// `words` with the words source Source of the half's layout fills.
+template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t), std::size_t Half,
+          std::size_t Source>
+[[ZARN_AVX2]] inline __m256i with_source(__m256i words, const __m256i* records) noexcept {
+    constexpr const HalfLayout& LAYOUT = LAYOUT_OF_HALF<RecordWords, SourceOf, Half>;
+    if constexpr (Source < LAYOUT.sources) {
+        constexpr std::array<std::uint32_t, HALF> LANES_OF = LAYOUT.lanes[Source];
+        constexpr int ORDER = static_cast<int>(LANES_OF[0] | LANES_OF[1] << 2U | LANES_OF[2] << 4U |
+                                               LANES_OF[3] << 6U);
+        __m256i taken = records[LAYOUT.vector[Source]];
+        if constexpr (ORDER != 0xE4) {  // not lanes 0, 1, 2, 3 as they are
+            taken = _mm256_shuffle_epi32(taken, ORDER);
+        }
+        constexpr int BOTH_HALVES = LAYOUT.blend[Source] | LAYOUT.blend[Source] << HALF;
+        return _mm256_blend_epi32(words, taken, BOTH_HALVES);
     } else {
         return words;
     }
 }
 
-// Stores vector Vector of the records laid out by SourceOf, whose vectors
-// (one per record, its words in the lanes SourceOf names) are `records`.
-template <bool Streamed, std::size_t RecordWords, WordSource (*SourceOf)(std::size_t),
-          std::size_t Vector>
-[[ZARN_AVX2]] inline void put_vector(std::byte* at, const __m256i* records) noexcept {
-    constexpr const VectorLayout& LAYOUT = LAYOUT_OF_VECTOR<RecordWords, SourceOf, Vector>;
-    __m256i words = vector_of(LAYOUT.constants);
-    words = with_record<RecordWords, SourceOf, Vector, 0>(words, records);
-    words = with_record<RecordWords, SourceOf, Vector, 1>(words, records);
-    words = with_record<RecordWords, SourceOf, Vector, 2>(words, records);
-    put<Streamed>(at + Vector * sizeof(__m256i), words);
+// Half Half of both runs.
+template <std::size_t RecordWords, WordSource (*SourceOf)(std::size_t), std::size_t Half>
+[[ZARN_AVX2]] inline __m256i half_of(const __m256i* records) noexcept {
+    constexpr const HalfLayout& LAYOUT = LAYOUT_OF_HALF<RecordWords, SourceOf, Half>;
+    constexpr std::array<std::uint32_t, HALF> C = LAYOUT.constants;
+    __m256i words = vector_of({C[0], C[1], C[2], C[3], C[0], C[1], C[2], C[3]});
+    words = with_source<RecordWords, SourceOf, Half, 0>(words, records);
+    words = with_source<RecordWords, SourceOf, Half, 1>(words, records);
+    words = with_source<RecordWords, SourceOf, Half, 2>(words, records);
+    return with_source<RecordWords, SourceOf, Half, 3>(words, records);
 }
 
-template <bool Streamed, std::size_t RecordWords, WordSource (*SourceOf)(std::size_t),
-          std::size_t... Vector>
-[[ZARN_AVX2]] inline void put_records(std::byte* at, const __m256i* records,
+// Stored vector Vector: halves 2 Vector and 2 Vector + 1 of the two runs.
+template <bool Streamed, std::size_t RecordWords, std::size_t Vector>
+[[ZARN_AVX2]] inline void put_vector(std::byte* at, const __m256i* halves) noexcept {
+    constexpr std::size_t LOW = 2 * Vector;
+    constexpr std::size_t HIGH = LOW + 1;
+    // Of the first run's halves (0) or the second's (1), as vperm2i128 names them.
+    constexpr int SELECT = static_cast<int>(LOW / RecordWords | (2 + HIGH / RecordWords) << 4U);
+    put<Streamed>(
+        at + Vector * sizeof(__m256i),
+        _mm256_permute2x128_si256(halves[LOW % RecordWords], halves[HIGH % RecordWords], SELECT));
+}
+
+template <bool Streamed, std::size_t RecordWords, std::size_t... Vector>
+[[ZARN_AVX2]] inline void put_vectors(std::byte* at, const __m256i* halves,
                                       std::index_sequence<Vector...> /*vectors*/) noexcept {
-    (put_vector<Streamed, RecordWords, SourceOf, Vector>(at, records), ...);
+    (put_vector<Streamed, RecordWords, Vector>(at, halves), ...);
 }
 
-// ---- Blocks of requests ----
+// Stores eight records laid out by SourceOf, from their vectors as
+// interleave() leaves them.
+template <bool Streamed, std::size_t RecordWords, WordSource (*SourceOf)(std::size_t),
+          std::size_t... Half>
+[[ZARN_AVX2]] inline void put_records(std::byte* at, const __m256i* records,
+                                      std::index_sequence<Half...> /*halves*/) noexcept {
+    static_assert(sizeof...(Half) == RecordWords, "a run of four records is RecordWords halves");
+    const __m256i halves[RecordWords]{half_of<RecordWords, SourceOf, Half>(records)...};
+    put_vectors<Streamed, RecordWords>(at, halves, std::make_index_sequence<RecordWords>{});
+}
 
-// Requests whose tile terms are looked up before any of them is planned:
-// enough that the vector loads come long after the stores that wrote them.
-constexpr std::size_t BLOCK = 64;
+// ---- Groups of eight requests ----
 
-struct Block {
-    alignas(32) std::array<std::uint32_t, BLOCK> from;
-    alignas(32) std::array<std::uint32_t, BLOCK> to;
-    alignas(32) std::array<std::uint32_t, BLOCK> count;
+// Eight requests: both logical tiles and the count.
+struct RequestLanes {
+    __m256i sender;
+    __m256i receiver;
+    __m256i count;
 };
 
-// Requests `first` to `first + length` (at most BLOCK) of `source`: the
-// tile terms of both tiles, SLOW_BIT in the sender's where the tiles are
-// the same logical tile, and the count.
-template <bool Counted, typename Source>
-void look_up(std::span<const std::uint16_t> table, const Source& source, std::size_t first,
-             std::size_t length, Block& block) noexcept {
-    for (std::size_t k = 0; k < length; ++k) {
-        const Request request = source(first + k);
-        const std::uint32_t duplicate =
-            request.sender_logical == request.receiver_logical ? SLOW_BIT : 0;
-        block.from[k] = terms_of(SENDER_TERMS, table, request.sender_logical) | duplicate;
-        block.to[k] = terms_of(RECEIVER_TERMS, table, request.receiver_logical);
-        if constexpr (Counted) {
-            block.count[k] = request.count;
-        }
-    }
+[[ZARN_AVX2]] inline RequestLanes lanes_of(const RequestRows& source, std::size_t i) noexcept {
+    static_assert(sizeof(Request) == 8 && offsetof(Request, receiver_logical) == 2 &&
+                  offsetof(Request, count) == 4);
+    // Each request is a word of both tiles, then its count: the tiles of
+    // four requests to the low half, their counts to the high half.
+    const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i low = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i)), apart);
+    const __m256i high = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i + 4)), apart);
+    const __m256i tiles = _mm256_permute2x128_si256(low, high, 0x20);
+    return {
+        .sender = _mm256_and_si256(tiles, splat<0xFFFF>()),
+        .receiver = _mm256_srli_epi32(tiles, 16),
+        .count = _mm256_permute2x128_si256(low, high, 0x31),
+    };
 }
 
-[[ZARN_AVX2]] inline __m256i lanes_at(const std::array<std::uint32_t, BLOCK>& column,
-                                      std::size_t k) noexcept {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(column.data() + k));
+[[ZARN_AVX2]] inline __m256i tiles_at(const std::uint16_t* tiles) noexcept {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tiles)));
+}
+
+[[ZARN_AVX2]] inline RequestLanes lanes_of(const RequestColumns& source, std::size_t i) noexcept {
+    return {
+        .sender = tiles_at(source.senders + i),
+        .receiver = tiles_at(source.receivers + i),
+        .count = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.counts + i)),
+    };
+}
+
+[[ZARN_AVX2]] inline RequestLanes lanes_of(const PairColumns& source, std::size_t i) noexcept {
+    return {
+        .sender = tiles_at(source.senders + i),
+        .receiver = tiles_at(source.receivers + i),
+        .count = _mm256_setzero_si256(),
+    };
+}
+
+// The tile terms of both tiles of eight requests, SLOW_BIT set in the
+// sender's where the two are the same logical tile or one is not in the
+// table.
+struct TermLanes {
+    __m256i from;
+    __m256i to;
+};
+
+[[ZARN_AVX2]] inline TermLanes terms_of(const TermTables& tables,
+                                        const RequestLanes& requests) noexcept {
+    const __m256i past_end = _mm256_set1_epi32(static_cast<int>(tables.size));
+    const __m256i sender = _mm256_min_epu32(requests.sender, past_end);
+    const __m256i receiver = _mm256_min_epu32(requests.receiver, past_end);
+    const __m256i from = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.sender), sender,
+                                                sizeof(std::uint32_t));
+    const __m256i to = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.receiver),
+                                              receiver, sizeof(std::uint32_t));
+    return {_mm256_or_si256(from, _mm256_cmpeq_epi32(requests.sender, requests.receiver)), to};
 }
 
 // Lanes whose sign bit is set, one bit each.
@@ -530,15 +599,15 @@ void look_up(std::span<const std::uint16_t> table, const Source& source, std::si
     return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
 }
 
-// Plans requests k..k+7 of the block into `plans` (32-byte aligned where
+// Plans requests i..i+7 of `source` into `plans` (32-byte aligned where
 // Streamed); false, having stored nothing, where any of them is not the
 // kernel's to plan.
-template <bool Streamed>
-[[gnu::target("avx2")]] bool plan_eight(const Block& block, std::size_t k, Plan* plans,
-                                        std::int8_t* errors) noexcept {
-    const __m256i from = lanes_at(block.from, k);
-    const __m256i to = lanes_at(block.to, k);
-    const __m256i count = lanes_at(block.count, k);
+template <bool Streamed, typename Source>
+[[gnu::target("avx2")]] bool plan_eight(const TermTables& tables, const Source& source,
+                                        std::size_t i, Plan* plans, std::int8_t* errors) noexcept {
+    const RequestLanes requests = lanes_of(source, i);
+    const __m256i count = requests.count;
+    const auto [from, to] = terms_of(tables, requests);
     const Timings timing = time_eight(from, to);
 
     // The checks the kernel makes itself: the count's range, the start delay's.
@@ -593,21 +662,20 @@ template <bool Streamed>
         schedule_word<2>(count, timing.receiver_phase),
         zero,
     };
-    transpose(rows);
-
-    // Four plans are nine whole vectors.
-    static_assert(4 * sizeof(Plan) == 9 * sizeof(__m256i));
-    auto* const at = reinterpret_cast<std::byte*>(plans);
-    put_records<Streamed, PLAN_WORDS, plan_word_source>(at, rows, std::make_index_sequence<9>{});
-    put_records<Streamed, PLAN_WORDS, plan_word_source>(at + 4 * sizeof(Plan), rows + 4,
-                                                        std::make_index_sequence<9>{});
+    interleave(rows);
+    put_records<Streamed, PLAN_WORDS, plan_word_source>(reinterpret_cast<std::byte*>(plans), rows,
+                                                        std::make_index_sequence<PLAN_WORDS>{});
     std::memset(errors, -1, LANES);
     return true;
 }
 
+// Requests planned between two looks at the diagnostics level.
+constexpr std::size_t BLOCK = 256;
+
 template <bool Streamed, typename Source>
-[[gnu::target("avx2")]] void plan_blocks(const Topology& topology, const Source& source,
-                                         std::size_t n, Plan* plans, std::int8_t* errors) noexcept {
+[[gnu::target("avx2")]] void plan_groups(const Topology& topology, const TermTables& tables,
+                                         const Source& source, std::size_t n, Plan* plans,
+                                         std::int8_t* errors) noexcept {
     std::size_t i = 0;
     if constexpr (Streamed) {
         while (i < n && reinterpret_cast<std::uintptr_t>(plans + i) % sizeof(__m256i) != 0) {
@@ -615,20 +683,18 @@ template <bool Streamed, typename Source>
             ++i;
         }
     }
-    Block block;
     while (n - i >= LANES) {
-        const std::size_t length = std::min(BLOCK, (n - i) / LANES * LANES);
-        if (topology.size() == 0 || diagnostics::level_enabled(diagnostics::Level::Debug)) {
-            plan_each<Streamed>(topology, source, i, i + length, plans, errors);
+        const std::size_t end = i + std::min(BLOCK, (n - i) / LANES * LANES);
+        if (diagnostics::level_enabled(diagnostics::Level::Debug)) {
+            plan_each<Streamed>(topology, source, i, end, plans, errors);
         } else {
-            look_up<true>(topology.logical_to_physical(), source, i, length, block);
-            for (std::size_t k = 0; k < length; k += LANES) {
-                if (!plan_eight<Streamed>(block, k, plans + i + k, errors + i + k)) {
-                    plan_each<Streamed>(topology, source, i + k, i + k + LANES, plans, errors);
+            for (std::size_t k = i; k < end; k += LANES) {
+                if (!plan_eight<Streamed>(tables, source, k, plans + k, errors + k)) {
+                    plan_each<Streamed>(topology, source, k, k + LANES, plans, errors);
                 }
             }
         }
-        i += length;
+        i = end;
     }
     plan_each<Streamed>(topology, source, i, n, plans, errors);
     if constexpr (Streamed) {
@@ -637,21 +703,21 @@ template <bool Streamed, typename Source>
 }
 
 template <typename Source>
-void plan_source(const Topology& topology, const Source& source, std::size_t n, Plan* plans,
-                 std::int8_t* errors) noexcept {
+void plan_source(const Topology& topology, const TermTables& tables, const Source& source,
+                 std::size_t n, Plan* plans, std::int8_t* errors) noexcept {
     if (streamable(plans)) {
-        plan_blocks<true>(topology, source, n, plans, errors);
+        plan_groups<true>(topology, tables, source, n, plans, errors);
     } else {
-        plan_blocks<false>(topology, source, n, plans, errors);
+        plan_groups<false>(topology, tables, source, n, plans, errors);
     }
 }
 
-// Times pairs k..k+7 of the block into `timings` (32-byte aligned); false,
-// having stored nothing, where any pair is not the kernel's to time.
-[[gnu::target("avx2")]] bool time_eight_pairs(const Block& block, std::size_t k, Timing* timings,
+// Times pairs i..i+7 into `timings` (32-byte aligned); false, having stored
+// nothing, where any pair is not the kernel's to time.
+[[gnu::target("avx2")]] bool time_eight_pairs(const TermTables& tables, const PairColumns& pairs,
+                                              std::size_t i, Timing* timings,
                                               std::int8_t* errors) noexcept {
-    const __m256i from = lanes_at(block.from, k);
-    const __m256i to = lanes_at(block.to, k);
+    const auto [from, to] = terms_of(tables, lanes_of(pairs, i));
     if (signs(_mm256_or_si256(from, to)) != 0) {
         return false;
     }
@@ -661,64 +727,53 @@ void plan_source(const Topology& topology, const Source& source, std::size_t n, 
         timing.sender_delay,    timing.receiver_phase,  _mm256_setzero_si256(),
         _mm256_setzero_si256(), _mm256_setzero_si256(),
     };
-    transpose(rows);
-    // Eight timings are five whole vectors.
-    static_assert(LANES * sizeof(Timing) == 5 * sizeof(__m256i));
+    interleave(rows);
     put_records<true, TIMING_WORDS, timing_word_source>(reinterpret_cast<std::byte*>(timings), rows,
-                                                        std::make_index_sequence<5>{});
+                                                        std::make_index_sequence<TIMING_WORDS>{});
     std::memset(errors, -1, LANES);
     return true;
 }
 
-// Pairs as the sources of requests, with no count.
-struct PairSource {
-    PairColumns pairs;
-    [[nodiscard]] Request operator()(std::size_t i) const noexcept {
-        return {pairs.senders[i], pairs.receivers[i], 0};
-    }
-};
-
 }  // namespace
 
-void plan_many_avx2(const Topology& topology, const RequestRows& source, std::size_t n, Plan* plans,
+void fill_term_tables(std::span<const std::uint16_t> table, std::uint32_t* sender,
+                      std::uint32_t* receiver) noexcept {
+    for (std::size_t logical = 0; logical < table.size(); ++logical) {
+        const std::uint32_t at = std::min<std::uint32_t>(table[logical], EXCHANGE_TILES);
+        sender[logical] = SENDER_TERMS[at];
+        receiver[logical] = RECEIVER_TERMS[at];
+    }
+    sender[table.size()] = SLOW_BIT;
+    receiver[table.size()] = SLOW_BIT;
+}
+
+void plan_many_avx2(const Topology& topology, const TermTables& tables, const RequestRows& source,
+                    std::size_t n, Plan* plans, std::int8_t* errors) noexcept {
+    plan_source(topology, tables, source, n, plans, errors);
+}
+
+void plan_many_avx2(const Topology& topology, const TermTables& tables,
+                    const RequestColumns& source, std::size_t n, Plan* plans,
                     std::int8_t* errors) noexcept {
-    plan_source(topology, source, n, plans, errors);
+    plan_source(topology, tables, source, n, plans, errors);
 }
 
-void plan_many_avx2(const Topology& topology, const RequestColumns& source, std::size_t n,
-                    Plan* plans, std::int8_t* errors) noexcept {
-    plan_source(topology, source, n, plans, errors);
-}
-
-[[gnu::target("avx2")]] void timing_many_avx2(const Topology& topology, const PairColumns& pairs,
-                                              std::size_t n, Timing* timings,
-                                              std::int8_t* errors) noexcept {
+[[gnu::target("avx2")]] void timing_many_avx2(const Topology& topology, const TermTables& tables,
+                                              const PairColumns& pairs, std::size_t n,
+                                              Timing* timings, std::int8_t* errors) noexcept {
     const auto one = [&](std::size_t i) {
         time_one(topology, pairs.senders[i], pairs.receivers[i], timings[i], errors[i]);
     };
-    const PairSource source{pairs};
     std::size_t i = 0;
     while (i < n && reinterpret_cast<std::uintptr_t>(timings + i) % sizeof(__m256i) != 0) {
         one(i++);
     }
-    Block block;
-    while (n - i >= LANES) {
-        const std::size_t length = std::min(BLOCK, (n - i) / LANES * LANES);
-        if (topology.size() == 0) {
-            for (std::size_t k = 0; k < length; ++k) {
-                one(i + k);
-            }
-        } else {
-            look_up<false>(topology.logical_to_physical(), source, i, length, block);
-            for (std::size_t k = 0; k < length; k += LANES) {
-                if (!time_eight_pairs(block, k, timings + i + k, errors + i + k)) {
-                    for (std::size_t j = i + k; j < i + k + LANES; ++j) {
-                        one(j);
-                    }
-                }
+    for (; n - i >= LANES; i += LANES) {
+        if (!time_eight_pairs(tables, pairs, i, timings + i, errors + i)) {
+            for (std::size_t k = i; k < i + LANES; ++k) {
+                one(k);
             }
         }
-        i += length;
     }
     while (i < n) {
         one(i++);

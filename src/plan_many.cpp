@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "bulk_kernels.hpp"
 #include "zarn_exchange/bulk.hpp"
@@ -25,19 +26,46 @@ void plan_portable(const Topology& topology, const Source& source, std::size_t n
     }
 }
 
-template <typename Source>
-void plan_with(PlanKernel kernel, const Topology& topology, const Source& source, std::size_t n,
-               std::span<Plan> plans, std::span<std::int8_t> errors) noexcept {
-#if ZARN_EXCHANGE_AVX2_KERNEL
-    if (kernel == PlanKernel::Avx2) {
-        detail::plan_many_avx2(topology, source, n, plans.data(), errors.data());
-        return;
+// The portable kernel of timing_many: each pair timed by Topology::timing.
+void time_portable(const Topology& topology, std::span<const std::uint16_t> senders,
+                   std::span<const std::uint16_t> receivers, std::span<Timing> timings,
+                   std::span<std::int8_t> errors) noexcept {
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        detail::time_one(topology, senders[i], receivers[i], timings[i], errors[i]);
     }
-#else
-    (void)kernel;
-#endif
-    plan_portable(topology, source, n, plans, errors);
 }
+
+#if ZARN_EXCHANGE_AVX2_KERNEL
+// The AVX2 kernel's tables of a topology within the exchange's reach, made
+// on the stack for one call of Topology's plan_many or timing_many.
+struct StackTables {
+    static constexpr std::size_t ENTRIES = EXCHANGE_TILES + 1;
+    std::array<std::uint32_t, 2 * ENTRIES> terms;
+    detail::TermTables tables;
+    explicit StackTables(const Topology& topology) noexcept
+        : tables{terms.data(), terms.data() + ENTRIES,
+                 static_cast<std::uint32_t>(topology.size())} {
+        detail::fill_term_tables(topology.logical_to_physical(), terms.data(),
+                                 terms.data() + ENTRIES);
+    }
+};
+
+// A BulkPlanner's tables, sender's then receiver's.
+detail::TermTables planner_tables(const std::vector<std::uint32_t>& terms) noexcept {
+    const std::size_t entries = terms.size() / 2;
+    return {terms.data(), terms.data() + entries, static_cast<std::uint32_t>(entries - 1)};
+}
+
+// Whether Topology's plan_many and timing_many make the AVX2 kernel's tables
+// for a call of n requests: where the default kernel is Avx2, the table has
+// at most EXCHANGE_TILES tiles (every table from_table accepts), and the
+// batch is long enough that the kernel saves more than making the tables
+// costs (about one request planned alone per eight tiles of the table).
+bool tables_pay(const Topology& topology, std::size_t n) noexcept {
+    return default_kernel() == PlanKernel::Avx2 && topology.size() <= EXCHANGE_TILES && n >= 8 &&
+           n * 8 >= topology.size();
+}
+#endif
 
 }  // namespace
 
@@ -71,8 +99,15 @@ bool BulkPlanner::plan_many(std::span<const Request> requests, std::span<Plan> p
     if (plans.size() < requests.size() || errors.size() < requests.size()) {
         return false;
     }
-    plan_with(kernel_, *topology_, detail::RequestRows{requests.data()}, requests.size(), plans,
-              errors);
+    const detail::RequestRows source{requests.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel_ == PlanKernel::Avx2) {
+        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, requests.size(),
+                               plans.data(), errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*topology_, source, requests.size(), plans, errors);
     return true;
 }
 
@@ -84,9 +119,15 @@ bool BulkPlanner::plan_many(std::span<const std::uint16_t> senders,
     if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
         return false;
     }
-    plan_with(kernel_, *topology_,
-              detail::RequestColumns{senders.data(), receivers.data(), counts.data()}, n, plans,
-              errors);
+    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel_ == PlanKernel::Avx2) {
+        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, n, plans.data(),
+                               errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*topology_, source, n, plans, errors);
     return true;
 }
 
@@ -99,33 +140,71 @@ bool BulkPlanner::timing_many(std::span<const std::uint16_t> senders,
     }
 #if ZARN_EXCHANGE_AVX2_KERNEL
     if (kernel_ == PlanKernel::Avx2) {
-        detail::timing_many_avx2(*topology_, {senders.data(), receivers.data()}, n, timings.data(),
+        detail::timing_many_avx2(*topology_, planner_tables(terms_),
+                                 {senders.data(), receivers.data()}, n, timings.data(),
                                  errors.data());
         return true;
     }
 #endif
-    for (std::size_t i = 0; i < n; ++i) {
-        detail::time_one(*topology_, senders[i], receivers[i], timings[i], errors[i]);
-    }
+    time_portable(*topology_, senders, receivers, timings, errors);
     return true;
 }
 
 bool Topology::plan_many(std::span<const Request> requests, std::span<Plan> plans,
                          std::span<std::int8_t> errors) const noexcept {
-    return BulkPlanner(*this).plan_many(requests, plans, errors);
+    if (plans.size() < requests.size() || errors.size() < requests.size()) {
+        return false;
+    }
+    const detail::RequestRows source{requests.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, requests.size())) {
+        const StackTables tables(*this);
+        detail::plan_many_avx2(*this, tables.tables, source, requests.size(), plans.data(),
+                               errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*this, source, requests.size(), plans, errors);
+    return true;
 }
 
 bool Topology::plan_many(std::span<const std::uint16_t> senders,
                          std::span<const std::uint16_t> receivers,
                          std::span<const std::uint32_t> counts, std::span<Plan> plans,
                          std::span<std::int8_t> errors) const noexcept {
-    return BulkPlanner(*this).plan_many(senders, receivers, counts, plans, errors);
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
+        return false;
+    }
+    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, n)) {
+        const StackTables tables(*this);
+        detail::plan_many_avx2(*this, tables.tables, source, n, plans.data(), errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*this, source, n, plans, errors);
+    return true;
 }
 
 bool Topology::timing_many(std::span<const std::uint16_t> senders,
                            std::span<const std::uint16_t> receivers, std::span<Timing> timings,
                            std::span<std::int8_t> errors) const noexcept {
-    return BulkPlanner(*this).timing_many(senders, receivers, timings, errors);
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || timings.size() < n || errors.size() < n) {
+        return false;
+    }
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, n)) {
+        const StackTables tables(*this);
+        detail::timing_many_avx2(*this, tables.tables, {senders.data(), receivers.data()}, n,
+                                 timings.data(), errors.data());
+        return true;
+    }
+#endif
+    time_portable(*this, senders, receivers, timings, errors);
+    return true;
 }
 
 }  // namespace zarn_exchange

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "zarn_exchange/plan.hpp"
 #include "zarn_exchange/topology.hpp"
@@ -54,21 +55,21 @@ inline constexpr std::array<PlanKernel, 2> PLAN_KERNELS{PlanKernel::Portable, Pl
 [[nodiscard]] ZARN_EXCHANGE_API PlanKernel default_kernel() noexcept;
 
 // Plans and times many requests over one topology with one kernel. Holds a
-// reference to the topology, which must outlive it, and nothing else: making
-// one costs nothing, so a kernel may be forced for a single call as well as
-// kept. The per-tile terms the kernels read are those of physical tiles,
-// compiled into the library, and reached through the topology's own table,
-// so nothing is built per topology or per call.
+// reference to the topology, which must outlive it, and what its kernel
+// reads of the topology's tiles: for Avx2, each logical tile's route terms
+// as a sender and as a receiver, looked up once here (8 bytes a tile), so
+// that a batch reads one table entry per tile. Copies keep the same
+// topology. Topology::plan_many makes these tables on its stack for each
+// call instead; a BulkPlanner is for the caller who plans many batches, or
+// wants a kernel of its choice.
 class BulkPlanner {
 public:
     // With default_kernel().
-    explicit BulkPlanner(const Topology& topology) noexcept
-        : BulkPlanner(topology, default_kernel()) {}
+    ZARN_EXCHANGE_API explicit BulkPlanner(const Topology& topology);
 
     // With `kernel`, where kernel_supported() admits it; otherwise with
     // Portable, which kernel() then tells.
-    BulkPlanner(const Topology& topology, PlanKernel kernel) noexcept
-        : topology_(&topology), kernel_(kernel_supported(kernel) ? kernel : PlanKernel::Portable) {}
+    ZARN_EXCHANGE_API BulkPlanner(const Topology& topology, PlanKernel kernel);
 
     [[nodiscard]] PlanKernel kernel() const noexcept { return kernel_; }
     [[nodiscard]] std::string_view kernel_name() const noexcept {
@@ -95,6 +96,9 @@ public:
 private:
     const Topology* topology_;
     PlanKernel kernel_;
+    // Avx2: the sender's terms of logical tiles 0..size, then the receiver's
+    // (entry size stands for any tile not in the table). Empty otherwise.
+    std::vector<std::uint32_t> terms_;
 };
 
 }  // namespace zarn_exchange
