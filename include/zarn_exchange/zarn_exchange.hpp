@@ -4,7 +4,6 @@
 #include "zarn_exchange/detail/language.hpp"
 #ifdef ZARN_EXCHANGE_LANGUAGE_SUPPORTED
 
-#include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/decode.hpp"
 #include "zarn_exchange/diagnostics.hpp"
 #include "zarn_exchange/error.hpp"
@@ -16,5 +15,8 @@
 #include "zarn_exchange/tile.hpp"
 #include "zarn_exchange/topology.hpp"
 #include "zarn_exchange/words.hpp"
+
+// Planning many requests at once, over all of the above.
+#include "zarn_exchange/bulk.hpp"
 
 #endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED
