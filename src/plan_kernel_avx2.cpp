@@ -539,18 +539,21 @@ struct RequestLanes {
 [[ZARN_AVX2]] inline RequestLanes lanes_of(const RequestRows& source, std::size_t i) noexcept {
     static_assert(sizeof(Request) == 8 && offsetof(Request, receiver_logical) == 2 &&
                   offsetof(Request, count) == 4);
-    // Each request is a word of both tiles, then its count: the tiles of
-    // four requests to the low half, their counts to the high half.
-    const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i low = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i)), apart);
-    const __m256i high = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i + 4)), apart);
-    const __m256i tiles = _mm256_permute2x128_si256(low, high, 0x20);
+    // Each request is a word of both tiles, then its count. Taken apart
+    // within halves, then each 8 bytes put in place: one shuffle across the
+    // halves for the tiles, one for the counts.
+    const __m256 first = _mm256_castsi256_ps(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i)));
+    const __m256 second = _mm256_castsi256_ps(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.requests + i + 4)));
+    constexpr int IN_ORDER = 0xD8;  // 8-byte pieces 0, 2, 1, 3
+    const __m256i tiles = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0x88)), IN_ORDER);
     return {
         .sender = _mm256_and_si256(tiles, splat<0xFFFF>()),
         .receiver = _mm256_srli_epi32(tiles, 16),
-        .count = _mm256_permute2x128_si256(low, high, 0x31),
+        .count = _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0xDD)), IN_ORDER),
     };
 }
 
