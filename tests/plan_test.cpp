@@ -221,9 +221,8 @@ TEST(PlannedTransfers, AreThePlanWithTheTilesAndTimingOfItsExplanation) {
         std::uint16_t sender;
         std::uint16_t receiver;
         std::uint32_t count;
-    } cases[] = {{k410, 0, 1, 53},  {k410, 780, 0, 53},   {k410, 780, 1, 1},
-                 {k410, 90, 136, 52}, {k410, 1471, 2, 4148}, {table, 0, 1, 7},
-                 {table, 2, 3, 60},  {table, 3, 2, 51}};
+    } cases[] = {{k410, 0, 1, 53},      {k410, 780, 0, 53}, {k410, 780, 1, 1}, {k410, 90, 136, 52},
+                 {k410, 1471, 2, 4148}, {table, 0, 1, 7},   {table, 2, 3, 60}, {table, 3, 2, 51}};
     for (const auto& c : cases) {
         const auto transfer = c.topology.plan_transfer(c.sender, c.receiver, c.count);
         ASSERT_TRUE(transfer.has_value()) << c.sender << "->" << c.receiver;

@@ -74,7 +74,8 @@ struct PlanExplanation {
     std::expected<Plan, ExchangeError> plan{};
 
     // The plan with its tiles and timing, or the refusal.
-    [[nodiscard]] constexpr std::expected<PlannedTransfer, ExchangeError> transfer() const noexcept {
+    [[nodiscard]] constexpr std::expected<PlannedTransfer, ExchangeError>
+    transfer() const noexcept {
         if (!plan) {
             return std::unexpected(plan.error());
         }
