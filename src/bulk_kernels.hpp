@@ -17,11 +17,13 @@
 #endif
 // The AVX2 kernel is built where the compiler can build a function for AVX2
 // alone: GCC and Clang on x86-64.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): the kernel is left out where it cannot be built
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZARN_EXCHANGE_AVX2_KERNEL 1
 #else
 #define ZARN_EXCHANGE_AVX2_KERNEL 0
 #endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
 
 namespace zarn_exchange::detail {
 
@@ -129,14 +131,16 @@ inline void time_one(const Topology& topology, std::uint16_t sender, std::uint16
 #if ZARN_EXCHANGE_AVX2_KERNEL
 // Whether this processor runs the AVX2 kernel (and its system saves the
 // 256-bit registers).
-[[nodiscard]] inline bool avx2_runs() noexcept { return __builtin_cpu_supports("avx2") != 0; }
+[[nodiscard]] inline bool avx2_runs() noexcept {
+    return static_cast<bool>(__builtin_cpu_supports("avx2"));
+}
 
 // The tile terms the AVX2 kernel reads, one word per logical tile and side
 // of a transfer, and one past the end of the table for any tile not in it.
 struct TermTables {
-    const std::uint32_t* sender;    // size + 1 entries
+    const std::uint32_t* sender;  // size + 1 entries
     const std::uint32_t* receiver;  // size + 1 entries
-    std::uint32_t size;             // the topology's tiles
+    std::uint32_t size;  // the topology's tiles
 };
 
 // The entries of TermTables for a topology's table, at `sender` and

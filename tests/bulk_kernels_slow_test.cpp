@@ -21,6 +21,7 @@ TEST(BulkKernelsSlow, EveryK410PairAtEveryCount) {
     std::atomic<std::uint32_t> next_count{0};
     std::vector<std::string> found(3);
     std::vector<std::thread> workers;
+    workers.reserve(found.size());
     for (std::string& first : found) {
         workers.emplace_back([&] {
             std::vector<Request> requests(K410_TILES);
