@@ -49,11 +49,8 @@ struct PairColumns {
     const std::uint16_t* receivers;
 };
 
-// Stores the 18 words of a plan at `to`. The plans of a large batch are far
-// more than the caches hold and are not read back soon: on x86-64, where
-// `to` is 8-byte aligned (so is every plan after it: a plan is 72 bytes),
-// they are written with non-temporal stores, which do not first read each
-// cache line they fill; the caller fences once after all. Each pair of words
+// Stores the 18 words of a plan at `to`: Streamed (see streamed_plans),
+// with non-temporal stores, after which the caller fences once. Each pair of words
 // is put together from two 4-byte loads, which the stores that wrote the
 // rows can forward; an 8-byte load across two of them would wait for both to
 // reach the cache.
@@ -117,13 +114,31 @@ inline void time_one(const Topology& topology, std::uint16_t sender, std::uint16
     }
 }
 
-// Whether `plans` may be written with non-temporal stores: on x86-64, where
-// they are 8-byte aligned.
-[[nodiscard]] inline bool streamable(const void* plans) noexcept {
+// A batch whose output is at least this long is written with non-temporal
+// stores, which do not first read each cache line they fill: it is more
+// than the caches keep for long, and is not read back soon. A shorter one
+// is stored plainly, where its caller will read it.
+inline constexpr std::size_t STREAMED_BYTES = std::size_t{1} << 20U;
+
+// Whether `n` plans at `plans` are streamed: on x86-64, a batch of
+// STREAMED_BYTES or more, 8-byte aligned (so is every plan after the first).
+[[nodiscard]] inline bool streamed_plans(const Plan* plans, std::size_t n) noexcept {
 #if defined(__x86_64__)
-    return reinterpret_cast<std::uintptr_t>(plans) % 8 == 0;
+    return n >= STREAMED_BYTES / sizeof(Plan) && reinterpret_cast<std::uintptr_t>(plans) % 8 == 0;
 #else
     (void)plans;
+    (void)n;
+    return false;
+#endif
+}
+
+// Whether `n` timings are streamed: on x86-64, a batch of STREAMED_BYTES or
+// more.
+[[nodiscard]] inline bool streamed_timings(std::size_t n) noexcept {
+#if defined(__x86_64__)
+    return n >= STREAMED_BYTES / sizeof(Timing);
+#else
+    (void)n;
     return false;
 #endif
 }

@@ -708,7 +708,7 @@ template <bool Streamed, typename Source>
 template <typename Source>
 void plan_source(const Topology& topology, const TermTables& tables, const Source& source,
                  std::size_t n, Plan* plans, std::int8_t* errors) noexcept {
-    if (streamable(plans)) {
+    if (streamed_plans(plans, n)) {
         plan_groups<true>(topology, tables, source, n, plans, errors);
     } else {
         plan_groups<false>(topology, tables, source, n, plans, errors);
@@ -717,6 +717,7 @@ void plan_source(const Topology& topology, const TermTables& tables, const Sourc
 
 // Times pairs i..i+7 into `timings` (32-byte aligned); false, having stored
 // nothing, where any pair is not the kernel's to time.
+template <bool Streamed>
 [[gnu::target("avx2")]] bool time_eight_pairs(const TermTables& tables, const PairColumns& pairs,
                                               std::size_t i, Timing* timings,
                                               std::int8_t* errors) noexcept {
@@ -731,8 +732,8 @@ void plan_source(const Topology& topology, const TermTables& tables, const Sourc
         _mm256_setzero_si256(), _mm256_setzero_si256(),
     };
     interleave(rows);
-    put_records<true, TIMING_WORDS, timing_word_source>(reinterpret_cast<std::byte*>(timings), rows,
-                                                        std::make_index_sequence<TIMING_WORDS>{});
+    put_records<Streamed, TIMING_WORDS, timing_word_source>(
+        reinterpret_cast<std::byte*>(timings), rows, std::make_index_sequence<TIMING_WORDS>{});
     std::memset(errors, -1, LANES);
     return true;
 }
@@ -761,18 +762,23 @@ void plan_many_avx2(const Topology& topology, const TermTables& tables,
     plan_source(topology, tables, source, n, plans, errors);
 }
 
-[[gnu::target("avx2")]] void timing_many_avx2(const Topology& topology, const TermTables& tables,
-                                              const PairColumns& pairs, std::size_t n,
-                                              Timing* timings, std::int8_t* errors) noexcept {
+namespace {
+
+template <bool Streamed>
+[[gnu::target("avx2")]] void time_groups(const Topology& topology, const TermTables& tables,
+                                         const PairColumns& pairs, std::size_t n, Timing* timings,
+                                         std::int8_t* errors) noexcept {
     const auto one = [&](std::size_t i) {
         time_one(topology, pairs.senders[i], pairs.receivers[i], timings[i], errors[i]);
     };
     std::size_t i = 0;
-    while (i < n && reinterpret_cast<std::uintptr_t>(timings + i) % sizeof(__m256i) != 0) {
-        one(i++);
+    if constexpr (Streamed) {
+        while (i < n && reinterpret_cast<std::uintptr_t>(timings + i) % sizeof(__m256i) != 0) {
+            one(i++);
+        }
     }
     for (; n - i >= LANES; i += LANES) {
-        if (!time_eight_pairs(tables, pairs, i, timings + i, errors + i)) {
+        if (!time_eight_pairs<Streamed>(tables, pairs, i, timings + i, errors + i)) {
             for (std::size_t k = i; k < i + LANES; ++k) {
                 one(k);
             }
@@ -781,7 +787,20 @@ void plan_many_avx2(const Topology& topology, const TermTables& tables,
     while (i < n) {
         one(i++);
     }
-    _mm_sfence();
+    if constexpr (Streamed) {
+        _mm_sfence();
+    }
+}
+
+}  // namespace
+
+void timing_many_avx2(const Topology& topology, const TermTables& tables, const PairColumns& pairs,
+                      std::size_t n, Timing* timings, std::int8_t* errors) noexcept {
+    if (streamed_timings(n)) {
+        time_groups<true>(topology, tables, pairs, n, timings, errors);
+    } else {
+        time_groups<false>(topology, tables, pairs, n, timings, errors);
+    }
 }
 
 }  // namespace zarn_exchange::detail

@@ -16,7 +16,7 @@ namespace {
 template <typename Source>
 void plan_portable(const Topology& topology, const Source& source, std::size_t n,
                    std::span<Plan> plans, std::span<std::int8_t> errors) noexcept {
-    if (detail::streamable(plans.data())) {
+    if (detail::streamed_plans(plans.data(), n)) {
         detail::plan_each<true>(topology, source, 0, n, plans.data(), errors.data());
 #if defined(__x86_64__)
         _mm_sfence();

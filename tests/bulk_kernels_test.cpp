@@ -186,23 +186,37 @@ std::vector<Request> mixed_requests(std::size_t n) {
     return requests;
 }
 
+// Batches of every length to 64, and batches long enough to be written past
+// the caches (1 MiB or more) that end at each word of the last group of
+// eight.
+std::vector<std::size_t> batch_lengths(std::size_t streamed) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 64; ++n) {
+        lengths.push_back(n);
+    }
+    for (std::size_t n = streamed; n < streamed + 8; ++n) {
+        lengths.push_back(n);
+    }
+    return lengths;
+}
+
 // Every alignment of the output (in steps of its 4-byte words) and every
-// length to 64: the same answers, and nothing written outside them.
+// length above: the same answers, and nothing written outside them.
 TEST(BulkKernels, EveryAlignmentAndLengthOfTheOutput) {
     const Topology table(MIXED_TABLE);
     constexpr std::uint32_t GUARD = 0xA5A5A5A5;
-    constexpr std::size_t MOST = 64;
-    const std::vector<Request> all = mixed_requests(MOST);
+    const std::vector<std::size_t> lengths = batch_lengths((1U << 20U) / sizeof(Plan) + 1);
+    const std::vector<Request> all = mixed_requests(lengths.back());
     const auto plan_with = [&](const auto& plan_many, std::size_t offset, std::size_t n) {
         const std::span<const Request> requests(all.data(), n);
         const AloneAnswers alone = answers_alone(table, requests);
-        std::vector<std::uint32_t> words((MOST + 2) * 2 * ROW_WORDS, GUARD);
+        std::vector<std::uint32_t> words((n + 1) * 2 * ROW_WORDS, GUARD);
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): plans lie in words
         const std::span plans(reinterpret_cast<Plan*>(words.data() + offset), n);
-        std::vector<std::int8_t> error_bytes(MOST + 16, 99);
+        std::vector<std::int8_t> error_bytes(n + 16, 99);
         const std::span errors(error_bytes.data() + offset, n);
-        EXPECT_TRUE(plan_many(requests, plans, errors));
-        EXPECT_EQ(plans_difference(requests, alone, plans, errors), "")
+        ASSERT_TRUE(plan_many(requests, plans, errors));
+        ASSERT_EQ(plans_difference(requests, alone, plans, errors), "")
             << "offset " << offset << ", " << n << " requests";
         const std::size_t end = offset + n * 2 * ROW_WORDS;
         for (std::size_t at = 0; at < words.size(); ++at) {
@@ -218,7 +232,7 @@ TEST(BulkKernels, EveryAlignmentAndLengthOfTheOutput) {
         }
     };
     for (std::size_t offset = 0; offset < 8; ++offset) {
-        for (std::size_t n = 0; n <= MOST; ++n) {
+        for (const std::size_t n : lengths) {
             for (const PlanKernel kernel : supported_kernels()) {
                 const BulkPlanner planner(table, kernel);
                 SCOPED_TRACE(kernel_name(kernel));
@@ -236,8 +250,8 @@ TEST(BulkKernels, EveryAlignmentAndLengthOfTheOutput) {
 
 TEST(BulkKernels, EveryAlignmentAndLengthOfTheTimings) {
     const Topology table(MIXED_TABLE);
-    constexpr std::size_t MOST = 64;
-    const std::vector<Request> all = mixed_requests(MOST);
+    const std::vector<std::size_t> lengths = batch_lengths((1U << 20U) / sizeof(Timing) + 1);
+    const std::vector<Request> all = mixed_requests(lengths.back());
     std::vector<std::uint16_t> senders;
     std::vector<std::uint16_t> receivers;
     for (const Request& request : all) {
@@ -246,15 +260,15 @@ TEST(BulkKernels, EveryAlignmentAndLengthOfTheTimings) {
     }
     const Timing guard{7, 7, 7, 7, 7};
     for (std::size_t offset = 0; offset < 8; ++offset) {
-        for (std::size_t n = 0; n <= MOST; ++n) {
+        for (const std::size_t n : lengths) {
             const auto check = [&](const auto& timing_many) {
-                std::vector<Timing> storage(MOST + 8, guard);
+                std::vector<Timing> storage(n + 8, guard);
                 const std::span timings(storage.data() + offset, n);
                 std::vector<std::int8_t> errors(n, 99);
                 const auto s = std::span(senders).first(n);
                 const auto r = std::span(receivers).first(n);
-                EXPECT_TRUE(timing_many(s, r, timings, std::span(errors)));
-                EXPECT_EQ(timings_difference(table, s, r, timings, errors), "")
+                ASSERT_TRUE(timing_many(s, r, timings, std::span(errors)));
+                ASSERT_EQ(timings_difference(table, s, r, timings, errors), "")
                     << "offset " << offset << ", " << n << " pairs";
                 for (std::size_t at = 0; at < storage.size(); ++at) {
                     if (at < offset || at >= offset + n) {
