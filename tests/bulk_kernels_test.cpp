@@ -11,6 +11,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bulk_expectations.hpp"
@@ -100,6 +101,12 @@ std::string kernel_difference(const Topology& topology, PlanKernel kernel,
     }
     return "";
 }
+
+// A planner keeps a reference to its topology: none is made from a
+// temporary one.
+static_assert(std::is_constructible_v<BulkPlanner, const Topology&> &&
+              !std::is_constructible_v<BulkPlanner, Topology&&> &&
+              !std::is_constructible_v<BulkPlanner, Topology&&, PlanKernel>);
 
 TEST(BulkKernels, TheMachineRunsPortableFirstAndTheDefaultLast) {
     const std::span<const PlanKernel> supported = supported_kernels();

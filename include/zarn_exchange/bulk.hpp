@@ -71,6 +71,10 @@ public:
     // Portable, which kernel() then tells.
     ZARN_EXCHANGE_API BulkPlanner(const Topology& topology, PlanKernel kernel);
 
+    // A planner outlives no topology: not made from one about to go.
+    explicit BulkPlanner(const Topology&& topology) = delete;
+    BulkPlanner(const Topology&& topology, PlanKernel kernel) = delete;
+
     [[nodiscard]] PlanKernel kernel() const noexcept { return kernel_; }
     [[nodiscard]] std::string_view kernel_name() const noexcept {
         return zarn_exchange::kernel_name(kernel_);
