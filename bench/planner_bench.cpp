@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zarn_exchange/zarn_exchange.hpp"
@@ -137,6 +138,102 @@ void BM_PlainStore_AllPairs(benchmark::State& state) {
     count_plans(state, plans.size());
 }
 BENCHMARK(BM_PlainStore_AllPairs)->Unit(benchmark::kMillisecond);
+
+// Each kernel this machine runs over the same pairs, forced through a
+// BulkPlanner, at count 53 and at mixed counts, as requests and as columns;
+// BM_PlainStore_AllPairs above is their yardstick in the same run.
+std::vector<zx::Request> all_pair_requests(bool mixed) {
+    std::vector<zx::Request> requests;
+    requests.reserve(all_pairs().size());
+    const auto& counts = mixed_counts();
+    std::size_t next_count = 0;
+    for (const Pair& pair : all_pairs()) {
+        requests.push_back({pair.sender, pair.receiver, mixed ? counts[next_count] : 53U});
+        next_count = next_count + 1 == counts.size() ? 0 : next_count + 1;
+    }
+    return requests;
+}
+
+void plan_many_kernel(benchmark::State& state, zx::PlanKernel kernel, bool mixed, bool columns) {
+    const zx::Topology topology = zx::Topology::k410();
+    const zx::BulkPlanner planner(topology, kernel);
+    const std::vector<zx::Request> requests = all_pair_requests(mixed);
+    std::vector<std::uint16_t> senders;
+    std::vector<std::uint16_t> receivers;
+    std::vector<std::uint32_t> counts;
+    for (const zx::Request& request : requests) {
+        senders.push_back(request.sender_logical);
+        receivers.push_back(request.receiver_logical);
+        counts.push_back(request.count);
+    }
+    std::vector<zx::Plan> plans(requests.size());
+    std::vector<std::int8_t> errors(requests.size());
+    for (auto _ : state) {
+        if (columns) {
+            benchmark::DoNotOptimize(planner.plan_many(senders, receivers, counts, plans, errors));
+        } else {
+            benchmark::DoNotOptimize(planner.plan_many(requests, plans, errors));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(planner.kernel_name()));
+    count_plans(state, requests.size());
+}
+
+void timing_many_kernel(benchmark::State& state, zx::PlanKernel kernel) {
+    const zx::Topology topology = zx::Topology::k410();
+    const zx::BulkPlanner planner(topology, kernel);
+    std::vector<std::uint16_t> senders;
+    std::vector<std::uint16_t> receivers;
+    for (const Pair& pair : all_pairs()) {
+        senders.push_back(pair.sender);
+        receivers.push_back(pair.receiver);
+    }
+    std::vector<zx::Timing> timings(senders.size());
+    std::vector<std::int8_t> errors(senders.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(planner.timing_many(senders, receivers, timings, errors));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::string(planner.kernel_name()));
+    count_plans(state, senders.size());
+}
+
+// The yardstick of timing_many: the bytes of its timings and errors stored
+// with no timing.
+void BM_PlainStore_AllPairs_Timings(benchmark::State& state) {
+    std::vector<zx::Timing> timings(all_pairs().size());
+    std::vector<std::int8_t> errors(timings.size());
+    std::uint8_t fill = 0;
+    for (auto _ : state) {
+        std::memset(timings.data(), ++fill, timings.size() * sizeof(zx::Timing));
+        std::memset(errors.data(), fill, errors.size());
+        benchmark::ClobberMemory();
+    }
+    count_plans(state, timings.size());
+}
+BENCHMARK(BM_PlainStore_AllPairs_Timings)->Unit(benchmark::kMillisecond);
+
+// Named after the kernel: BM_Kernel_PlanMany_AllPairs_Count53/avx2, ...
+const bool KERNEL_BENCHMARKS = [] {
+    for (const zx::PlanKernel kernel : zx::supported_kernels()) {
+        const std::string name(zx::kernel_name(kernel));
+        for (const bool mixed : {false, true}) {
+            for (const bool columns : {false, true}) {
+                const std::string title = std::string("BM_Kernel_PlanMany_AllPairs_") +
+                                          (mixed ? "MixedCounts" : "Count53") +
+                                          (columns ? "_Columns/" : "/") + name;
+                benchmark::RegisterBenchmark(title.c_str(), plan_many_kernel, kernel, mixed,
+                                             columns)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        benchmark::RegisterBenchmark(("BM_Kernel_TimingMany_AllPairs/" + name).c_str(),
+                                     timing_many_kernel, kernel)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 void BM_PointToPoint_AllPairs_MixedCounts(benchmark::State& state) {
     const zx::Topology topology = zx::Topology::k410();

@@ -117,25 +117,14 @@ Result Topology::check_request(std::uint16_t sender_logical, std::uint16_t recei
         observer, std::forward<Build>(build));
 }
 
-bool Topology::timing_many(std::span<const std::uint16_t> senders,
-                           std::span<const std::uint16_t> receivers, std::span<Timing> timings,
-                           std::span<std::int8_t> errors) const noexcept {
-    const std::size_t n = senders.size();
-    if (receivers.size() != n || timings.size() < n || errors.size() < n) {
-        return false;
-    }
+std::expected<Timing, ExchangeError>
+Topology::timing(std::uint16_t sender_logical, std::uint16_t receiver_logical) const noexcept {
     detail::NoObserver nothing;
-    for (std::size_t i = 0; i < n; ++i) {
-        detail::TilePair tiles{};
-        if (const auto failed = locate(senders[i], receivers[i], nothing, tiles)) {
-            timings[i] = Timing{};
-            errors[i] = static_cast<std::int8_t>(failed->index());
-        } else {
-            timings[i] = route_timing(tiles.sender, tiles.receiver);
-            errors[i] = -1;
-        }
+    detail::TilePair tiles{};
+    if (const auto failed = locate(sender_logical, receiver_logical, nothing, tiles)) {
+        return std::unexpected(*failed);
     }
-    return true;
+    return route_timing(tiles.sender, tiles.receiver);
 }
 
 std::expected<Plan, ExchangeError> Topology::point_to_point(std::uint16_t sender_logical,

@@ -1,89 +1,170 @@
-// Planning many requests at once, into arrays the caller owns.
+// Planning many requests at once, into arrays the caller owns: the portable
+// kernel, and the choice of kernel by what the processor runs.
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
+#include <vector>
 
+#include "bulk_kernels.hpp"
+#include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/topology.hpp"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace zarn_exchange {
 namespace {
 
-// Stores the 18 words of a plan at `to`. The plans of a large batch are far
-// more than the caches hold and are not read back soon: on x86-64, where
-// `to` is 8-byte aligned (so is every plan after it: a plan is 72 bytes),
-// they are written with non-temporal stores, which do not first read each
-// cache line they fill; the caller fences once after all. Each pair of words
-// is put together from two 4-byte loads, which the stores that wrote the
-// rows can forward; an 8-byte load across two of them would wait for both to
-// reach the cache.
-template <bool Streamed>
-void store_plan(Plan& to, const Plan& plan) noexcept {
+// The portable kernel: each request planned by point_to_point.
+template <typename Source>
+void plan_portable(const Topology& topology, const Source& source, std::size_t n,
+                   std::span<Plan> plans, std::span<std::int8_t> errors) noexcept {
+    if (detail::streamed_plans(plans.data(), n)) {
+        detail::plan_each<true>(topology, source, 0, n, plans.data(), errors.data());
 #if defined(__x86_64__)
-    if constexpr (Streamed) {
-        const auto word = [&plan](std::size_t i) -> std::uint64_t {
-            return i < ROW_WORDS ? plan.sender[i] : plan.receiver[i - ROW_WORDS];
-        };
-        auto* const pairs = reinterpret_cast<long long*>(&to);
-        for (std::size_t i = 0; i < 2 * ROW_WORDS; i += 2) {
-            _mm_stream_si64(pairs + i / 2, static_cast<long long>(word(i) | word(i + 1) << 32U));
-        }
-        return;
-    }
-#endif
-    std::memcpy(&to, &plan, sizeof(Plan));
-}
-
-// Plans request_at(i) for i below n; `request_at` reads a request where the
-// caller keeps it, so that no copy of the requests is made first.
-template <bool Streamed, typename RequestAt>
-void plan_into(const Topology& topology, std::size_t n, RequestAt request_at, Plan* plans,
-               std::int8_t* errors) noexcept {
-    static constexpr Plan ZEROS{};
-    for (std::size_t i = 0; i < n; ++i) {
-        const Request request = request_at(i);
-        const auto plan = topology.point_to_point(request.sender_logical, request.receiver_logical,
-                                                  request.count);
-        if (plan) {
-            store_plan<Streamed>(plans[i], *plan);
-            errors[i] = -1;
-        } else {
-            store_plan<Streamed>(plans[i], ZEROS);
-            errors[i] = static_cast<std::int8_t>(plan.error().index());
-        }
-    }
-#if defined(__x86_64__)
-    if constexpr (Streamed) {
         _mm_sfence();
-    }
 #endif
+    } else {
+        detail::plan_each<false>(topology, source, 0, n, plans.data(), errors.data());
+    }
 }
 
-template <typename RequestAt>
-void plan_all(const Topology& topology, std::size_t n, RequestAt request_at, std::span<Plan> plans,
-              std::span<std::int8_t> errors) noexcept {
-    if (reinterpret_cast<std::uintptr_t>(plans.data()) % 8 == 0) {
-        plan_into<true>(topology, n, request_at, plans.data(), errors.data());
-    } else {
-        plan_into<false>(topology, n, request_at, plans.data(), errors.data());
+// The portable kernel of timing_many: each pair timed by Topology::timing.
+void time_portable(const Topology& topology, std::span<const std::uint16_t> senders,
+                   std::span<const std::uint16_t> receivers, std::span<Timing> timings,
+                   std::span<std::int8_t> errors) noexcept {
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        detail::time_one(topology, senders[i], receivers[i], timings[i], errors[i]);
     }
 }
+
+#if ZARN_EXCHANGE_AVX2_KERNEL
+// The AVX2 kernel's tables of a topology within the exchange's reach, made
+// on the stack for one call of Topology's plan_many or timing_many.
+struct StackTables {
+    static constexpr std::size_t ENTRIES = EXCHANGE_TILES + 1;
+    std::array<std::uint32_t, 2 * ENTRIES> terms;
+    detail::TermTables tables;
+    explicit StackTables(const Topology& topology) noexcept
+        : tables{terms.data(), terms.data() + ENTRIES,
+                 static_cast<std::uint32_t>(topology.size())} {
+        detail::fill_term_tables(topology.logical_to_physical(), terms.data(),
+                                 terms.data() + ENTRIES);
+    }
+};
+
+// A BulkPlanner's tables, sender's then receiver's.
+detail::TermTables planner_tables(const std::vector<std::uint32_t>& terms) noexcept {
+    const std::size_t entries = terms.size() / 2;
+    return {terms.data(), terms.data() + entries, static_cast<std::uint32_t>(entries - 1)};
+}
+
+// Whether Topology's plan_many and timing_many make the AVX2 kernel's tables
+// for a call of n requests: where the default kernel is Avx2, the table has
+// at most EXCHANGE_TILES tiles (every table from_table accepts), and the
+// batch is long enough that the kernel saves more than making the tables
+// costs (about one request planned alone per eight tiles of the table).
+bool tables_pay(const Topology& topology, std::size_t n) noexcept {
+    return default_kernel() == PlanKernel::Avx2 && topology.size() <= EXCHANGE_TILES && n >= 8 &&
+           n * 8 >= topology.size();
+}
+#endif
 
 }  // namespace
 
-static_assert(sizeof(Plan) == 2 * ROW_WORDS * sizeof(std::uint32_t) && sizeof(Plan) % 8 == 0,
-              "plans lie back to back, each a whole number of 8-byte pairs");
+bool kernel_supported(PlanKernel kernel) noexcept {
+    switch (kernel) {
+    case PlanKernel::Portable: return true;
+    case PlanKernel::Avx2:
+#if ZARN_EXCHANGE_AVX2_KERNEL
+        return detail::avx2_runs();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+std::span<const PlanKernel> supported_kernels() noexcept {
+    // Portable always runs; each kernel after it needs more of the
+    // processor than the one before.
+    std::size_t supported = 0;
+    while (supported < PLAN_KERNELS.size() && kernel_supported(PLAN_KERNELS[supported])) {
+        ++supported;
+    }
+    return std::span(PLAN_KERNELS).first(supported);
+}
+
+PlanKernel default_kernel() noexcept { return supported_kernels().back(); }
+
+bool BulkPlanner::plan_many(std::span<const Request> requests, std::span<Plan> plans,
+                            std::span<std::int8_t> errors) const noexcept {
+    if (plans.size() < requests.size() || errors.size() < requests.size()) {
+        return false;
+    }
+    const detail::RequestRows source{requests.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel_ == PlanKernel::Avx2) {
+        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, requests.size(),
+                               plans.data(), errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*topology_, source, requests.size(), plans, errors);
+    return true;
+}
+
+bool BulkPlanner::plan_many(std::span<const std::uint16_t> senders,
+                            std::span<const std::uint16_t> receivers,
+                            std::span<const std::uint32_t> counts, std::span<Plan> plans,
+                            std::span<std::int8_t> errors) const noexcept {
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
+        return false;
+    }
+    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel_ == PlanKernel::Avx2) {
+        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, n, plans.data(),
+                               errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*topology_, source, n, plans, errors);
+    return true;
+}
+
+bool BulkPlanner::timing_many(std::span<const std::uint16_t> senders,
+                              std::span<const std::uint16_t> receivers, std::span<Timing> timings,
+                              std::span<std::int8_t> errors) const noexcept {
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || timings.size() < n || errors.size() < n) {
+        return false;
+    }
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel_ == PlanKernel::Avx2) {
+        detail::timing_many_avx2(*topology_, planner_tables(terms_),
+                                 {senders.data(), receivers.data()}, n, timings.data(),
+                                 errors.data());
+        return true;
+    }
+#endif
+    time_portable(*topology_, senders, receivers, timings, errors);
+    return true;
+}
 
 bool Topology::plan_many(std::span<const Request> requests, std::span<Plan> plans,
                          std::span<std::int8_t> errors) const noexcept {
     if (plans.size() < requests.size() || errors.size() < requests.size()) {
         return false;
     }
-    plan_all(
-        *this, requests.size(), [requests](std::size_t i) { return requests[i]; }, plans, errors);
+    const detail::RequestRows source{requests.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, requests.size())) {
+        const StackTables tables(*this);
+        detail::plan_many_avx2(*this, tables.tables, source, requests.size(), plans.data(),
+                               errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*this, source, requests.size(), plans, errors);
     return true;
 }
 
@@ -95,12 +176,34 @@ bool Topology::plan_many(std::span<const std::uint16_t> senders,
     if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
         return false;
     }
-    plan_all(
-        *this, n,
-        [senders, receivers, counts](std::size_t i) {
-            return Request{senders[i], receivers[i], counts[i]};
-        },
-        plans, errors);
+    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, n)) {
+        const StackTables tables(*this);
+        detail::plan_many_avx2(*this, tables.tables, source, n, plans.data(), errors.data());
+        return true;
+    }
+#endif
+    plan_portable(*this, source, n, plans, errors);
+    return true;
+}
+
+bool Topology::timing_many(std::span<const std::uint16_t> senders,
+                           std::span<const std::uint16_t> receivers, std::span<Timing> timings,
+                           std::span<std::int8_t> errors) const noexcept {
+    const std::size_t n = senders.size();
+    if (receivers.size() != n || timings.size() < n || errors.size() < n) {
+        return false;
+    }
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(*this, n)) {
+        const StackTables tables(*this);
+        detail::timing_many_avx2(*this, tables.tables, {senders.data(), receivers.data()}, n,
+                                 timings.data(), errors.data());
+        return true;
+    }
+#endif
+    time_portable(*this, senders, receivers, timings, errors);
     return true;
 }
 

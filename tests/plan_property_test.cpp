@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bulk_expectations.hpp"
 #include "plan_rules.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
@@ -128,6 +129,44 @@ RC_GTEST_PROP(PlannerProperties, FirstFailingCheckOrAPlanOfTheDocumentedShape, (
         RC_ASSERT(sink->events[0].receiver == r.receiver);
         RC_ASSERT(sink->events[0].count == r.count);
     }
+}
+
+// Every bulk kernel over any table: each request as point_to_point answers
+// it, each pair as Topology::timing times it, whatever the tiles (past the
+// table, beyond the exchange's reach, repeated) and the counts.
+RC_GTEST_PROP(PlannerProperties, EveryBulkKernelAnswersAsPointToPoint, ()) {
+    const std::vector<std::uint16_t> entries = *table();
+    const Topology topology(entries);
+    const auto drawn = *rc::gen::mapcat(rc::gen::inRange<std::size_t>(0, 300), [&](std::size_t n) {
+        return rc::gen::container<std::vector<PlanRequest>>(n, request(entries.size()));
+    });
+    std::vector<Request> requests;
+    std::vector<std::uint16_t> senders;
+    std::vector<std::uint16_t> receivers;
+    std::vector<std::uint32_t> counts;
+    for (const PlanRequest& r : drawn) {
+        requests.push_back({r.sender, r.receiver, r.count});
+        senders.push_back(r.sender);
+        receivers.push_back(r.receiver);
+        counts.push_back(r.count);
+    }
+    const testing::AloneAnswers alone = testing::answers_alone(topology, requests);
+    std::vector<Plan> plans(requests.size());
+    std::vector<std::int8_t> errors(requests.size());
+    std::vector<Timing> timings(requests.size());
+    const auto holds = [&](const auto& planner) {
+        RC_ASSERT(planner.plan_many(requests, plans, errors));
+        RC_ASSERT(testing::plans_difference(requests, alone, plans, errors) == "");
+        std::fill(errors.begin(), errors.end(), 99);
+        RC_ASSERT(planner.plan_many(senders, receivers, counts, plans, errors));
+        RC_ASSERT(testing::plans_difference(requests, alone, plans, errors) == "");
+        RC_ASSERT(planner.timing_many(senders, receivers, timings, errors));
+        RC_ASSERT(testing::timings_difference(topology, senders, receivers, timings, errors) == "");
+    };
+    for (const PlanKernel kernel : supported_kernels()) {
+        holds(BulkPlanner(topology, kernel));
+    }
+    holds(topology);
 }
 
 // ---- What each word means ----

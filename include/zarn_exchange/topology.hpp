@@ -163,12 +163,21 @@ public:
     [[nodiscard]] ZARN_EXCHANGE_API PlanCheck check(const Request& request,
                                                     const Plan& plan) const noexcept;
 
+    // The route timing of the pair, as the planner finds it before the start
+    // delay is checked (also where it does not fit), or the refusal
+    // point_to_point gives the pair first: DuplicateTile, then Tile of the
+    // sender, then of the receiver.
+    [[nodiscard]] ZARN_EXCHANGE_API std::expected<Timing, ExchangeError>
+    timing(std::uint16_t sender_logical, std::uint16_t receiver_logical) const noexcept;
+
     // Plans requests[i] into plans[i]; errors[i] is -1 where planned, else
     // the refusal's variant index, and plans[i] is then all zeros. Returns
     // false, having planned nothing, when plans or errors is shorter than
     // requests. The same DEBUG event per plan as point_to_point. The plans
-    // of a large batch are written past the caches (non-temporal stores, on
-    // x86-64 where `plans` is 8-byte aligned), as they are not read back soon.
+    // of a large batch (1 MiB or more) are written past the caches
+    // (non-temporal stores, on x86-64 where `plans` is 8-byte aligned), as
+    // they are not read back soon.
+    // With default_kernel() (bulk.hpp); a BulkPlanner forces another.
     [[nodiscard]] ZARN_EXCHANGE_API bool plan_many(std::span<const Request> requests,
                                                    std::span<Plan> plans,
                                                    std::span<std::int8_t> errors) const noexcept;
@@ -189,7 +198,9 @@ public:
     // the refusal point_to_point gives the pair first (DuplicateTile, then
     // Tile of the sender, then of the receiver), and timings[i] is then all
     // zeros. Returns false, having timed nothing, when the columns differ in
-    // length or an output is shorter than they are.
+    // length or an output is shorter than they are. With default_kernel(),
+    // which writes the timings of a large batch past the caches as plan_many
+    // writes plans.
     [[nodiscard]] ZARN_EXCHANGE_API bool timing_many(std::span<const std::uint16_t> senders,
                                                      std::span<const std::uint16_t> receivers,
                                                      std::span<Timing> timings,

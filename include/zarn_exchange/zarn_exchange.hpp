@@ -17,4 +17,7 @@
 #include "zarn_exchange/topology.hpp"
 #include "zarn_exchange/words.hpp"
 
+// Planning many requests at once, over all of the above.
+#include "zarn_exchange/bulk.hpp"
+
 #endif  // ZARN_EXCHANGE_LANGUAGE_SUPPORTED

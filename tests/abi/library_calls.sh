@@ -7,7 +7,7 @@
 set -euo pipefail
 list=$1
 shift
-planner_units="plan.cpp plan_many.cpp"
+planner_units="plan.cpp plan_many.cpp plan_kernel_avx2.cpp"
 # The three kinds, over demangled names: the standard streams and C's
 # input and output, allocation, and throwing (directly or by the standard
 # library's helpers, which throw on the caller's behalf).
