@@ -128,6 +128,26 @@ TEST(BulkKernels, TheMachineRunsPortableFirstAndTheDefaultLast) {
     EXPECT_EQ(BulkPlanner(k410).kernel(), default_kernel());
 }
 
+// The senders whose every pair the tests below compare: all of them, but
+// under a sanitizer, some thirty times slower, every 31st and the last: what
+// it looks for, a fault of memory, any sender's batch shows, and the other
+// builds compare every pair.
+std::vector<std::uint32_t> senders_compared() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr std::uint32_t STRIDE = 31;
+#else
+    constexpr std::uint32_t STRIDE = 1;
+#endif
+    std::vector<std::uint32_t> senders;
+    for (std::uint32_t sender = 0; sender < EXCHANGE_TILES; sender += STRIDE) {
+        senders.push_back(sender);
+    }
+    if (senders.back() != EXCHANGE_TILES - 1) {
+        senders.push_back(EXCHANGE_TILES - 1);
+    }
+    return senders;
+}
+
 // Every ordered pair of tiles in the exchange's reach, the same tile twice
 // among them, at every count where a rule changes: one sender's pairs a
 // batch.
@@ -136,7 +156,7 @@ TEST(BulkKernels, EveryPairInReachAtTheCountsWhereRulesChange) {
     const std::vector<std::uint32_t> counts = rule_counts();
     std::vector<Request> requests(EXCHANGE_TILES);
     for (const std::uint32_t count : counts) {
-        for (std::uint32_t sender = 0; sender < EXCHANGE_TILES; ++sender) {
+        for (const std::uint32_t sender : senders_compared()) {
             for (std::uint32_t receiver = 0; receiver < EXCHANGE_TILES; ++receiver) {
                 requests[receiver] = {static_cast<std::uint16_t>(sender),
                                       static_cast<std::uint16_t>(receiver), count};
@@ -156,7 +176,7 @@ TEST(BulkKernels, EveryPairInReachTimed) {
     std::vector<std::uint16_t> receivers(EXCHANGE_TILES);
     std::vector<Timing> timings(EXCHANGE_TILES);
     std::vector<std::int8_t> errors(EXCHANGE_TILES);
-    for (std::uint32_t sender = 0; sender < EXCHANGE_TILES; ++sender) {
+    for (const std::uint32_t sender : senders_compared()) {
         for (std::uint32_t receiver = 0; receiver < EXCHANGE_TILES; ++receiver) {
             senders[receiver] = static_cast<std::uint16_t>(sender);
             receivers[receiver] = static_cast<std::uint16_t>(receiver);
