@@ -16,6 +16,7 @@
 #include "arguments.hpp"
 #include "bindings.hpp"
 #include "logging_bridge.hpp"
+#include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::python {
@@ -126,6 +127,21 @@ void register_bulk(py::module_& m) {
     // A Timing in a numpy array: its five members as named fields.
     PYBIND11_NUMPY_DTYPE(zx::Timing, displacement, direction, mux_time, sender_delay,
                          receiver_phase);
+
+    m.def(
+        "bulk_kernel", [] { return std::string(zx::kernel_name(zx::default_kernel())); },
+        "The kernel that plan_many and timing_many run on this processor: 'avx2' or "
+        "'portable'.");
+    m.def(
+        "bulk_kernels",
+        [] {
+            py::list names;
+            for (const zx::PlanKernel kernel : zx::supported_kernels()) {
+                names.append(std::string(zx::kernel_name(kernel)));
+            }
+            return py::tuple(names);
+        },
+        "The kernels this processor can run, the portable one first.");
 
     auto topology = py::reinterpret_borrow<py::class_<zx::Topology>>(m.attr("Topology"));
     const std::string doc =

@@ -343,3 +343,11 @@ def test_timing_many_lengths_checked_before_anything_is_timed(k410, receivers):
     with pytest.raises(ValueError, match="one length"):
         k410.timing_many([0, 1, 2], receivers, out=(timings, errors))
     assert all(field == 7 for timing in timings.tolist() for field in timing) and (errors == 7).all()
+
+
+def test_the_bulk_kernel_in_use_is_one_the_processor_runs():
+    kernels = zx.bulk_kernels()
+    assert kernels[0] == "portable"
+    assert set(kernels) <= {"portable", "avx2"}
+    # The fastest the processor runs is the one in use.
+    assert zx.bulk_kernel() == kernels[-1]

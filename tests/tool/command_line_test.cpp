@@ -32,6 +32,7 @@
 #include "io/exit_status.hpp"
 #include "text/escape.hpp"
 #include "tool.hpp"
+#include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/zarn_exchange.hpp"
 
 namespace zarn_exchange {
@@ -409,6 +410,13 @@ TEST(ToolHelp, EveryCommandHasHelpListingTheStatusesItCanGive) {
     const auto version = tool({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(version.out.starts_with("zarn-exchange " + std::string(ZARN_EXCHANGE_VERSION_TEXT)))
+        << version.out;
+    // Its second line names the bulk kernel in use, the library's default.
+    EXPECT_NE(
+        version.out.find("\nbulk planning: the " + std::string(kernel_name(default_kernel())) +
+                         " kernel (this "
+                         "processor runs portable"),
+        std::string::npos)
         << version.out;
 }
 

@@ -16,6 +16,7 @@
 #include "io/output.hpp"
 #include "text/escape.hpp"
 #include "text/wording.hpp"
+#include "zarn_exchange/bulk.hpp"
 
 #ifndef ZARN_EXCHANGE_VERSION
 #error "the build defines ZARN_EXCHANGE_VERSION"
@@ -75,7 +76,7 @@ int run(const Tool& tool, int argc, char** argv) {
         return write_standard_output(help_text(tool, invocation->command));
     }
     if (invocation->version) {
-        return write_standard_output(version_line(tool) + "\n");
+        return write_standard_output(version_line(tool) + "\n" + kernel_line() + "\n");
     }
     std::optional<zx::diagnostics::ScopedSink> log_sink;
     if (!install_log_sink(*invocation, log_sink)) {
@@ -103,6 +104,17 @@ std::string version_line(const Tool& tool) {
         line += std::string(" (git ") + GIT_COMMIT + ")";
     }
     return line;
+}
+
+std::string kernel_line() {
+    std::string line = "bulk planning: the ";
+    line += zx::kernel_name(zx::default_kernel());
+    line += " kernel (this processor runs ";
+    std::vector<std::string> names;
+    for (const zx::PlanKernel kernel : zx::supported_kernels()) {
+        names.emplace_back(zx::kernel_name(kernel));
+    }
+    return line + join_words(names, "and") + ")";
 }
 
 Option log_option() {

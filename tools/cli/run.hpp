@@ -19,6 +19,9 @@ int run_command_line(const Tool& tool, int argc, char** argv);
 // The version line: "PROGRAM 0.3.0", and the commit when the tool was built
 // from a git checkout: "PROGRAM 0.3.0 (git 1a2b3c4)".
 [[nodiscard]] std::string version_line(const Tool& tool);
+// The kernel that bulk planning runs on this processor, and those it can run:
+// "bulk planning: the avx2 kernel (this processor runs portable and avx2)".
+[[nodiscard]] std::string kernel_line();
 
 // --log LEVEL, taken by the tool before or after any command; its levels
 // are those of the diagnostics, not a set of the tool's own.
