@@ -141,7 +141,7 @@ void check_input(std::string_view data) {
         }
         const std::string line = written_back(*plan);
         const Reading again = read_all(line, 0);
-        const auto* read_again = again.items.size() == 1 ? std::get_if<PlanItem>(&again.items[0])
+        const auto* read_again = again.items.size() == 1 ? std::get_if<PlanItem>(again.items.data())
                                                          : nullptr;
         require(read_again != nullptr && read_again->plan == plan->plan &&
                     (plan->tiles.has_value() && plan->tiles->sender_physical &&
