@@ -67,6 +67,38 @@ bool tables_pay(const Topology& topology, std::size_t n) noexcept {
 }
 #endif
 
+// The requests of `source` planned with `kernel`: a BulkPlanner's, whose
+// tables of tile terms are `terms`.
+template <typename Source>
+void plan_with_kernel([[maybe_unused]] PlanKernel kernel,
+                      [[maybe_unused]] const std::vector<std::uint32_t>& terms,
+                      const Topology& topology, const Source& source, std::size_t n,
+                      std::span<Plan> plans, std::span<std::int8_t> errors) noexcept {
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (kernel == PlanKernel::Avx2) {
+        detail::plan_many_avx2(topology, planner_tables(terms), source, n, plans.data(),
+                               errors.data());
+        return;
+    }
+#endif
+    plan_portable(topology, source, n, plans, errors);
+}
+
+// The requests of `source` planned for Topology::plan_many: with the AVX2
+// kernel and tables made on the stack where they pay, else request by request.
+template <typename Source>
+void plan_on_topology(const Topology& topology, const Source& source, std::size_t n,
+                      std::span<Plan> plans, std::span<std::int8_t> errors) noexcept {
+#if ZARN_EXCHANGE_AVX2_KERNEL
+    if (tables_pay(topology, n)) {
+        const StackTables tables(topology);
+        detail::plan_many_avx2(topology, tables.tables, source, n, plans.data(), errors.data());
+        return;
+    }
+#endif
+    plan_portable(topology, source, n, plans, errors);
+}
+
 }  // namespace
 
 bool kernel_supported(PlanKernel kernel) noexcept {
@@ -99,15 +131,8 @@ bool BulkPlanner::plan_many(std::span<const Request> requests, std::span<Plan> p
     if (plans.size() < requests.size() || errors.size() < requests.size()) {
         return false;
     }
-    const detail::RequestRows source{requests.data()};
-#if ZARN_EXCHANGE_AVX2_KERNEL
-    if (kernel_ == PlanKernel::Avx2) {
-        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, requests.size(),
-                               plans.data(), errors.data());
-        return true;
-    }
-#endif
-    plan_portable(*topology_, source, requests.size(), plans, errors);
+    plan_with_kernel(kernel_, terms_, *topology_, detail::RequestRows{requests.data()},
+                     requests.size(), plans, errors);
     return true;
 }
 
@@ -119,15 +144,9 @@ bool BulkPlanner::plan_many(std::span<const std::uint16_t> senders,
     if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
         return false;
     }
-    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
-#if ZARN_EXCHANGE_AVX2_KERNEL
-    if (kernel_ == PlanKernel::Avx2) {
-        detail::plan_many_avx2(*topology_, planner_tables(terms_), source, n, plans.data(),
-                               errors.data());
-        return true;
-    }
-#endif
-    plan_portable(*topology_, source, n, plans, errors);
+    plan_with_kernel(kernel_, terms_, *topology_,
+                     detail::RequestColumns{senders.data(), receivers.data(), counts.data()}, n,
+                     plans, errors);
     return true;
 }
 
@@ -155,16 +174,7 @@ bool Topology::plan_many(std::span<const Request> requests, std::span<Plan> plan
     if (plans.size() < requests.size() || errors.size() < requests.size()) {
         return false;
     }
-    const detail::RequestRows source{requests.data()};
-#if ZARN_EXCHANGE_AVX2_KERNEL
-    if (tables_pay(*this, requests.size())) {
-        const StackTables tables(*this);
-        detail::plan_many_avx2(*this, tables.tables, source, requests.size(), plans.data(),
-                               errors.data());
-        return true;
-    }
-#endif
-    plan_portable(*this, source, requests.size(), plans, errors);
+    plan_on_topology(*this, detail::RequestRows{requests.data()}, requests.size(), plans, errors);
     return true;
 }
 
@@ -176,15 +186,8 @@ bool Topology::plan_many(std::span<const std::uint16_t> senders,
     if (receivers.size() != n || counts.size() != n || plans.size() < n || errors.size() < n) {
         return false;
     }
-    const detail::RequestColumns source{senders.data(), receivers.data(), counts.data()};
-#if ZARN_EXCHANGE_AVX2_KERNEL
-    if (tables_pay(*this, n)) {
-        const StackTables tables(*this);
-        detail::plan_many_avx2(*this, tables.tables, source, n, plans.data(), errors.data());
-        return true;
-    }
-#endif
-    plan_portable(*this, source, n, plans, errors);
+    plan_on_topology(*this, detail::RequestColumns{senders.data(), receivers.data(), counts.data()},
+                     n, plans, errors);
     return true;
 }
 
