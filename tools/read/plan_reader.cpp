@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -72,6 +73,23 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     }
     return std::nullopt;
 }
+
+// The values of the N tile numbers of a plan or refusal line, or the first
+// of them that is no tile number.
+template <std::size_t N>
+[[nodiscard]] std::expected<std::array<std::uint16_t, N>, std::string_view>
+tile_values(const std::vector<std::string_view>& numbers) {
+    std::array<std::uint16_t, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto value = parse_decimal(numbers[i], MAX_TILE_ARGUMENT);
+        if (!value) {
+            return std::unexpected(numbers[i]);
+        }
+        values[i] = static_cast<std::uint16_t>(*value);
+    }
+    return values;
+}
+
 
 }  // namespace
 
@@ -552,15 +570,12 @@ bool PlanReader::add_decoded_word(std::uint32_t word) {
 
 bool PlanReader::plan_line(std::string_view text, std::size_t first, std::size_t end) {
     const auto numbers = *answer_tiles(text.substr(first, end - first), true);
-    std::array<std::uint16_t, 4> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto value = parse_decimal(numbers[i], MAX_TILE_ARGUMENT);
-        if (!value) {
-            return fail(static_cast<std::uint64_t>(numbers[i].data() - text.data()) + 1,
-                        quoted(numbers[i]) + " is not a tile number, 0 to 65535");
-        }
-        values[i] = static_cast<std::uint16_t>(*value);
+    const auto tiles = tile_values<4>(numbers);
+    if (!tiles) {
+        return fail(static_cast<std::uint64_t>(tiles.error().data() - text.data()) + 1,
+                    quoted(tiles.error()) + " is not a tile number, 0 to 65535");
     }
+    const std::array<std::uint16_t, 4>& values = *tiles;
     PlanRead plan{.line = line_,
                   .tiles = NamedTiles{values[0], values[2], values[1], values[3]},
                   .count = {},
@@ -574,15 +589,12 @@ bool PlanReader::plan_line(std::string_view text, std::size_t first, std::size_t
 
 bool PlanReader::refusal_line(std::string_view text, std::size_t first, std::size_t end) {
     const auto numbers = *answer_tiles(text.substr(first, end - first), false);
-    std::array<std::uint16_t, 2> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto value = parse_decimal(numbers[i], MAX_TILE_ARGUMENT);
-        if (!value) {
-            return fail(static_cast<std::uint64_t>(numbers[i].data() - text.data()) + 1,
-                        quoted(numbers[i]) + " is not a tile number, 0 to 65535");
-        }
-        values[i] = static_cast<std::uint16_t>(*value);
+    const auto tiles = tile_values<2>(numbers);
+    if (!tiles) {
+        return fail(static_cast<std::uint64_t>(tiles.error().data() - text.data()) + 1,
+                    quoted(tiles.error()) + " is not a tile number, 0 to 65535");
     }
+    const std::array<std::uint16_t, 2>& values = *tiles;
     const std::size_t at = skip_blanks(text, end);
     const std::string label = std::string(ERROR_KEY) + '=';
     if (!text.substr(at).starts_with(label) || at + label.size() == text.size()) {
