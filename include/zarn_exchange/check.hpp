@@ -1,13 +1,14 @@
-// Rows held against the rules: whether two rows are exactly the plan of a
-// request (and if not, the first word that is not, with the word the rules
-// put there and the part it plays), and what two rows say on their own: the
-// transfer they describe, the first word no plan can hold where it stands,
-// and the pairs of tiles of a topology whose plan they are.
-//
-// Both ask the planner's own rules (detail::write_rows, RECEIVER_SCHEDULES):
-// a row is read only where it carries a value (the start delay, the send
-// words, the receiver phase), and every word is then compared with the word
-// the rules build from those values.
+/// @file
+/// Rows held against the rules: whether two rows are exactly the plan of a
+/// request (and if not, the first word that is not, with the word the rules
+/// put there and the part it plays), and what two rows say on their own: the
+/// transfer they describe, the first word no plan can hold where it stands,
+/// and the pairs of tiles of a topology whose plan they are.
+///
+/// Both ask the planner's own rules (detail::write_rows, RECEIVER_SCHEDULES):
+/// a row is read only where it carries a value (the start delay, the send
+/// words, the receiver phase), and every word is then compared with the word
+/// the rules build from those values.
 #pragma once
 
 #include "zarn_exchange/detail/export.hpp"
@@ -34,44 +35,50 @@ namespace zarn_exchange {
 
 class Topology;
 
-enum class PlanRow : std::uint8_t { Sender, Receiver };
+/// The two rows of a plan.
+enum class PlanRow : std::uint8_t {
+    Sender,    ///< Plan::sender
+    Receiver,  ///< Plan::receiver
+};
 
-// Where two rows part from a plan: the word found and the word the plan
-// holds there, with the part the planner gives that word (Unused past the
-// row's end, where the plan holds 0).
+/// Where two rows part from a plan: the word found and the word the plan
+/// holds there, with the part the planner gives that word (Unused past the
+/// row's end, where the plan holds 0).
 struct WordDifference {
-    PlanRow row = PlanRow::Sender;
-    std::size_t index = 0;  // 0 to ROW_WORDS - 1
-    std::uint32_t found = 0;
-    std::uint32_t expected = 0;
-    WordRole role = WordRole::Unused;
+    PlanRow row = PlanRow::Sender;     ///< the row the word is in
+    std::size_t index = 0;             ///< 0 to ROW_WORDS - 1
+    std::uint32_t found = 0;           ///< the word of the rows
+    std::uint32_t expected = 0;        ///< the word of the plan
+    WordRole role = WordRole::Unused;  ///< the part the planner gives `expected`
+    /// Equal when all members are.
     friend constexpr bool operator==(const WordDifference&, const WordDifference&) = default;
 };
 
-// One answer whatever the request: refused, exactly its plan, or where the
-// rows part from it.
+/// One answer whatever the request: refused, exactly its plan, or where the
+/// rows part from it.
 struct PlanCheck {
-    // The planner's refusal of the request: then no rows are right for it.
+    /// The planner's refusal of the request: then no rows are right for it.
     std::optional<ExchangeError> refusal{};
-    // The first difference, sender row word 0 to 8 and then the receiver row:
-    // the sender's words carry the count, the start delay and the direction,
-    // so a wrong count shows there before it shows in the receiver schedule.
+    /// The first difference, sender row word 0 to 8 and then the receiver row:
+    /// the sender's words carry the count, the start delay and the direction,
+    /// so a wrong count shows there before it shows in the receiver schedule.
     std::optional<WordDifference> difference{};
-    // The rows are exactly the request's plan.
+    /// The rows are exactly the request's plan.
     [[nodiscard]] constexpr bool matches() const noexcept { return !refusal && !difference; }
+    /// Equal when both members are.
     friend constexpr bool operator==(const PlanCheck&, const PlanCheck&) = default;
 };
 
 namespace detail {
 
-// Both rows of a plan with the part each word plays.
+/// Both rows of a plan with the part each word plays.
 struct RoledPlan {
     Plan plan{};
-    std::array<WordRole, ROW_WORDS> sender_roles{};  // Unused where nothing is written
+    std::array<WordRole, ROW_WORDS> sender_roles{};  ///< Unused where nothing is written
     std::array<WordRole, ROW_WORDS> receiver_roles{};
 };
 
-// A writer of detail::write_rows that keeps each word's role.
+/// A writer of detail::write_rows that keeps each word's role.
 struct RoledPlanWriter {
     RoledPlan& rows;
     std::size_t cursor = 0;
@@ -87,11 +94,11 @@ struct RoledPlanWriter {
     }
 };
 
-// Writes into `rows` (all zeros and Unused) the rows of a transfer whose
-// count passed validate_count and whose start delay fits, with their roles.
-// Not returned in a std::expected: libc++ 16 keeps an expected's has-value
-// flag in its value's tail padding, which RoledPlan has (90 bytes of 92), and
-// value-initialising the RoledPlan clears the flag.
+/// Writes into `rows` (all zeros and Unused) the rows of a transfer whose
+/// count passed validate_count and whose start delay fits, with their roles.
+/// Not returned in a std::expected: libc++ 16 keeps an expected's has-value
+/// flag in its value's tail padding, which RoledPlan has (90 bytes of 92), and
+/// value-initialising the RoledPlan clears the flag.
 [[nodiscard]] constexpr std::expected<void, ExchangeError>
 write_roled_plan(const Timing& timing, std::uint32_t count, RoledPlan& rows) noexcept {
     RoledPlanWriter writer{rows};
@@ -117,8 +124,8 @@ write_roled_plan(const Timing& timing, std::uint32_t count, RoledPlan& rows) noe
 
 }  // namespace detail
 
-// `plan` against the plan of `count` words with `timing`, for a count that
-// passed validate_count and a start delay that fits.
+/// `plan` against the plan of `count` words with `timing`, for a count that
+/// passed validate_count and a start delay that fits.
 [[nodiscard]] constexpr PlanCheck compare_plan(const Timing& timing, std::uint32_t count,
                                                const Plan& plan) noexcept {
     detail::RoledPlan expected{};
@@ -130,7 +137,7 @@ write_roled_plan(const Timing& timing, std::uint32_t count, RoledPlan& rows) noe
 
 namespace detail {
 
-// The checks of `locate` (see checked_plan), then the comparison.
+/// The checks of `locate` (see checked_plan), then the comparison.
 template <typename Locate>
 [[nodiscard]] constexpr PlanCheck checked_comparison(std::uint32_t count, Locate&& locate,
                                                      const Plan& plan) noexcept {
@@ -149,8 +156,8 @@ template <typename Locate>
 
 }  // namespace detail
 
-// `plan` against the plan assemble_plan gives for two physical tiles: its
-// refusal, or the first difference.
+/// `plan` against the plan assemble_plan gives for two physical tiles: its
+/// refusal, or the first difference.
 [[nodiscard]] constexpr PlanCheck check_assembled_plan(std::uint32_t sender, std::uint32_t receiver,
                                                        std::uint32_t count,
                                                        const Plan& plan) noexcept {
@@ -165,41 +172,45 @@ template <typename Locate>
 
 // ---- Reading two rows without their request ----
 
-// Why no plan holds a word where it stands.
+/// Why no plan holds a word where it stands.
 enum class Malformation : std::uint8_t {
-    FixedWord,      // not the word every plan holds there (opening, closing, lead, fixed xpic)
-    Format,         // not of the format its place needs, e.g. a delay where the send must be
-    NotZero,        // after the row's closing word every word is 0
-    FixedOperand,   // an operand every plan holds at one value: a base word, b, the xpic's c
-    Direction,      // a send's direction no route gives, or a send-off's other than its send's
-    ShortPacket,    // a send-off after a send of fewer than MAX_PACKET_WORDS words
-    CountRange,     // the send words carry more words than a plan does (MAX_COUNT)
-    TrailingDelay,  // a trailing delay missing, where none fits, or not its value
-    ScheduleCount,  // a receiver schedule word that does not match the count the sends give
-    ReceiverPhase,  // the receiver phase the schedule gives is no receiver's
-    SchedulePhase,  // a schedule word that does not match the phase an earlier one gives
+    FixedWord,      ///< not the word every plan holds there (opening, closing, lead, fixed xpic)
+    Format,         ///< not of the format its place needs, e.g. a delay where the send must be
+    NotZero,        ///< after the row's closing word every word is 0
+    FixedOperand,   ///< an operand every plan holds at one value: a base word, b, the xpic's c
+    Direction,      ///< a send's direction no route gives, or a send-off's other than its send's
+    ShortPacket,    ///< a send-off after a send of fewer than MAX_PACKET_WORDS words
+    CountRange,     ///< the send words carry more words than a plan does (MAX_COUNT)
+    TrailingDelay,  ///< a trailing delay missing, where none fits, or not its value
+    ScheduleCount,  ///< a receiver schedule word that does not match the count the sends give
+    ReceiverPhase,  ///< the receiver phase the schedule gives is no receiver's
+    SchedulePhase,  ///< a schedule word that does not match the phase an earlier one gives
 };
 
+/// A word that no plan holds where it stands, and why.
 struct MalformedWord {
-    PlanRow row = PlanRow::Sender;
-    std::size_t index = 0;
-    std::uint32_t word = 0;
-    Malformation reason = Malformation::FixedWord;
+    PlanRow row = PlanRow::Sender;                  ///< the row the word is in
+    std::size_t index = 0;                          ///< 0 to ROW_WORDS - 1
+    std::uint32_t word = 0;                         ///< the word found
+    Malformation reason = Malformation::FixedWord;  ///< why no plan holds it there
+    /// Equal when all members are.
     friend constexpr bool operator==(const MalformedWord&, const MalformedWord&) = default;
 };
 
-// What two rows say: each value read where its words carry it, also when a
-// word elsewhere is malformed (none where its words cannot be read).
+/// What two rows say: each value read where its words carry it, also when a
+/// word elsewhere is malformed (none where its words cannot be read).
 struct PlanReading {
-    std::optional<std::uint32_t> count{};
-    std::optional<std::int32_t> sender_delay{};  // -1: no start delay word
-    std::optional<std::uint32_t> direction{};
-    std::optional<std::uint32_t> receiver_phase{};
-    std::optional<ReceiverSchedule> schedule{};
-    // The first word, sender row first, that no plan holds there; none: the
-    // rows are the plan of the values above.
+    std::optional<std::uint32_t> count{};           ///< the words the send words carry
+    std::optional<std::int32_t> sender_delay{};     ///< -1: no start delay word
+    std::optional<std::uint32_t> direction{};       ///< the send word's direction code
+    std::optional<std::uint32_t> receiver_phase{};  ///< as the schedule words give it
+    std::optional<ReceiverSchedule> schedule{};     ///< the receiver schedule of the count
+    /// The first word, sender row first, that no plan holds there; none: the
+    /// rows are the plan of the values above.
     std::optional<MalformedWord> malformed{};
+    /// Some plan has the rows: no word is malformed.
     [[nodiscard]] constexpr bool well_formed() const noexcept { return !malformed; }
+    /// Equal when all members are.
     friend constexpr bool operator==(const PlanReading&, const PlanReading&) = default;
 };
 
@@ -210,7 +221,7 @@ namespace detail {
     return row != other.row ? row == PlanRow::Sender : index < other.index;
 }
 
-// A phase that some tile within the exchange's reach has.
+/// A phase that some tile within the exchange's reach has.
 [[nodiscard]] constexpr bool receiver_has_phase(std::int64_t phase) noexcept {
     for (std::uint32_t row = 0; row <= tile_row(EXCHANGE_TILES - 1); ++row) {
         if (std::int64_t{receiver_phase(row * TILES_PER_ROW)} == phase) {
@@ -220,13 +231,13 @@ namespace detail {
     return false;
 }
 
-// The values of the rows, read where they are carried, and the first word
-// those reads find out of place (its reason more telling than a difference
-// with the rebuilt rows would be).
+/// The values of the rows, read where they are carried, and the first word
+/// those reads find out of place (its reason more telling than a difference
+/// with the rebuilt rows would be).
 struct RowValues {
     PlanReading reading;
     std::optional<MalformedWord> misread;
-    // As read so far, for the rebuilt rows, also where the reading stopped.
+    /// As read so far, for the rebuilt rows, also where the reading stopped.
     std::int32_t sender_delay = MIN_SENDER_DELAY;
     std::uint32_t count = MIN_COUNT;
 };
@@ -305,7 +316,7 @@ struct RowValues {
     return values;
 }
 
-// Why the word found differs from the word the rules put there.
+/// Why the word found differs from the word the rules put there.
 [[nodiscard]] constexpr Malformation why_different(const WordDifference& difference,
                                                    const PlanReading& reading) noexcept {
     const DecodedWord found = decode_word(difference.found);
@@ -359,9 +370,9 @@ struct RowValues {
 
 }  // namespace detail
 
-// What two rows say, and whether some plan has them: the values are read
-// where the rows carry them, the rows rebuilt from those values by the
-// planner's rules, and the first word that differs named with its reason.
+/// What two rows say, and whether some plan has them: the values are read
+/// where the rows carry them, the rows rebuilt from those values by the
+/// planner's rules, and the first word that differs named with its reason.
 [[nodiscard]] constexpr PlanReading read_plan(const Plan& plan) noexcept {
     detail::RowValues values = detail::read_values(plan);
     PlanReading& reading = values.reading;
@@ -390,61 +401,68 @@ struct RowValues {
 
 // ---- Pairs of tiles by the plan they are given ----
 
+/// A sending and a receiving tile of a topology, by their logical numbers.
 struct LogicalPair {
-    std::uint16_t sender_logical = 0;
-    std::uint16_t receiver_logical = 0;
+    std::uint16_t sender_logical = 0;    ///< the sending tile
+    std::uint16_t receiver_logical = 0;  ///< the receiving tile
+    /// Equal when both tiles are.
     friend constexpr bool operator==(const LogicalPair&, const LogicalPair&) = default;
 };
 
-// Why no pair of the topology has two rows as its plan, and, for a value no
-// pair reaches, the values that the pairs do reach there: every start delay
-// of the topology's pairs; the directions of those of the rows' start delay;
-// the receiver phases of those of its start delay and direction. lowest >
-// highest where there are none (a topology of one tile).
+/// Why no pair of the topology has two rows as its plan, and, for a value no
+/// pair reaches, the values that the pairs do reach there: every start delay
+/// of the topology's pairs; the directions of those of the rows' start delay;
+/// the receiver phases of those of its start delay and direction. lowest >
+/// highest where there are none (a topology of one tile).
 struct NoPairs {
+    /// Why no pair has the rows as its plan.
     enum class Reason : std::uint8_t {
-        NotAPlan,       // the rows are malformed: PlanReading::malformed says where
-        StartDelay,     // no pair has the rows' start delay
-        Direction,      // no pair with it has their direction
-        ReceiverPhase,  // no pair with both has their receiver phase
+        NotAPlan,       ///< the rows are malformed: PlanReading::malformed says where
+        StartDelay,     ///< no pair has the rows' start delay
+        Direction,      ///< no pair with it has their direction
+        ReceiverPhase,  ///< no pair with both has their receiver phase
     };
-    Reason reason = Reason::NotAPlan;
-    std::int32_t lowest = 0;
-    std::int32_t highest = -1;
+    Reason reason = Reason::NotAPlan;  ///< why there are none
+    std::int32_t lowest = 0;           ///< the lowest value the pairs reach there
+    std::int32_t highest = -1;         ///< the highest value the pairs reach there
+    /// Equal when all members are.
     friend constexpr bool operator==(const NoPairs&, const NoPairs&) = default;
 };
 
+/// What PairIndex::identify finds for two rows.
 struct Identification {
-    PlanReading reading{};
-    std::size_t pair_count = 0;     // the pairs of the topology whose plan the rows are
-    std::size_t pairs_written = 0;  // the first of them, into the caller's span
-    std::optional<NoPairs> no_pairs{};  // why there are none
+    PlanReading reading{};          ///< what the rows say: read_plan()
+    std::size_t pair_count = 0;     ///< the pairs of the topology whose plan the rows are
+    std::size_t pairs_written = 0;  ///< the first of them, into the caller's span
+    std::optional<NoPairs> no_pairs{};  ///< why there are none
+    /// Equal when all members are.
     friend constexpr bool operator==(const Identification&, const Identification&) = default;
 };
 
-// Every ordered pair of distinct logical tiles of a topology, grouped by what
-// decides their rows (start delay, direction, receiver phase), each group in
-// sender-major order. Built once, 4 bytes a pair (8.7 MB for the K410 layout);
-// only read afterwards, so any number of threads may share one. Pairs the
-// planner refuses (a start delay below -1) and pairs whose receiver lies
-// beyond the exchange's reach (their operands overflow their fields, which
-// only a table used as given allows) are not held.
+/// Every ordered pair of distinct logical tiles of a topology, grouped by what
+/// decides their rows (start delay, direction, receiver phase), each group in
+/// sender-major order. Built once, 4 bytes a pair (8.7 MB for the K410 layout);
+/// only read afterwards, so any number of threads may share one. Pairs the
+/// planner refuses (a start delay below -1) and pairs whose receiver lies
+/// beyond the exchange's reach (their operands overflow their fields, which
+/// only a table used as given allows) are not held.
 class PairIndex {
 public:
+    /// Indexes the pairs of `topology`; the index keeps no reference to it.
     ZARN_EXCHANGE_API explicit PairIndex(const Topology& topology);
 
-    // What the rows say and the pairs whose plan they are, for any count:
-    // how many, and the first of them, in sender-major order, in `pairs`
-    // (as many as fit). Allocates nothing.
+    /// What the rows say and the pairs whose plan they are, for any count:
+    /// how many, and the first of them, in sender-major order, in `pairs`
+    /// (as many as fit). Allocates nothing.
     [[nodiscard]] ZARN_EXCHANGE_API Identification
     identify(const Plan& plan, std::span<LogicalPair> pairs) const noexcept;
 
-    // identify() of plans[i] into answers[i], without the pairs themselves.
-    // Returns false, having identified nothing, when answers is shorter.
+    /// identify() of plans[i] into answers[i], without the pairs themselves.
+    /// Returns false, having identified nothing, when answers is shorter.
     [[nodiscard]] ZARN_EXCHANGE_API bool
     identify_many(std::span<const Plan> plans, std::span<Identification> answers) const noexcept;
 
-    // The pairs held.
+    /// The pairs held.
     [[nodiscard]] std::size_t size() const noexcept { return pairs_.size(); }
 
 private:
@@ -458,10 +476,10 @@ private:
     [[nodiscard]] NoPairs no_pairs(std::int32_t sender_delay,
                                    std::uint32_t direction) const noexcept;
 
-    std::int32_t lowest_delay_ = 0;  // the start delays held: lowest_delay_ and delays_ - 1 more
+    std::int32_t lowest_delay_ = 0;  ///< the start delays held: lowest_delay_ and delays_ - 1 more
     std::size_t delays_ = 0;
-    // Group g holds pairs_[starts_[g]] up to pairs_[starts_[g + 1]], the
-    // groups in the order of start delay, direction, receiver phase.
+    /// Group g holds pairs_[starts_[g]] up to pairs_[starts_[g + 1]], the
+    /// groups in the order of start delay, direction, receiver phase.
     std::vector<std::size_t> starts_;
     std::vector<LogicalPair> pairs_;
 };

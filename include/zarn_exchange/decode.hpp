@@ -1,7 +1,8 @@
-// Reading instruction words back: which format a word has and its operands,
-// the word rebuilt from them with the encoders, and a one-line text form
-// ("40a0008b  delay cycles=139"). All of it follows the format descriptions
-// of words.hpp.
+/// @file
+/// Reading instruction words back: which format a word has and its operands,
+/// the word rebuilt from them with the encoders, and a one-line text form
+/// ("40a0008b  delay cycles=139"). All of it follows the format descriptions
+/// of words.hpp.
 #pragma once
 
 #include "zarn_exchange/detail/language.hpp"
@@ -21,7 +22,7 @@ namespace zarn_exchange {
 
 namespace detail {
 
-// Sets the format and operands of `decoded` when its word has this format.
+/// Sets the format and operands of `decoded` when its word has this format.
 template <WordFormat Format>
 [[gnu::always_inline]] constexpr bool decode_as(DecodedWord& decoded) noexcept {
     constexpr WordLayout layout = LAYOUT_OF<Format>;
@@ -43,14 +44,14 @@ constexpr void decode_formats(DecodedWord& decoded,
 
 }  // namespace detail
 
-// No word matches two formats, so the first layout that matches is the one.
+/// No word matches two formats, so the first layout that matches is the one.
 [[nodiscard]] constexpr DecodedWord decode_word(std::uint32_t word) noexcept {
     DecodedWord decoded{.word = word};
     detail::decode_formats(decoded, std::make_index_sequence<WORD_LAYOUTS.size()>{});
     return decoded;
 }
 
-// The operands of a decoded word, in its encoder's order.
+/// The operands of a decoded word, in its encoder's order.
 [[nodiscard]] constexpr Operands operands_of(const DecodedWord& decoded,
                                              const WordLayout& layout) noexcept {
     Operands values{};
@@ -60,9 +61,9 @@ constexpr void decode_formats(DecodedWord& decoded,
     return values;
 }
 
-// The word rebuilt from its operands with the encoders (encode_send refuses
-// an operand that does not fit). For every decoded word this gives back the
-// word it was decoded from.
+/// The word rebuilt from its operands with the encoders (encode_send refuses
+/// an operand that does not fit). For every decoded word this gives back the
+/// word it was decoded from.
 [[nodiscard]] constexpr std::expected<std::uint32_t, ExchangeError>
 encode_word(const DecodedWord& decoded) noexcept {
     return visit_format(
@@ -78,8 +79,8 @@ encode_word(const DecodedWord& decoded) noexcept {
         [&decoded]() -> std::expected<std::uint32_t, ExchangeError> { return decoded.word; });
 }
 
-// At least the length of the longest text form below: every operand of a
-// format at its widest.
+/// At least the length of the longest text form below: every operand of a
+/// format at its widest.
 inline constexpr std::size_t MAX_DECODED_WORD_LENGTH = [] {
     std::size_t longest = 0;
     for (const WordLayout& layout : WORD_LAYOUTS) {
@@ -93,11 +94,12 @@ inline constexpr std::size_t MAX_DECODED_WORD_LENGTH = [] {
     return longest;
 }();
 
-// "HEX  MNEMONIC OPERANDS", without a line feed:
-//   41800003  opening
-//   40a0008b  delay cycles=139
-//   61980000  delay_pic a=51 b=0 c=0
-//   7e800001  send words=53 direction=1 base_word=0
+/// "HEX  MNEMONIC OPERANDS", without a line feed:
+///
+///     41800003  opening
+///     40a0008b  delay cycles=139
+///     61980000  delay_pic a=51 b=0 c=0
+///     7e800001  send words=53 direction=1 base_word=0
 [[nodiscard]] constexpr TextLine<MAX_DECODED_WORD_LENGTH>
 format_decoded_word(const DecodedWord& decoded) noexcept {
     return detail::text_line<MAX_DECODED_WORD_LENGTH>([&decoded](char* out) {

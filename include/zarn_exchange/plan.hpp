@@ -1,7 +1,8 @@
-// A point-to-point plan: the programs of the sending and the receiving tile,
-// the rules their words follow, and their assembly from the physical numbers
-// of the two tiles. Every rule of plan assembly lives here once; the
-// planner, its explanation and the tools all ask these functions.
+/// @file
+/// A point-to-point plan: the programs of the sending and the receiving tile,
+/// the rules their words follow, and their assembly from the physical numbers
+/// of the two tiles. Every rule of plan assembly lives here once; the
+/// planner, its explanation and the tools all ask these functions.
 #pragma once
 
 #include "zarn_exchange/detail/language.hpp"
@@ -23,57 +24,66 @@
 
 namespace zarn_exchange {
 
-// Nine instruction words, filled from word 0 up; every word after the last
-// one written is 0.
+/// Nine instruction words, filled from word 0 up; every word after the last
+/// one written is 0.
+///@{
 inline constexpr std::size_t ROW_WORDS = 9;
 using Row = std::array<std::uint32_t, ROW_WORDS>;
+///@}
 
+/// The programs of the sending and the receiving tile of one transfer.
 struct Plan {
-    Row sender;    // 3 to 5 words, then zeros
-    Row receiver;  // always 7 words, then zeros
+    Row sender;    ///< 3 to 5 words, then zeros
+    Row receiver;  ///< always 7 words, then zeros
+    /// Equal when both rows are.
     friend constexpr bool operator==(const Plan&, const Plan&) = default;
 };
 
-// The receiver row starts with this word, ahead of OPENING_WORD, and goes
-// on with delay_xpic(112, 0, 0) whatever the transfer.
+/// The receiver row starts with this word, ahead of OPENING_WORD, and goes
+/// on with delay_xpic(112, 0, 0) whatever the transfer.
+///@{
 inline constexpr std::uint32_t RECEIVER_LEAD_WORD = 0x00000001;
 inline constexpr std::uint32_t RECEIVER_FIXED_XPIC_WORD = delay_xpic(112, 0, 0);
+///@}
 
-// A send word carries at most this many words; the rest follow in a send-off.
+/// A send word carries at most this many words; the rest follow in a send-off.
 inline constexpr std::uint32_t MAX_PACKET_WORDS = SEND_LAYOUT.operands[0].max() + 1;
 
-// The start delay is SENDER_DELAY_BASE less the mux time. A plan accepts
-// start delays from -1 ("no start delay word") to the largest cycle count a
-// delay word holds.
+/// The start delay is SENDER_DELAY_BASE less the mux time. A plan accepts
+/// start delays from -1 ("no start delay word") to the largest cycle count a
+/// delay word holds.
+///@{
 inline constexpr std::int32_t SENDER_DELAY_BASE = 111;
 inline constexpr std::int32_t MIN_SENDER_DELAY = -1;
 inline constexpr std::int32_t MAX_SENDER_DELAY =
     static_cast<std::int32_t>(DELAY_LAYOUT.operands[0].max());
+///@}
 
-// The trailing delay is TRAILING_DELAY_BASE less the start delay and the
-// count; a delay word of it follows the send when it is 0 or more.
+/// The trailing delay is TRAILING_DELAY_BASE less the start delay and the
+/// count; a delay word of it follows the send when it is 0 or more.
 inline constexpr std::int32_t TRAILING_DELAY_BASE = 4;
 
-// Twice the receiver's row: 0..44 on the K410 layout, at most 62 within the
-// exchange's reach.
+/// Twice the receiver's row: 0..44 on the K410 layout, at most 62 within the
+/// exchange's reach.
 [[nodiscard]] constexpr std::uint32_t receiver_phase(std::uint32_t receiver) noexcept {
     return tile_row(receiver) * 2;
 }
 
-// The route of one pair of physical tiles and the values from which a
-// plan's delays are set. They depend on the tiles alone, not on the count.
+/// The route of one pair of physical tiles and the values from which a
+/// plan's delays are set. They depend on the tiles alone, not on the count.
 struct Timing {
-    std::int32_t displacement;     // route_displacement(sender, receiver)
-    std::uint32_t direction;       // 1 or 2
-    std::int32_t mux_time;         // time_to_mux(sender, receiver)
-    std::int32_t sender_delay;     // SENDER_DELAY_BASE - mux_time
-    std::uint32_t receiver_phase;  // receiver_phase(receiver)
+    std::int32_t displacement;     ///< route_displacement(sender, receiver)
+    std::uint32_t direction;       ///< 1 or 2
+    std::int32_t mux_time;         ///< time_to_mux(sender, receiver)
+    std::int32_t sender_delay;     ///< SENDER_DELAY_BASE - mux_time
+    std::uint32_t receiver_phase;  ///< receiver_phase(receiver)
+    /// Equal when all members are.
     friend constexpr bool operator==(const Timing&, const Timing&) = default;
 };
 
-// Read from the per-tile route terms: the same values as
-// route_displacement(), direction() and time_to_mux() give, for the cost of
-// two table reads.
+/// Read from the per-tile route terms: the same values as
+/// route_displacement(), direction() and time_to_mux() give, for the cost of
+/// two table reads.
 [[nodiscard]] constexpr Timing route_timing(std::uint32_t sender, std::uint32_t receiver) noexcept {
     const detail::RouteTerms& from = detail::ROUTE_TERMS[routed_tile(sender)];
     const detail::RouteTerms& to = detail::ROUTE_TERMS[routed_tile(receiver)];
@@ -91,24 +101,27 @@ struct Timing {
     };
 }
 
+/// Whether a plan accepts the start delay: MIN_SENDER_DELAY to MAX_SENDER_DELAY.
 [[nodiscard]] constexpr bool sender_delay_fits(const Timing& timing) noexcept {
     return timing.sender_delay >= MIN_SENDER_DELAY && timing.sender_delay <= MAX_SENDER_DELAY;
 }
 
-// How a count splits between the send word, which carries the first packet,
-// and the send-off word, which carries the rest (0: no send-off word).
+/// How a count splits between the send word, which carries the first packet,
+/// and the send-off word, which carries the rest (0: no send-off word).
 struct CountSplit {
-    std::uint32_t send_words;
-    std::uint32_t send_off_words;
+    std::uint32_t send_words;      ///< 1 to MAX_PACKET_WORDS
+    std::uint32_t send_off_words;  ///< the rest of the count
+    /// Equal when both counts are.
     friend constexpr bool operator==(const CountSplit&, const CountSplit&) = default;
 };
 
+/// Up to MAX_PACKET_WORDS words of `count` to the send word, the rest to the send-off word.
 [[nodiscard]] constexpr CountSplit split_count(std::uint32_t count) noexcept {
     const std::uint32_t first_packet = std::min(count, MAX_PACKET_WORDS);
     return {first_packet, count - first_packet};
 }
 
-// Exact for every count up to MAX_COUNT and every start delay that fits.
+/// Exact for every count up to MAX_COUNT and every start delay that fits.
 [[nodiscard]] constexpr std::int32_t trailing_delay(std::int32_t sender_delay,
                                                     std::uint32_t count) noexcept {
     return TRAILING_DELAY_BASE - sender_delay - static_cast<std::int32_t>(count);
@@ -120,15 +133,15 @@ struct CountSplit {
 // one of three schedules, chosen by the count, each word an operand rule
 // over the count and the receiver phase.
 
-// An operand derived from the request: constant + count_factor * count +
-// phase_factor * receiver phase.
+/// An operand derived from the request: constant + count_factor * count +
+/// phase_factor * receiver phase.
 struct OperandRule {
-    std::int32_t constant = 0;
-    std::int32_t count_factor = 0;  // -1, 0 or 1
-    std::int32_t phase_factor = 0;  // 0 or 1
+    std::int32_t constant = 0;      ///< added whatever the request
+    std::int32_t count_factor = 0;  ///< -1, 0 or 1
+    std::int32_t phase_factor = 0;  ///< 0 or 1
 
-    // In unsigned arithmetic, which is exact for every count of the rule's
-    // schedule (the result is never negative there).
+    /// In unsigned arithmetic, which is exact for every count of the rule's
+    /// schedule (the result is never negative there).
     [[nodiscard]] constexpr std::uint32_t operator()(std::uint32_t count,
                                                      std::uint32_t phase) const noexcept {
         auto value = static_cast<std::uint32_t>(constant);
@@ -136,26 +149,34 @@ struct OperandRule {
         value += static_cast<std::uint32_t>(phase_factor) * phase;
         return value;
     }
+    /// Whether the operand is the same for every request.
     [[nodiscard]] constexpr bool is_constant() const noexcept {
         return count_factor == 0 && phase_factor == 0;
     }
 };
 
+/// A receiver schedule word: its format and the rule of each of its operands.
 struct ScheduleWordRule {
-    WordFormat format;
-    std::array<OperandRule, MAX_OPERANDS> operands;  // in the encoder's order
+    WordFormat format;  ///< Delay, DelayPic or DelayXpic
+    std::array<OperandRule, MAX_OPERANDS> operands;  ///< in the encoder's order
 };
 
+/// A receiver schedule: the counts it covers and the rules of its three words.
 struct ReceiverScheduleRule {
-    std::uint32_t min_count;
-    std::uint32_t max_count;
-    std::array<ScheduleWordRule, 3> words;  // receiver words 3, 4 and 5
+    std::uint32_t min_count;  ///< the lowest count it covers
+    std::uint32_t max_count;  ///< the highest count it covers
+    std::array<ScheduleWordRule, 3> words;  ///< receiver words 3, 4 and 5
 };
 
-enum class ReceiverSchedule : std::uint8_t { UpTo51, Exactly52, From53 };
+/// The three receiver schedules, in the order of RECEIVER_SCHEDULES.
+enum class ReceiverSchedule : std::uint8_t {
+    UpTo51,     ///< 1 to 51 words
+    Exactly52,  ///< exactly 52 words
+    From53,     ///< 53 words and more
+};
 
-// Up to 51 words the xpic word comes before the pic word; from 52 words on
-// the pic word comes first.
+/// Up to 51 words the xpic word comes before the pic word; from 52 words on
+/// the pic word comes first.
 inline constexpr std::array<ReceiverScheduleRule, 3> RECEIVER_SCHEDULES{{
     {.min_count = MIN_COUNT,
      .max_count = 51,
@@ -180,9 +201,10 @@ inline constexpr std::array<ReceiverScheduleRule, 3> RECEIVER_SCHEDULES{{
      }}},
 }};
 
-// Receiver words 3 to 5 are the schedule's.
+/// Receiver words 3 to 5 are the schedule's.
 inline constexpr std::size_t FIRST_SCHEDULE_WORD = 3;
 
+/// The schedule whose counts hold `count`, for a count that passed validate_count.
 [[nodiscard]] constexpr ReceiverSchedule receiver_schedule(std::uint32_t count) noexcept {
     if (count <= RECEIVER_SCHEDULES[0].max_count) {
         return ReceiverSchedule::UpTo51;
@@ -191,6 +213,7 @@ inline constexpr std::size_t FIRST_SCHEDULE_WORD = 3;
                                                     : ReceiverSchedule::From53;
 }
 
+/// The rules of a schedule: its entry in RECEIVER_SCHEDULES.
 [[nodiscard]] constexpr const ReceiverScheduleRule&
 schedule_rule(ReceiverSchedule schedule) noexcept {
     return RECEIVER_SCHEDULES[static_cast<std::size_t>(schedule)];
@@ -198,24 +221,25 @@ schedule_rule(ReceiverSchedule schedule) noexcept {
 
 // ---- What each word of a row is for ----
 
+/// The part a word plays in its row.
 enum class WordRole : std::uint8_t {
-    Unused,         // zero fill after the closing word
-    Opening,        // OPENING_WORD
-    Closing,        // CLOSING_WORD
-    StartDelay,     // sender: delay(start delay), when it is 0 or more
-    FirstPacket,    // sender: the send word, with up to MAX_PACKET_WORDS words
-    Continuation,   // sender: the send-off word, with the words after those
-    TrailingDelay,  // sender: delay(trailing delay), when it is 0 or more
-    ReceiverLead,   // receiver word 0: RECEIVER_LEAD_WORD
-    ReceiverFixed,  // receiver word 2: RECEIVER_FIXED_XPIC_WORD
-    Schedule,       // receiver words 3 to 5: the receiver schedule's rules
+    Unused,         ///< zero fill after the closing word
+    Opening,        ///< OPENING_WORD
+    Closing,        ///< CLOSING_WORD
+    StartDelay,     ///< sender: delay(start delay), when it is 0 or more
+    FirstPacket,    ///< sender: the send word, with up to MAX_PACKET_WORDS words
+    Continuation,   ///< sender: the send-off word, with the words after those
+    TrailingDelay,  ///< sender: delay(trailing delay), when it is 0 or more
+    ReceiverLead,   ///< receiver word 0: RECEIVER_LEAD_WORD
+    ReceiverFixed,  ///< receiver word 2: RECEIVER_FIXED_XPIC_WORD
+    Schedule,       ///< receiver words 3 to 5: the receiver schedule's rules
 };
 
 namespace detail {
 
-// Within the exchange's reach every operand a schedule derives fits its
-// field. The rules are linear in the count and the phase, so their extremes
-// lie at the ends of each schedule's counts and of the phases.
+/// Within the exchange's reach every operand a schedule derives fits its
+/// field. The rules are linear in the count and the phase, so their extremes
+/// lie at the ends of each schedule's counts and of the phases.
 [[nodiscard]] constexpr bool schedule_operands_fit() noexcept {
     const std::uint32_t max_phase = receiver_phase(EXCHANGE_TILES - 1);
     for (const ReceiverScheduleRule& schedule : RECEIVER_SCHEDULES) {
@@ -268,8 +292,8 @@ static_assert(MAX_COUNT - MAX_PACKET_WORDS - 1 <= SEND_OFF_LAYOUT.operands[0].ma
 
 namespace detail {
 
-// A schedule word whose rule is known at compile time, so that it folds to
-// its arithmetic.
+/// A schedule word whose rule is known at compile time, so that it folds to
+/// its arithmetic.
 template <ReceiverSchedule Schedule, std::size_t Word>
 [[nodiscard]] constexpr std::uint32_t encode_schedule_word(std::uint32_t count,
                                                            std::uint32_t phase) noexcept {
@@ -280,8 +304,8 @@ template <ReceiverSchedule Schedule, std::size_t Word>
                                        rule.operands[2](count, phase)});
 }
 
-// Stores the words of a plan where the caller wants them. A writer is told
-// each word's part as a template argument, which this one has no use for.
+/// Stores the words of a plan where the caller wants them. A writer is told
+/// each word's part as a template argument, which this one has no use for.
 struct RowWriter {
     Row& sender_row;
     Row& receiver_row;
@@ -306,8 +330,8 @@ constexpr void write_schedule_words(Writer& writer, std::uint32_t count,
     }(std::make_index_sequence<std::tuple_size_v<decltype(ReceiverScheduleRule::words)>>{});
 }
 
-// The words of both rows in order, each with the part it plays, for a
-// transfer whose count passed validate_count and whose start delay fits.
+/// The words of both rows in order, each with the part it plays, for a
+/// transfer whose count passed validate_count and whose start delay fits.
 template <typename Writer>
 constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, std::uint32_t count,
                                                         Writer& writer) noexcept {
@@ -351,8 +375,8 @@ constexpr std::expected<void, ExchangeError> write_rows(const Timing& timing, st
     return {};
 }
 
-// The rows, built in the returned object itself, which callers return as it
-// is, so that a plan is written once, where the caller wants it.
+/// The rows, built in the returned object itself, which callers return as it
+/// is, so that a plan is written once, where the caller wants it.
 [[nodiscard]] constexpr std::expected<Plan, ExchangeError>
 build_rows(const Timing& timing, std::uint32_t count) noexcept {
     std::expected<Plan, ExchangeError> result{};  // both rows all zeros
@@ -363,22 +387,22 @@ build_rows(const Timing& timing, std::uint32_t count) noexcept {
     return result;
 }
 
-// The two physical tiles of a request.
+/// The two physical tiles of a request.
 struct TilePair {
     std::uint32_t sender;
     std::uint32_t receiver;
 };
 
-// An observer of the checks is told what it has a member for, as soon as it
-// is known: timing(const Timing&) here, and whatever the caller's `locate`
-// tells it. The planner's observer is told nothing.
+/// An observer of the checks is told what it has a member for, as soon as it
+/// is known: timing(const Timing&) here, and whatever the caller's `locate`
+/// tells it. The planner's observer is told nothing.
 struct NoObserver {};
 
-// The checks of plan assembly, in their order: the count (Count); then
-// `locate(TilePair&)`, which finds the two physical tiles or gives the first
-// failure of its own checks; then the start delay (Schedule("sender delay")).
-// When every check passes, `build(const Timing&)` makes the result, in place;
-// otherwise the result holds the first failure.
+/// The checks of plan assembly, in their order: the count (Count); then
+/// `locate(TilePair&)`, which finds the two physical tiles or gives the first
+/// failure of its own checks; then the start delay (Schedule("sender delay")).
+/// When every check passes, `build(const Timing&)` makes the result, in place;
+/// otherwise the result holds the first failure.
 template <typename Result, typename Locate, typename Observer, typename Build>
 [[nodiscard]] constexpr Result checked_plan(std::uint32_t count, Locate&& locate,
                                             Observer&& observer, Build&& build) noexcept {
@@ -401,10 +425,10 @@ template <typename Result, typename Locate, typename Observer, typename Build>
 
 }  // namespace detail
 
-// Assembles the plan of a transfer of `count` words between two physical
-// tiles (widened to 32 bits). Checks, in this order: the count, then the
-// sender delay. Tile lookups and the duplicate check belong to the caller
-// (Topology::point_to_point).
+/// Assembles the plan of a transfer of `count` words between two physical
+/// tiles (widened to 32 bits). Checks, in this order: the count, then the
+/// sender delay. Tile lookups and the duplicate check belong to the caller
+/// (Topology::point_to_point).
 [[nodiscard]] constexpr std::expected<Plan, ExchangeError>
 assemble_plan(std::uint32_t sender, std::uint32_t receiver, std::uint32_t count) noexcept {
     return detail::checked_plan<std::expected<Plan, ExchangeError>>(

@@ -1,7 +1,8 @@
-// Words and numbers as text, held in place: eight lower-case hexadecimal
-// digits for a word, unsigned decimal for a number. No allocation, no I/O.
-// The writers into a caller's buffer are the library's own (detail); the
-// forms below return the text with its length.
+/// @file
+/// Words and numbers as text, held in place: eight lower-case hexadecimal
+/// digits for a word, unsigned decimal for a number. No allocation, no I/O.
+/// The writers into a caller's buffer are the library's own (detail); the
+/// forms below return the text with its length.
 #pragma once
 
 #include "zarn_exchange/detail/language.hpp"
@@ -15,20 +16,21 @@
 
 namespace zarn_exchange {
 
-// The digits of lower-case hexadecimal, by value: what every hexadecimal
-// text of the library and the tool is written with.
+/// The digits of lower-case hexadecimal, by value: what every hexadecimal
+/// text of the library and the tool is written with.
 inline constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
 
-// Eight lower-case hexadecimal digits, zero-filled, no prefix.
+/// Eight lower-case hexadecimal digits, zero-filled, no prefix.
 inline constexpr std::size_t WORD_TEXT_LENGTH = 8;
-// The digits of the largest 32-bit number, 4294967295.
+/// The digits of the largest 32-bit number, 4294967295.
 inline constexpr std::size_t MAX_DECIMAL_LENGTH = 10;
 
-// One line of text, held in place.
+/// One line of text, held in place.
 template <std::size_t Capacity>
 struct TextLine {
-    std::array<char, Capacity> text{};
-    std::size_t length = 0;
+    std::array<char, Capacity> text{};  ///< the text, then zero bytes
+    std::size_t length = 0;             ///< the bytes of `text` the line holds
+    /// The line's text.
     [[nodiscard]] constexpr std::string_view view() const noexcept { return {text.data(), length}; }
 };
 
@@ -44,7 +46,7 @@ constexpr char* append_text(char* out, std::string_view text) noexcept {
     return out;
 }
 
-// "00", "01", ... "99": two digits per division.
+/// "00", "01", ... "99": two digits per division.
 inline constexpr std::array<char, 200> DIGIT_PAIRS = [] {
     std::array<char, 200> pairs{};
     for (std::size_t i = 0; i < 100; ++i) {
@@ -54,8 +56,8 @@ inline constexpr std::array<char, 200> DIGIT_PAIRS = [] {
     return pairs;
 }();
 
-// At most MAX_DECIMAL_LENGTH bytes. The digits are counted first, so that
-// they are written in place from the last, two at a time.
+/// At most MAX_DECIMAL_LENGTH bytes. The digits are counted first, so that
+/// they are written in place from the last, two at a time.
 constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
     std::size_t count = 1;
     for (std::uint32_t bound = 10; count < MAX_DECIMAL_LENGTH && value >= bound; bound *= 10) {
@@ -79,8 +81,8 @@ constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
     return end;
 }
 
-// WORD_TEXT_LENGTH bytes, all at once: each nibble is spread into a byte of
-// its own, turned into its digit, and the bytes put in reading order.
+/// WORD_TEXT_LENGTH bytes, all at once: each nibble is spread into a byte of
+/// its own, turned into its digit, and the bytes put in reading order.
 constexpr char* append_word(char* out, std::uint32_t word) noexcept {
     std::uint64_t x = word;
     x = ((x & 0xFFFF0000U) << 16) | (x & 0xFFFFU);
@@ -101,8 +103,8 @@ constexpr char* append_word(char* out, std::uint32_t word) noexcept {
     return out;
 }
 
-// Text written by `append(out)` into a line of `Capacity` bytes, which holds
-// the most that `append` writes.
+/// Text written by `append(out)` into a line of `Capacity` bytes, which holds
+/// the most that `append` writes.
 template <std::size_t Capacity, typename Append>
 [[nodiscard]] constexpr TextLine<Capacity> text_line(Append append) noexcept {
     TextLine<Capacity> line;
@@ -114,13 +116,13 @@ template <std::size_t Capacity, typename Append>
 
 }  // namespace detail
 
-// "40a0008b": always WORD_TEXT_LENGTH digits.
+/// "40a0008b": always WORD_TEXT_LENGTH digits.
 [[nodiscard]] constexpr TextLine<WORD_TEXT_LENGTH> format_word(std::uint32_t word) noexcept {
     return detail::text_line<WORD_TEXT_LENGTH>(
         [word](char* out) { return detail::append_word(out, word); });
 }
 
-// "139": no sign, no leading zeros, no grouping.
+/// "139": no sign, no leading zeros, no grouping.
 [[nodiscard]] constexpr TextLine<MAX_DECIMAL_LENGTH> format_decimal(std::uint32_t value) noexcept {
     return detail::text_line<MAX_DECIMAL_LENGTH>(
         [value](char* out) { return detail::append_decimal(out, value); });

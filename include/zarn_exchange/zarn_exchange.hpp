@@ -1,4 +1,9 @@
-// The whole public interface of the exchange planning library.
+/// @file
+/// The whole public interface of the exchange planning library.
+
+/// @namespace zarn_exchange
+/// The exchange planning library: word formats, route geometry, plan
+/// assembly and checking, topologies, their text forms and diagnostics.
 #pragma once
 
 #include "zarn_exchange/detail/language.hpp"

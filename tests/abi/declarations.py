@@ -103,7 +103,9 @@ def declare(node, depth, lines, access=""):
     kind = node["kind"]
     pad = "  " * depth
     name = node.get("name", "")
-    if node.get("isImplicit"):
+    # A doc comment (`///`), which Clang attaches to the declaration it
+    # documents, is no declaration.
+    if node.get("isImplicit") or kind == "FullComment":
         return
     if kind == "NamespaceDecl":
         if name in ("", "detail"):
@@ -159,7 +161,8 @@ def declare(node, depth, lines, access=""):
         underlying = node.get("fixedUnderlyingType", {}).get("qualType")
         lines.append(f"{pad}{access}enum {scoped}{name}" + (f" : {underlying}" if underlying else ""))
         for inner in node.get("inner", []):
-            lines.append(f"{pad}  {inner['name']}{enumerator_value(inner)}")
+            if inner["kind"] == "EnumConstantDecl":
+                lines.append(f"{pad}  {inner['name']}{enumerator_value(inner)}")
     elif kind in ("TypeAliasDecl", "TypedefDecl"):
         lines.append(f"{pad}{access}using {name} = {node['type']['qualType']}")
     elif kind == "ConceptDecl":
