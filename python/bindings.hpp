@@ -64,6 +64,13 @@ inline constexpr std::string_view PLANNED_NAME = "planned";
 // A small number as a word, as the docstrings say them ("nine"), else its digits.
 [[nodiscard]] std::string number_word(std::size_t number);
 
+// Sets module.NAME to `value` and lists it with `doc` among the constants
+// that the module's docstring describes (an int has no docstring of its own).
+void add_constant(py::module_& module, const char* name, py::object value, const std::string& doc);
+// That section of the docstring: "Constants:" and each NAME, its description
+// indented below it, in the order added.
+[[nodiscard]] const std::string& constants_doc();
+
 // An accessor's object, made by `make` the first time it is read and kept
 // in `slot`: for values that never change once made.
 template <typename Make>

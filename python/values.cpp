@@ -161,6 +161,28 @@ zx::PlanExplanation explanation_from(const py::tuple& state) {
 
 }  // namespace
 
+namespace {
+
+std::string& constants_section() {
+    static std::string section = "Constants:\n";
+    return section;
+}
+
+}  // namespace
+
+void add_constant(py::module_& module, const char* name, py::object value, const std::string& doc) {
+    module.attr(name) = std::move(value);
+    std::string& section = constants_section();
+    section += "\n" + std::string(name) + "\n";
+    for (std::size_t at = 0; at < doc.size();) {
+        const std::size_t end = std::min(doc.find('\n', at), doc.size());
+        section += "    " + doc.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+}
+
+const std::string& constants_doc() { return constants_section(); }
+
 py::object plan_object(const zx::Plan& plan) { return new_instance(PlanValue{plan, {}, {}}); }
 
 py::object explanation_object(const zx::PlanExplanation& explanation) {
@@ -169,15 +191,29 @@ py::object explanation_object(const zx::PlanExplanation& explanation) {
 
 void register_values(py::module_& m) {
     // ---- Constants ----
-    m.attr("K410_TILES") = zx::K410_TILES;
-    m.attr("K410_ROWS") = zx::K410_ROWS;
-    m.attr("TILES_PER_ROW") = zx::TILES_PER_ROW;
-    m.attr("EXCHANGE_TILES") = zx::EXCHANGE_TILES;
-    m.attr("ROW_WORDS") = zx::ROW_WORDS;
-    m.attr("MIN_COUNT") = zx::MIN_COUNT;
-    m.attr("MAX_COUNT") = zx::MAX_COUNT;
-    m.attr("OPENING_WORD") = zx::OPENING_WORD;
-    m.attr("CLOSING_WORD") = zx::CLOSING_WORD;
+    add_constant(m, "K410_TILES", py::int_(zx::K410_TILES),
+                 "The logical tiles of the K410 layout, " + std::to_string(zx::K410_ROWS) +
+                     " rows of " + std::to_string(zx::TILES_PER_ROW) + ": logical 0 to " +
+                     std::to_string(zx::K410_TILES - 1) + ".");
+    add_constant(m, "K410_ROWS", py::int_(zx::K410_ROWS),
+                 "The rows of physical tiles the K410 layout uses.");
+    add_constant(m, "TILES_PER_ROW", py::int_(zx::TILES_PER_ROW),
+                 "The positions of a row of physical tiles.");
+    add_constant(m, "EXCHANGE_TILES", py::int_(zx::EXCHANGE_TILES),
+                 "The physical tiles within the exchange's reach, 0 to " +
+                     std::to_string(zx::EXCHANGE_TILES - 1) + ":\n" +
+                     std::to_string(zx::EXCHANGE_TILES / zx::TILES_PER_ROW) + " rows of " +
+                     std::to_string(zx::TILES_PER_ROW) + " positions.");
+    add_constant(m, "ROW_WORDS", py::int_(zx::ROW_WORDS),
+                 "The words of each row of a Plan, filled from word 0 up, zeros after the\n"
+                 "last one written.");
+    add_constant(m, "MIN_COUNT", py::int_(zx::MIN_COUNT), "The fewest words a transfer carries.");
+    add_constant(m, "MAX_COUNT", py::int_(zx::MAX_COUNT), "The most words a transfer carries.");
+    add_constant(m, "OPENING_WORD", py::int_(zx::OPENING_WORD),
+                 "The first word of the sender's row and the second of the receiver's, in\n"
+                 "every plan.");
+    add_constant(m, "CLOSING_WORD", py::int_(zx::CLOSING_WORD),
+                 "The last word before the zero fill of each row, in every plan.");
 
     // ---- Plans ----
     py::class_<PlanValue>(

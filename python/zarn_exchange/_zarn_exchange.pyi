@@ -19,6 +19,7 @@ OPENING_WORD: int
 CLOSING_WORD: int
 ERROR_NAMES: Tuple[str, ...]
 _ERROR_PAYLOADS: Tuple[Union[None, str, Tuple[str, ...]], ...]
+_CONSTANTS_DOC: str
 
 # What the run time takes for a column of integers: no floats, no bools.
 _Integers = Union[npt.NDArray[np.integer[Any]], Sequence[SupportsIndex]]
