@@ -5,14 +5,23 @@ Each repetition runs, one right after the other:
   out        Topology.plan_many over all 2,165,312 ordered K410 pairs, count 53,
              into arrays allocated and touched beforehand (out=)
   fresh      the same into new arrays: the 156 MB of plans cost their page faults
-  call       one Topology.point_to_point(0, 1, 53) call, as timeit measures it
+  call       one Topology.point_to_point(0, 1, 53) call, as timeit measures it,
+             and the same by keywords
+  sender     one read of plan.sender, and of plan.receiver
+  yardsticks the trivial pybind11 calls of the same shape, timed right beside
+             them: Topology._noop(0, 1, 53), the same three arguments as
+             pybind11 itself converts them and no result (also by keywords);
+             len(topology), a call without arguments (which builds older than
+             _noop have too); timing.direction, a pybind11 property of an int
   timing     Topology.timing_many over the same pairs, into arrays made beforehand
   explain    one Topology.explain() per pair, reading its timing, over the first
              EXPLAINED pairs: what timing_many spares a histogram over all pairs
-and prints the median (min .. max) of each and the ratio of the medians of
-out and cpp. Times are the process's CPU time, as Google Benchmark's per-plan
-counter is, so that a shared machine's other work does not count. Raw
-figures go to RESULTS/python.json.
+and prints the median (min .. max) of each, the ratio of the medians of out
+and cpp, and each single call's ratio to its yardstick, taken in each
+repetition and shown as median (min .. max) over them. Times are the
+process's CPU time, as Google Benchmark's per-plan counter is, so that a
+shared machine's other work does not count. Raw figures go to
+RESULTS/python.json.
 
 Usage: plan_many_bench.py BUILD RESULTS REPETITIONS (the package on PYTHONPATH).
 Without BUILD/bench/planner_bench (a build without the benchmarks) the C++
@@ -63,6 +72,35 @@ def spread(values):
     return f"{statistics.median(values):.2f} ({min(values):.2f} .. {max(values):.2f})"
 
 
+def single_calls(topology):
+    """Each single call timed, by name, and the yardsticks among them."""
+    plan = topology.point_to_point(0, 1, 53)
+    calls = {
+        "call": "topology.point_to_point(0, 1, 53)",
+        "call_keywords": "topology.point_to_point(sender=0, receiver=1, count=53)",
+        "sender": "plan.sender",
+        "receiver": "plan.receiver",
+        "len": "len(topology)",
+        "property": "timing.direction",
+    }
+    if hasattr(topology, "_noop"):
+        calls["noop"] = "topology._noop(0, 1, 53)"
+        calls["noop_keywords"] = "topology._noop(sender=0, receiver=1, count=53)"
+    names = {"topology": topology, "plan": plan, "timing": topology.explain(0, 1, 53).timing}
+    return calls, names
+
+
+# Each single call's ratio to its yardstick: (figure, yardstick, what it shows).
+RATIOS = [
+    ("call", "noop", "point_to_point(0, 1, 53) against _noop(0, 1, 53)"),
+    ("call_keywords", "noop_keywords", "the same by keywords against _noop's"),
+    ("call", "len", "point_to_point(0, 1, 53) against len(topology)"),
+    ("noop", "len", "_noop(0, 1, 53) against len(topology)"),
+    ("sender", "property", "plan.sender against timing.direction"),
+    ("receiver", "property", "plan.receiver against timing.direction"),
+]
+
+
 def main(build, results, repetitions):
     topology = zx.Topology.k410()
     senders, receivers = all_pairs()
@@ -90,17 +128,20 @@ def main(build, results, repetitions):
         for sender, receiver in explained:
             topology.explain(sender, receiver, 53).timing
 
+    calls, names = single_calls(topology)
     planner_bench = build / "bench" / "planner_bench"
     into_out()
-    figures = {"cpp": [], "out": [], "fresh": [], "call": [], "timing": [], "explain": []}
-    for _ in range(repetitions):
+    figures = {name: [] for name in ["cpp", "out", "fresh", *calls, "timing", "explain"]}
+    for repetition in range(repetitions):
         if planner_bench.exists():
             figures["cpp"].append(cpp_per_plan(planner_bench))
         figures["out"].append(per_plan(into_out, n))
         figures["fresh"].append(per_plan(into_fresh, n))
-        seconds = timeit.timeit("topology.point_to_point(0, 1, 53)", globals={"topology": topology},
-                                timer=time.process_time, number=SINGLE_CALLS)
-        figures["call"].append(seconds / SINGLE_CALLS * 1e9)
+        # One right after the other, in the other order every other repetition.
+        for name in list(calls)[::-1 if repetition % 2 else 1]:
+            seconds = timeit.timeit(calls[name], globals=names, timer=time.process_time,
+                                    number=SINGLE_CALLS)
+            figures[name].append(seconds / SINGLE_CALLS * 1e9)
         figures["timing"].append(per_plan(timing_into_out, n))
         start = time.process_time()
         explain_each()
@@ -114,11 +155,23 @@ def main(build, results, repetitions):
     print(f"plan_many, all pairs, count 53, out=:    {spread(figures['out'])} ns per plan")
     print(f"plan_many, the same into new arrays:     {spread(figures['fresh'])} ns per plan")
     print(f"point_to_point(0, 1, 53), one call:      {spread(figures['call'])} ns")
+    print(f"  the same by keywords:                  {spread(figures['call_keywords'])} ns")
+    print(f"plan.sender, one read:                   {spread(figures['sender'])} ns")
+    print(f"plan.receiver, one read:                 {spread(figures['receiver'])} ns")
+    for name, text in [("noop", "_noop(0, 1, 53), one call"), ("noop_keywords", "  the same by keywords"),
+                       ("len", "len(topology), one call"), ("property", "timing.direction, one read")]:
+        if figures.get(name):
+            print(f"{text + ':':41}{spread(figures[name])} ns")
     print(f"timing_many, all pairs, out=:            {spread(figures['timing'])} ns per pair")
     print(f"explain() per pair, its timing:          {spread(figures['explain'])} ns per pair")
     if figures["cpp"]:
         ratio = statistics.median(figures["out"]) / statistics.median(figures["cpp"])
         print(f"plan_many with out= against C++, ratio of medians: {ratio:.2f}")
+    print("single calls against their yardsticks, ratio in each repetition:")
+    for figure, yardstick, text in RATIOS:
+        if figures.get(figure) and figures.get(yardstick):
+            ratios = [a / b for a, b in zip(figures[figure], figures[yardstick])]
+            print(f"  {text + ':':58}{spread(ratios)}")
 
 
 if __name__ == "__main__":

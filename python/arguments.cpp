@@ -94,6 +94,14 @@ std::string given_text(py::handle value) {
 bool is_integer(py::handle value) noexcept { return PyIndex_Check(value.ptr()) != 0; }
 
 std::uint64_t checked_unsigned(py::handle value, std::uint64_t maximum, std::string_view name) {
+    if (PyLong_CheckExact(value.ptr()) != 0) {
+        // The common case, an int in range: no index object to make.
+        int overflow = 0;
+        const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+        if (overflow == 0 && number >= 0 && static_cast<unsigned long long>(number) <= maximum) {
+            return static_cast<std::uint64_t>(number);
+        }
+    }
     const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!index) {
         throw py::error_already_set();

@@ -34,10 +34,15 @@ struct CheckAnswer {
     py::object error = py::none();
 };
 
-// What Topology.identify gives: the identification and the first pairs.
+// What Topology.identify gives: the identification and the first pairs,
+// and the objects its accessors give, each made the first time it is read
+// and kept.
 struct IdentifyAnswer {
     zx::Identification identification;
     std::vector<zx::LogicalPair> pairs;
+    mutable py::object reading;  // null until read
+    mutable py::object pairs_tuple;
+    mutable py::object no_pairs;
 };
 
 std::string hex_word(std::uint32_t word) {
@@ -380,17 +385,26 @@ void register_check(py::module_& m) {
                                "Two rows without their request (Topology.identify): what they "
                                "say, and the pairs\nof logical tiles whose plan they are.")
         .def_property_readonly(
-            "reading", [](const IdentifyAnswer& a) { return a.identification.reading; },
+            "reading",
+            [](const IdentifyAnswer& a) {
+                return kept(a.reading, [&] { return py::cast(a.identification.reading); });
+            },
             "The PlanReading of the rows.")
         .def_property_readonly(
             "pair_count", [](const IdentifyAnswer& a) { return a.identification.pair_count; },
             "How many pairs of the topology have the rows as their plan.")
         .def_property_readonly(
-            "pairs", [](const IdentifyAnswer& a) { return pairs_tuple(a.pairs); },
+            "pairs",
+            [](const IdentifyAnswer& a) {
+                return kept(a.pairs_tuple, [&] { return py::object(pairs_tuple(a.pairs)); });
+            },
             "The first of them, in sender-major order: (sender, receiver) tuples, at most the\n"
             "limit asked for.")
         .def_property_readonly(
-            "no_pairs", [](const IdentifyAnswer& a) { return a.identification.no_pairs; },
+            "no_pairs",
+            [](const IdentifyAnswer& a) {
+                return kept(a.no_pairs, [&] { return py::cast(a.identification.no_pairs); });
+            },
             "NoPairs, why there are none; None when there are.")
         .def(
             "__eq__",

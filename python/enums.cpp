@@ -19,6 +19,11 @@ py::object enum_class(std::string_view qualname, std::string_view doc,
         py::str(name.data(), name.size()), pairs, py::arg("module") = "zarn_exchange",
         py::arg("qualname") = py::str(qualname.data(), qualname.size()));
     type.attr("__doc__") = text;
+    // Each member's own docstring too, for documentation tools that show
+    // members one by one.
+    for (const EnumMember<int>& member : members) {
+        type[py::str(member.name.data(), member.name.size())].attr("__doc__") = member.doc;
+    }
     return type;
 }
 

@@ -202,7 +202,10 @@ void register_errors(py::module_& module) {
         names[i] = VARIANT_NAMES[i];
     }
     names[VARIANT_NAMES.size()] = PLANNED_NAME;
-    module.attr("ERROR_NAMES") = names;
+    add_constant(module, "ERROR_NAMES", names,
+                 "The name of each ExchangeError variant by its index, then '" +
+                     std::string(PLANNED_NAME) +
+                     "'\n(ERROR_NAMES[-1]) for the -1 of the bulk calls' errors.");
     // For the tests that hold the stubs to the variants.
     module.attr("_ERROR_PAYLOADS") = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return py::make_tuple(

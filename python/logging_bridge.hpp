@@ -2,10 +2,11 @@
 // "zarn_exchange" per plan, the event's fields in the record's `extra`.
 //
 // Python's logging tells no one when a level changes, so every call that
-// plans asks first, with the GIL held: the logger's isEnabledFor(DEBUG),
-// one call answered from the logger's own cache. The library's sink is
-// installed only while the answer is yes; otherwise the planner's level
-// test fails at once, as in a program with no sink at all.
+// plans asks first, with the GIL held, what the logger's isEnabledFor(DEBUG)
+// answers: read from the logger's own cache of answers where it holds one,
+// else by calling it. The library's sink is installed only while the answer
+// is yes; otherwise the planner's level test fails at once, as in a program
+// with no sink at all.
 #pragma once
 
 namespace zarn_exchange::python {

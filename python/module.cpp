@@ -7,7 +7,7 @@
 
 PYBIND11_MODULE(_zarn_exchange, module) {
     namespace python = zarn_exchange::python;
-    module.doc() = "The C++ library zarn_exchange; import the package zarn_exchange instead.";
+
     module.attr("__version__") = ZARN_EXCHANGE_VERSION;
     python::register_errors(module);
     python::register_values(module);
@@ -20,4 +20,9 @@ PYBIND11_MODULE(_zarn_exchange, module) {
     module.def("_logging_sink_installed", &python::logging_sink_installed,
                "Whether the library's diagnostics sink is installed now (it is while the logger\n"
                "'zarn_exchange' was enabled for DEBUG at the last planning call).");
+
+    // The constants' descriptions, which the package's docstring takes too.
+    module.attr("_CONSTANTS_DOC") = python::constants_doc();
+    module.doc() = "The C++ library zarn_exchange; import the package zarn_exchange instead.\n\n" +
+                   python::constants_doc();
 }

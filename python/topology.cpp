@@ -108,6 +108,14 @@ void register_topology(py::module_& m) {
             py::arg("sender"), py::arg("receiver"), py::arg("count"),
             "The same request as point_to_point, with everything its plan is made of, as a\n"
             "PlanExplanation; a refusal is in its `error`, not raised.")
+        .def(
+            "_noop",
+            [](const zx::Topology& /*t*/, std::uint16_t /*sender*/, std::uint16_t /*receiver*/,
+               std::uint32_t /*count*/) {},
+            py::arg("sender"), py::arg("receiver"), py::arg("count"),
+            "Does nothing: point_to_point's call as pybind11 alone makes it (the same\n"
+            "arguments by pybind11's own conversions, no result), the yardstick of the\n"
+            "benchmark that measures what point_to_point adds.")
         .def(py::self == py::self)
         .def("__repr__",
              [](const zx::Topology& t) {

@@ -120,6 +120,29 @@ py::tuple explanation_state(const zx::PlanExplanation& e) {
                           physical(e.sender), physical(e.receiver));
 }
 
+// A row's tuple, made the first time it is read and kept in `row`.
+py::object kept_row(py::object& row, const zx::Row& words) {
+    return kept(row, [&] { return py::object(row_tuple(words)); });
+}
+
+// A new instance of the class bound for T, holding `value`: the class looked
+// up once, rather than by pybind11 at every object made.
+template <typename T>
+py::object new_instance(T&& value) {
+    static const py::detail::type_info* const type = py::detail::get_type_info(typeid(T));
+    const auto move = [](const void* from) -> void* {
+        return new T(std::move(*const_cast<T*>(static_cast<const T*>(from))));
+    };
+    return py::reinterpret_steal<py::object>(py::detail::type_caster_generic::cast(
+        &value, py::return_value_policy::move, py::handle(), type, nullptr, move));
+}
+
+// A member of the explanation an ExplanationValue holds, for its accessor.
+template <auto Member>
+const auto& explained(const ExplanationValue& v) {
+    return v.explanation.*Member;
+}
+
 zx::PlanExplanation explanation_from(const py::tuple& state) {
     if (state.size() != 6) {
         throw py::value_error("a PlanExplanation's state is a tuple of 6 values");
@@ -138,42 +161,86 @@ zx::PlanExplanation explanation_from(const py::tuple& state) {
 
 }  // namespace
 
+namespace {
+
+std::string& constants_section() {
+    static std::string section = "Constants:\n";
+    return section;
+}
+
+}  // namespace
+
+void add_constant(py::module_& module, const char* name, py::object value, const std::string& doc) {
+    module.attr(name) = std::move(value);
+    std::string& section = constants_section();
+    section += "\n" + std::string(name) + "\n";
+    for (std::size_t at = 0; at < doc.size();) {
+        const std::size_t end = std::min(doc.find('\n', at), doc.size());
+        section += "    " + doc.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+}
+
+const std::string& constants_doc() { return constants_section(); }
+
+py::object plan_object(const zx::Plan& plan) { return new_instance(PlanValue{plan, {}, {}}); }
+
+py::object explanation_object(const zx::PlanExplanation& explanation) {
+    return new_instance(ExplanationValue{explanation, {}, {}, {}, {}});
+}
+
 void register_values(py::module_& m) {
     // ---- Constants ----
-    m.attr("K410_TILES") = zx::K410_TILES;
-    m.attr("K410_ROWS") = zx::K410_ROWS;
-    m.attr("TILES_PER_ROW") = zx::TILES_PER_ROW;
-    m.attr("EXCHANGE_TILES") = zx::EXCHANGE_TILES;
-    m.attr("ROW_WORDS") = zx::ROW_WORDS;
-    m.attr("MIN_COUNT") = zx::MIN_COUNT;
-    m.attr("MAX_COUNT") = zx::MAX_COUNT;
-    m.attr("OPENING_WORD") = zx::OPENING_WORD;
-    m.attr("CLOSING_WORD") = zx::CLOSING_WORD;
+    add_constant(m, "K410_TILES", py::int_(zx::K410_TILES),
+                 "The logical tiles of the K410 layout, " + std::to_string(zx::K410_ROWS) +
+                     " rows of " + std::to_string(zx::TILES_PER_ROW) + ": logical 0 to " +
+                     std::to_string(zx::K410_TILES - 1) + ".");
+    add_constant(m, "K410_ROWS", py::int_(zx::K410_ROWS),
+                 "The rows of physical tiles the K410 layout uses.");
+    add_constant(m, "TILES_PER_ROW", py::int_(zx::TILES_PER_ROW),
+                 "The positions of a row of physical tiles.");
+    add_constant(m, "EXCHANGE_TILES", py::int_(zx::EXCHANGE_TILES),
+                 "The physical tiles within the exchange's reach, 0 to " +
+                     std::to_string(zx::EXCHANGE_TILES - 1) + ":\n" +
+                     std::to_string(zx::EXCHANGE_TILES / zx::TILES_PER_ROW) + " rows of " +
+                     std::to_string(zx::TILES_PER_ROW) + " positions.");
+    add_constant(m, "ROW_WORDS", py::int_(zx::ROW_WORDS),
+                 "The words of each row of a Plan, filled from word 0 up, zeros after the\n"
+                 "last one written.");
+    add_constant(m, "MIN_COUNT", py::int_(zx::MIN_COUNT), "The fewest words a transfer carries.");
+    add_constant(m, "MAX_COUNT", py::int_(zx::MAX_COUNT), "The most words a transfer carries.");
+    add_constant(m, "OPENING_WORD", py::int_(zx::OPENING_WORD),
+                 "The first word of the sender's row and the second of the receiver's, in\n"
+                 "every plan.");
+    add_constant(m, "CLOSING_WORD", py::int_(zx::CLOSING_WORD),
+                 "The last word before the zero fill of each row, in every plan.");
 
     // ---- Plans ----
-    py::class_<zx::Plan>(
+    py::class_<PlanValue>(
         m, "Plan",
         ("A point-to-point plan: the programs of the sending and the receiving tile,\n" +
          number_word(zx::ROW_WORDS) + " 32-bit words each, zeros after the last word written.")
             .c_str())
         .def(py::init([](py::handle sender, py::handle receiver) {
-                 return zx::Plan{row_from(sender, "sender"), row_from(receiver, "receiver")};
+                 return PlanValue{
+                     {row_from(sender, "sender"), row_from(receiver, "receiver")}, {}, {}};
              }),
              py::arg("sender"), py::arg("receiver"),
              ("A plan from its two rows of " + number_word(zx::ROW_WORDS) + " words.").c_str())
         .def_property_readonly(
-            "sender", [](const zx::Plan& plan) { return row_tuple(plan.sender); },
+            "sender", [](const PlanValue& v) { return kept_row(v.sender_row, v.plan.sender); },
             ("The sending tile's " + number_word(zx::ROW_WORDS) +
              " words (3 to 5 of them, then zeros).")
                 .c_str())
         .def_property_readonly(
-            "receiver", [](const zx::Plan& plan) { return row_tuple(plan.receiver); },
+            "receiver",
+            [](const PlanValue& v) { return kept_row(v.receiver_row, v.plan.receiver); },
             ("The receiving tile's " + number_word(zx::ROW_WORDS) +
              " words (always 7 of them, then zeros).")
                 .c_str())
         .def(
             "__array__",
-            [](const zx::Plan& plan, const py::object& dtype, const py::object& copy) {
+            [](const PlanValue& v, const py::object& dtype, const py::object& copy) {
                 if (!copy.is_none() && !py::cast<bool>(copy)) {
                     throw py::value_error("a Plan's words are always copied into a new array");
                 }
@@ -181,8 +248,8 @@ void register_values(py::module_& m) {
                     {py::ssize_t{2}, static_cast<py::ssize_t>(zx::ROW_WORDS)});
                 auto view = words.mutable_unchecked<2>();
                 for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(zx::ROW_WORDS); ++i) {
-                    view(0, i) = plan.sender[static_cast<std::size_t>(i)];
-                    view(1, i) = plan.receiver[static_cast<std::size_t>(i)];
+                    view(0, i) = v.plan.sender[static_cast<std::size_t>(i)];
+                    view(1, i) = v.plan.receiver[static_cast<std::size_t>(i)];
                 }
                 return dtype.is_none() ? py::object(words) : words.attr("astype")(dtype);
             },
@@ -193,20 +260,23 @@ void register_values(py::module_& m) {
                 .c_str())
         .def(py::self == py::self)
         .def("__hash__",
-             [](const zx::Plan& plan) {
-                 return py::hash(py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver)));
+             [](const PlanValue& v) {
+                 return py::hash(py::make_tuple(kept_row(v.sender_row, v.plan.sender),
+                                                kept_row(v.receiver_row, v.plan.receiver)));
              })
         .def("__repr__",
-             [](const zx::Plan& plan) {
-                 return "Plan(sender=" + row_text(plan.sender) +
-                        ", receiver=" + row_text(plan.receiver) + ")";
+             [](const PlanValue& v) {
+                 return "Plan(sender=" + row_text(v.plan.sender) +
+                        ", receiver=" + row_text(v.plan.receiver) + ")";
              })
         .def(py::pickle(
-            [](const zx::Plan& plan) {
-                return py::make_tuple(row_tuple(plan.sender), row_tuple(plan.receiver));
+            [](const PlanValue& v) {
+                return py::make_tuple(kept_row(v.sender_row, v.plan.sender),
+                                      kept_row(v.receiver_row, v.plan.receiver));
             },
             [](const py::tuple& state) {
-                return zx::Plan{row_from(state[0], "sender"), row_from(state[1], "receiver")};
+                return PlanValue{
+                    {row_from(state[0], "sender"), row_from(state[1], "receiver")}, {}, {}};
             }));
 
     py::class_<zx::Timing>(m, "Timing",
@@ -314,62 +384,82 @@ void register_values(py::module_& m) {
           "Receiver word 2, the same for every transfer."},
          {"Schedule", zx::WordRole::Schedule, "Receiver words 3 to 5: the receiver schedule's."}});
 
-    py::class_<zx::PlanExplanation>(
+    py::class_<ExplanationValue>(
         m, "PlanExplanation",
         "Everything a plan is made of, for one request, from the planner's own checks and rules:\n"
         "what was found before a refusal, and with a plan how its rows were laid out.")
-        .def_readonly("sender_logical", &zx::PlanExplanation::sender_logical,
-                      "The request's sender.")
-        .def_readonly("receiver_logical", &zx::PlanExplanation::receiver_logical,
-                      "The request's receiver.")
-        .def_readonly("count", &zx::PlanExplanation::count, "The request's count.")
-        .def_readonly("topology_tiles", &zx::PlanExplanation::topology_tiles,
-                      "The number of logical tiles of the topology.")
-        .def_readonly("sender", &zx::PlanExplanation::sender,
-                      "PlacedTile, once looked up; else None.")
-        .def_readonly("receiver", &zx::PlanExplanation::receiver,
-                      "PlacedTile, once looked up; else None.")
-        .def_readonly(
-            "timing", &zx::PlanExplanation::timing,
+        .def_property_readonly("sender_logical", &explained<&zx::PlanExplanation::sender_logical>,
+                               "The request's sender.")
+        .def_property_readonly("receiver_logical",
+                               &explained<&zx::PlanExplanation::receiver_logical>,
+                               "The request's receiver.")
+        .def_property_readonly("count", &explained<&zx::PlanExplanation::count>,
+                               "The request's count.")
+        .def_property_readonly("topology_tiles", &explained<&zx::PlanExplanation::topology_tiles>,
+                               "The number of logical tiles of the topology.")
+        .def_property_readonly("sender", &explained<&zx::PlanExplanation::sender>,
+                               "PlacedTile, once looked up; else None.")
+        .def_property_readonly("receiver", &explained<&zx::PlanExplanation::receiver>,
+                               "PlacedTile, once looked up; else None.")
+        .def_property_readonly(
+            "timing", &explained<&zx::PlanExplanation::timing>,
             "Timing, known with both tiles (also when the start delay does not fit); else None.")
-        .def_readonly("split", &zx::PlanExplanation::split, "CountSplit with a plan; else None.")
-        .def_readonly("trailing_delay", &zx::PlanExplanation::trailing_delay,
-                      "The trailing delay with a plan (no delay word when negative); else None.")
-        .def_readonly("schedule", &zx::PlanExplanation::schedule,
-                      "ReceiverSchedule with a plan; else None.")
+        .def_property_readonly("split", &explained<&zx::PlanExplanation::split>,
+                               "CountSplit with a plan; else None.")
+        .def_property_readonly(
+            "trailing_delay", &explained<&zx::PlanExplanation::trailing_delay>,
+            "The trailing delay with a plan (no delay word when negative); else None.")
+        .def_property_readonly("schedule", &explained<&zx::PlanExplanation::schedule>,
+                               "ReceiverSchedule with a plan; else None.")
         .def_property_readonly(
             "sender_roles",
-            [](const zx::PlanExplanation& e) { return py::tuple(py::cast(e.sender_roles)); },
+            [](const ExplanationValue& v) {
+                return kept(v.sender_roles,
+                            [&] { return py::tuple(py::cast(v.explanation.sender_roles)); });
+            },
             "The WordRole of each sender word (all Unused without a plan).")
         .def_property_readonly(
             "receiver_roles",
-            [](const zx::PlanExplanation& e) { return py::tuple(py::cast(e.receiver_roles)); },
+            [](const ExplanationValue& v) {
+                return kept(v.receiver_roles,
+                            [&] { return py::tuple(py::cast(v.explanation.receiver_roles)); });
+            },
             "The WordRole of each receiver word (all Unused without a plan).")
         .def_property_readonly(
             "plan",
-            [](const zx::PlanExplanation& e) -> py::object {
-                return e.plan ? py::cast(*e.plan) : py::none();
+            [](const ExplanationValue& v) {
+                const zx::PlanExplanation& e = v.explanation;
+                return kept(v.plan, [&] { return e.plan ? plan_object(*e.plan) : py::none(); });
             },
             "The Plan, or None when refused.")
         .def_property_readonly(
             "error",
-            [](const zx::PlanExplanation& e) -> py::object {
-                return e.plan ? py::none() : error_object(e.plan.error(), tool::refusal_meaning(e));
+            [](const ExplanationValue& v) {
+                const zx::PlanExplanation& e = v.explanation;
+                return kept(v.error, [&] {
+                    return e.plan ? py::none()
+                                  : error_object(e.plan.error(), tool::refusal_meaning(e));
+                });
             },
             "The refusal as an ExchangeError (not raised), or None with a plan.")
         .def_property_readonly(
-            "sender_not_found", &zx::PlanExplanation::sender_not_found,
+            "sender_not_found",
+            [](const ExplanationValue& v) { return v.explanation.sender_not_found(); },
             "The refusal was a Tile error for the sender (else, for the receiver).")
         .def(
             "__eq__",
-            [](const zx::PlanExplanation& e, const zx::PlanExplanation& other) {
-                return explanation_state(e).equal(explanation_state(other));
+            [](const ExplanationValue& v, const ExplanationValue& other) {
+                return explanation_state(v.explanation).equal(explanation_state(other.explanation));
             },
             py::is_operator())
-        .def("__str__", &explanation_text,
-             "Exactly the text of `zarn-exchange plan SENDER RECEIVER COUNT --explain`.")
-        .def("__repr__", &explanation_repr)
-        .def(py::pickle(&explanation_state, &explanation_from));
+        .def(
+            "__str__", [](const ExplanationValue& v) { return explanation_text(v.explanation); },
+            "Exactly the text of `zarn-exchange plan SENDER RECEIVER COUNT --explain`.")
+        .def("__repr__", [](const ExplanationValue& v) { return explanation_repr(v.explanation); })
+        .def(py::pickle([](const ExplanationValue& v) { return explanation_state(v.explanation); },
+                        [](const py::tuple& state) {
+                            return ExplanationValue{explanation_from(state), {}, {}, {}, {}};
+                        }));
 }
 
 }  // namespace zarn_exchange::python

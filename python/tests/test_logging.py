@@ -15,6 +15,8 @@ def logger():
     logger = logging.getLogger("zarn_exchange")
     level = logger.level
     yield logger
+    logger.disabled = False
+    logging.disable(logging.NOTSET)
     logger.setLevel(level)
     zx.Topology([0, 1]).point_to_point(0, 1, 1)  # lets the library follow the level back
 
@@ -38,12 +40,21 @@ def test_debug_records_each_plan(k410, logger, caplog):
     assert zx._logging_sink_installed()
 
 
-@pytest.mark.parametrize("level", [logging.INFO, logging.WARNING])
-def test_no_sink_when_debug_is_off(k410, logger, caplog, level):
+# Each way of turning DEBUG off for the logger, after it was on.
+DEBUG_OFF = {
+    "level_info": lambda logger: logger.setLevel(logging.INFO),
+    "level_warning": lambda logger: logger.setLevel(logging.WARNING),
+    "logger_disabled": lambda logger: setattr(logger, "disabled", True),
+    "logging_disabled": lambda logger: logging.disable(logging.DEBUG),
+}
+
+
+@pytest.mark.parametrize("turn_off", DEBUG_OFF.values(), ids=DEBUG_OFF.keys())
+def test_no_sink_when_debug_is_off(k410, logger, caplog, turn_off):
     caplog.set_level(logging.DEBUG, logger="zarn_exchange")
     k410.point_to_point(0, 1, 53)
     assert zx._logging_sink_installed()
-    logger.setLevel(level)
+    turn_off(logger)
     caplog.clear()
     k410.point_to_point(0, 1, 53)
     k410.plan_many([0], [1], [53])

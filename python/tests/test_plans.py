@@ -96,3 +96,30 @@ def test_topology_as_a_value(k410):
     assert zx.Topology(table) == k410
     assert pickle.loads(pickle.dumps(k410)) == k410
     assert zx.Topology([1440, 0]) != k410
+
+
+# Accessors whose object is made on the first read and kept: a second read
+# gives the very object, equal to what a fresh copy of the value gives.
+KEPT = {
+    "plan.sender": (lambda t: t.point_to_point(0, 1, 53), "sender"),
+    "plan.receiver": (lambda t: t.point_to_point(0, 1, 53), "receiver"),
+    "explanation.plan": (lambda t: t.explain(0, 1, 53), "plan"),
+    "explanation.error": (lambda t: t.explain(0, 1472, 53), "error"),
+    "explanation.sender_roles": (lambda t: t.explain(0, 1, 53), "sender_roles"),
+    "explanation.receiver_roles": (lambda t: t.explain(0, 1, 53), "receiver_roles"),
+    "identification.reading": (lambda t: t.identify(t.point_to_point(0, 1, 53)), "reading"),
+    "identification.pairs": (lambda t: t.identify(t.point_to_point(0, 1, 53)), "pairs"),
+    "identification.no_pairs": (lambda t: t.identify(zx.Plan((0,) * 9, (0,) * 9)), "no_pairs"),
+}
+
+
+@pytest.mark.parametrize("make, name", KEPT.values(), ids=KEPT.keys())
+def test_accessors_keep_what_they_made(k410, make, name):
+    value = make(k410)
+    first = getattr(value, name)
+    assert first is not None and getattr(value, name) is first
+    again = pickle.loads(pickle.dumps(value))
+    fresh = getattr(again, name)
+    assert fresh is not first
+    assert (repr(fresh) if isinstance(fresh, zx.ExchangeError) else fresh) == (
+        repr(first) if isinstance(first, zx.ExchangeError) else first)

@@ -41,6 +41,10 @@ from ._zarn_exchange import *  # noqa: F401,F403 (the public names are the modul
 from ._zarn_exchange import __version__ as __version__  # exported, also for mypy --strict
 from ._zarn_exchange import _logging_sink_installed  # noqa: F401
 
+# An int has no docstring: the constants are described in a section of the
+# module's docstring, which the package's shows too.
+__doc__ = (__doc__ or "") + "\n" + _zarn_exchange._CONSTANTS_DOC
+
 # The classes are the package's own: shown and pickled as zarn_exchange.X.
 # (No __all__: `from zarn_exchange import *` takes the module's public names,
 # which the star import above brought here, and mypy reads them from the stubs.)

@@ -19,6 +19,7 @@ OPENING_WORD: int
 CLOSING_WORD: int
 ERROR_NAMES: Tuple[str, ...]
 _ERROR_PAYLOADS: Tuple[Union[None, str, Tuple[str, ...]], ...]
+_CONSTANTS_DOC: str
 
 # What the run time takes for a column of integers: no floats, no bools.
 _Integers = Union[npt.NDArray[np.integer[Any]], Sequence[SupportsIndex]]
@@ -168,6 +169,8 @@ class Topology:
     def __eq__(self, other: object) -> bool: ...
     def check(self, sender: SupportsIndex, receiver: SupportsIndex, count: SupportsIndex, plan: Plan) -> PlanCheck: ...
     def identify(self, plan: Plan, limit: SupportsIndex = 16) -> Identification: ...
+    # The benchmark's yardstick for point_to_point's call; not for users.
+    def _noop(self, sender: SupportsIndex, receiver: SupportsIndex, count: SupportsIndex) -> None: ...
 
 class PlanRow(enum.Enum):
     Sender = 0
