@@ -67,6 +67,14 @@ EXPLORER_PAGE := $(call tree,explorer)/zarn-exchange-explorer.html
 INSTALL_EXPLORER := yes
 INSTALL_PACKAGES_OF_EXPLORER = $(if $(filter yes,$(INSTALL_EXPLORER)),$(EXPLORER_PACKAGES))
 
+# The documentation site (make docs): Doxygen for the C++ reference, Sphinx
+# with MyST for the guides and autodoc for the Python module, mandoc for the
+# manual as HTML, linkchecker over the result; the tool and the module it
+# documents are built in its own tree, build/docs.
+DOCS_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) python3-numpy doxygen python3-sphinx \
+                 python3-myst-parser mandoc linkchecker
+DOCS_SITE := $(call tree,docs)/site
+
 # The Debian packages (make package): CPack's DEB generator packs what the
 # trees build/package/library, build/package/tool and build/wasm install,
 # telling programs by file(1); dpkg-shlibdeps (dpkg-dev) finds their
@@ -90,7 +98,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
 
 # Set-up output goes to stderr, so that `make run` prints only the report.
 .PHONY: explorer test-explorer explorer-deps explorer-test-deps
-.PHONY: package package-deps abi-baseline abi-deps
+.PHONY: package package-deps abi-baseline abi-deps docs docs-deps
 .PHONY: test-fresh fresh-deps tool-deps tool-configure tool explorer-deps-of-install
 .PHONY: help run install test test-slow test-sanitize test-asan test-tsan test-clang format lint lint-format lint-tidy lint-documents bench bench-compare bench-plot fuzz fuzz-smoke fuzz-merge deps clang-deps fuzz-deps lint-deps clean
 help:
@@ -100,7 +108,10 @@ help:
 	@echo "            failing tests only"
 	@echo "make install PREFIX=DIR  build (Release, not the tests) and install the library, its headers,"
 	@echo "            the zarn-exchange tool, its man page and bash completion, and the explorer page"
-	@echo "            (default /usr/local; INSTALL_EXPLORER=no leaves the page out)"
+	@echo "            (default /usr/local; INSTALL_EXPLORER=no leaves the page out), and the site of"
+	@echo "            make docs when it was built"
+	@echo "make docs  build the documentation site in $(DOCS_SITE) (the C++ and Python references,"
+	@echo "            the guides, the command line); any warning or broken link fails it"
 	@echo "make package  build the Debian packages in $(PACKAGE_DIR)/debs (the library, -dev, the tool,"
 	@echo "            the explorer page, the Python module) and check them with lintian"
 	@echo "make abi-baseline  write the shared library's ABI to tests/abi/libzarn_exchange.abi, which"
@@ -181,8 +192,10 @@ tool: tool-configure
 	  cmake --build --preset $(PRESET) --target mixed_timing zarn-exchange zarn_exchange_manual)
 
 # From the release build that `make test` and `make run` use, and only what
-# is installed (not the tests). Everything is built before anything is
-# installed, so that a failed build leaves the prefix as it was.
+# is installed (not the tests), and the documentation site when make docs
+# built it (so that make install needs no documentation tools). Everything is
+# built before anything is installed, so that a failed build leaves the prefix
+# as it was.
 install: BUILD_NOTE = nothing was installed under $(PREFIX)
 install: tool-configure explorer-deps-of-install
 	@$(call logged,building the library and the tool,$(BUILD)/make-install.log,\
@@ -194,7 +207,15 @@ install: tool-configure explorer-deps-of-install
 	  $(call logged,installing the explorer page under $(PREFIX),$(call tree,wasm)/install.log,\
 	    cmake --install $(call tree,wasm) --component explorer --prefix "$(PREFIX)") \
 	  && sed -n 's/^-- [A-Za-z-]*: /explorer page: /p' $(call tree,wasm)/install.log >&2; fi
+	@if [ -f $(DOCS_SITE)/index.html ]; then \
+	  $(call logged,installing the documentation site under $(PREFIX),$(call tree,docs)/install.log,\
+	    cmake --install $(call tree,docs) --component doc --prefix "$(PREFIX)") \
+	  && echo "documentation site: $(PREFIX)/$$(sed -n 's/^ZARN_EXCHANGE_DOC_DIR:STRING=//p' $(call tree,docs)/CMakeCache.txt)/index.html" >&2; fi
 	@echo "installed under $(PREFIX): put $(PREFIX)/bin on PATH; man zarn-exchange" >&2
+
+docs: docs-deps
+	@$(call workflow,docs)
+	@echo "the documentation site: $(DOCS_SITE)/index.html" >&2
 
 format: lint-deps
 	@$(CLANG_FORMAT) -i $(SOURCES)
@@ -254,6 +275,7 @@ fuzz fuzz-smoke fuzz-merge: fuzz-deps
 
 deps: INSTALL_PACKAGES = $(PACKAGES)
 package-deps: INSTALL_PACKAGES = $(PACKAGE_PACKAGES)
+docs-deps: INSTALL_PACKAGES = $(DOCS_PACKAGES)
 abi-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES) $(ABI_PACKAGES) python3 $(CLANG_PACKAGES)
 tool-deps: INSTALL_PACKAGES = $(TOOL_PACKAGES)
 explorer-deps: INSTALL_PACKAGES = $(EXPLORER_PACKAGES)
@@ -263,7 +285,7 @@ clang-deps: INSTALL_PACKAGES = $(PACKAGES) $(CLANG_PACKAGES)
 fuzz-deps: INSTALL_PACKAGES = $(PACKAGES) $(FUZZ_PACKAGES)
 lint-deps: INSTALL_PACKAGES = $(PACKAGES) $(LINT_PACKAGES)
 fresh-deps: INSTALL_PACKAGES = mmdebstrap jq
-deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps abi-deps:
+deps tool-deps clang-deps fuzz-deps lint-deps explorer-deps explorer-deps-of-install explorer-test-deps fresh-deps package-deps abi-deps docs-deps:
 	@deps/install_packages.sh $(INSTALL_PACKAGES)
 
 # The page: built in its tree, then copied out.
