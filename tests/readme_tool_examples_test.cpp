@@ -1,9 +1,11 @@
-// The tool's examples in README.md are run as they stand there, and the map
-// picture under docs/ is what the tool draws today.
+// The tool's examples in README.md and in the documentation site's pages are
+// run as they stand there, and the map picture under docs/ is what the tool
+// draws today.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,16 +63,41 @@ std::string tool_folder() {
     return path.substr(0, path.rfind('/'));
 }
 
-TEST(ReadmeToolExamples, PrintWhatTheReadmeShows) {
-    const auto examples = examples_of(read_file(ZARN_SOURCE_DIR "/README.md"));
-    ASSERT_GE(examples.size(), 8U) << "the README's tool examples were not found";
+void expect_each_prints_what_it_shows(const std::vector<Example>& examples,
+                                      const std::string& where) {
     const char* path = std::getenv("PATH");
     const auto options = ProcessOptions().with_environment(
         "PATH=" + tool_folder() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     for (const Example& example : examples) {
         const auto result = run_process("/bin/sh", {"-c", example.command + " 2>&1"}, options);
-        EXPECT_EQ(result.out, example.output) << "$ " << example.command;
+        EXPECT_EQ(result.out, example.output) << where << ": $ " << example.command;
     }
+}
+
+TEST(ReadmeToolExamples, PrintWhatTheReadmeShows) {
+    const auto examples = examples_of(read_file(ZARN_SOURCE_DIR "/README.md"));
+    ASSERT_GE(examples.size(), 8U) << "the README's tool examples were not found";
+    expect_each_prints_what_it_shows(examples, "README.md");
+}
+
+// Every page of the site that shows the tool at work: the guides to the shell
+// and to check, and the tile coordinates.
+TEST(ReadmeToolExamples, PrintWhatTheSitesPagesShow) {
+    const std::filesystem::path site = ZARN_SOURCE_DIR "/docs/site";
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(site)) {
+        if (entry.path().extension() == ".md") {
+            const auto examples = examples_of(read_file(entry.path()));
+            if (!examples.empty()) {
+                pages.push_back(entry.path().lexically_relative(site).string());
+                expect_each_prints_what_it_shows(examples, pages.back());
+            }
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    const std::vector<std::string> expected = {"coordinates.md", "guides/check.md", "guides/shell.md"};
+    EXPECT_TRUE(std::includes(pages.begin(), pages.end(), expected.begin(), expected.end()))
+        << "the site's tool examples were not found";
 }
 
 // The README's table of exit statuses is the tool's own table, row by row.

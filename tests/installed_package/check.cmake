@@ -150,6 +150,31 @@ if(pc_flags MATCHES "/\\.\\.?/|//" OR at_include EQUAL -1 OR NOT pc_libdir STREQ
         "(libdir ${pc_libdir})")
 endif()
 
+# The C++ guide's program, built as the guide says: with its CMakeLists.txt,
+# and with its pkg-config command line; each prints what the guide shows.
+file(READ "${GUIDE_EXAMPLE_DIR}/first_plan.cpp.out" guide_output)
+function(check_guide_program program environment)
+    check_consumer("${program}" "${environment}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${program}"
+        OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT printed STREQUAL guide_output)
+        message(FATAL_ERROR "${program} printed\n${printed}\ninstead of what the C++ guide shows "
+            "(${GUIDE_EXAMPLE_DIR}/first_plan.cpp.out):\n${guide_output}")
+    endif()
+endfunction()
+unset(ENV{PKG_CONFIG_PATH})
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${GUIDE_EXAMPLE_DIR}" -B "${WORK_DIR}/guide" -G Ninja
+        "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/guide" COMMAND_ERROR_IS_FATAL ANY)
+check_guide_program("${WORK_DIR}/guide/first_plan" "")
+file(MAKE_DIRECTORY "${WORK_DIR}/guide_pc")
+file(COPY "${GUIDE_EXAMPLE_DIR}/first_plan.cpp" DESTINATION "${WORK_DIR}/guide_pc")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}" "CXX=${CXX}"
+        "CXXFLAGS=${CXX_FLAGS}" sh "${GUIDE_EXAMPLE_DIR}/build-with-pkg-config.sh"
+    WORKING_DIRECTORY "${WORK_DIR}/guide_pc" COMMAND_ERROR_IS_FATAL ANY)
+check_guide_program("${WORK_DIR}/guide_pc/first_plan" "LD_LIBRARY_PATH=${pc_libdir}")
+
 # Below C++23 each public header stops the compiler with one error that says
 # what is needed, not one for each declaration that needs it.
 each_header_stops_at_one_error(INCLUDE_DIR "${prefix}/include" WORK_DIR "${WORK_DIR}/old_standard"
