@@ -14,8 +14,10 @@
 #        tests/fresh_machine.sh --default-steps   (prints them, for make help)
 #   STEP: a make command, one of all_steps below (the default, in that order)
 #   or of other_steps. `make run` must print the report byte for byte,
-#   the tool that `make install` installed must plan, and the packages that
-#   `make package` made must install, work and purge (tests/installed_debs.sh).
+#   the tool that `make install` installed must plan, the site that `make
+#   docs` built must then be installed by `make install`, and the packages
+#   that `make package` made must install, work and purge
+#   (tests/installed_debs.sh).
 # Downloaded packages are kept in BUILD_DIR/apt-archives between steps and
 # runs (downloads only: every root starts with none installed). Several runs
 # at once need a BUILD_DIR each, as apt locks its archives.
@@ -60,6 +62,9 @@ in_namespace() {
     install)
       commands='make install PREFIX=/opt/zarn && /opt/zarn/bin/zarn-exchange plan 0 1 53 >/root/out/plan.txt
                 test -s /opt/zarn/share/zarn-exchange/zarn-exchange-explorer.html' ;;
+    docs)
+      commands='make docs && make install PREFIX=/opt/zarn INSTALL_EXPLORER=no
+                test -s /opt/zarn/share/doc/zarn-exchange/html/index.html' ;;
     explorer)
       commands='make explorer && test -s build/explorer/zarn-exchange-explorer.html' ;;
     package)  # and each package installed, used and purged
@@ -83,7 +88,7 @@ if [ "${1:-}" = --in-namespace ]; then
   exit
 fi
 
-all_steps=(run install explorer test-explorer test package)
+all_steps=(run install docs explorer test-explorer test package)
 # The documented commands that are proved by hand, being long or CI's own.
 other_steps=(test-slow test-sanitize test-clang lint fuzz-smoke bench test-fresh)
 
