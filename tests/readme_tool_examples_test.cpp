@@ -95,7 +95,8 @@ TEST(ReadmeToolExamples, PrintWhatTheSitesPagesShow) {
         }
     }
     std::sort(pages.begin(), pages.end());
-    const std::vector<std::string> expected = {"coordinates.md", "guides/check.md", "guides/shell.md"};
+    const std::vector<std::string> expected = {"coordinates.md", "guides/check.md",
+                                               "guides/shell.md"};
     EXPECT_TRUE(std::includes(pages.begin(), pages.end(), expected.begin(), expected.end()))
         << "the site's tool examples were not found";
 }
