@@ -49,9 +49,6 @@ async function open(hash) {
 const textOf = (selector) => page.locator(selector).evaluate((node) => node.textContent);
 const hashOf = () => page.evaluate(() => location.hash);
 
-// A control or a click writes the address at once; the page draws the view
-// it names when the browser reports the change, a moment later. Waits for
-// that view, then checks the address.
 // Waits for the frame after the one due: a new picture's canvases are
 // painted once it is laid out.
 const painted = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
@@ -64,6 +61,9 @@ const paintOf = () => page.evaluate(() => [...document.querySelectorAll('#chip c
   return `${canvas.width}x${canvas.height}:${hash}`;
 }));
 
+// A control or a click writes the address at once; the page draws the view
+// it names when the browser reports the change, a moment later. Waits for
+// that view, then checks the address.
 async function expectView(hash) {
   await page.waitForFunction((h) => document.documentElement.dataset.shown === h, hash)
     .catch(() => {});
