@@ -276,16 +276,16 @@ function changePicture(changes) {
 }
 
 // The canvases cover the picture, a device pixel a pixel; they are painted
-// again when the picture's size on the page changes.
+// again when the picture's size on the page changes (a zoom included).
+// devicePixelRatio, not the observer's device-pixel box, which Chromium
+// gives in CSS pixels when the ratio is emulated.
 const painter = new ResizeObserver((entries) => {
-  const entry = entries[entries.length - 1];
-  const box = entry.contentBoxSize[0];
-  const device = entry.devicePixelContentBoxSize?.[0];
+  const box = entries[entries.length - 1].contentBoxSize[0];
   for (const canvas of [element('chip-paint'), element('chip-numbers')]) {
     canvas.style.width = `${box.inlineSize}px`;
     canvas.style.height = `${box.blockSize}px`;
-    canvas.width = device ? device.inlineSize : Math.round(box.inlineSize * devicePixelRatio);
-    canvas.height = device ? device.blockSize : Math.round(box.blockSize * devicePixelRatio);
+    canvas.width = Math.round(box.inlineSize * devicePixelRatio);
+    canvas.height = Math.round(box.blockSize * devicePixelRatio);
   }
   for (const look of picture?.looks ?? []) look.written = undefined;  // the canvases are clear
   paintPicture();

@@ -229,6 +229,23 @@ describe('the picture saved as SVG is map --format svg\'s, and the canvases pain
     });
   }
 
+  test('with two device pixels to a CSS pixel, the canvases have a pixel for each', async () => {
+    const sharp = await browser.newPage({viewport: {width: 1500, height: 1000}, deviceScaleFactor: 2});
+    try {
+      await sharp.goto(`${PAGE_URL}#sender=90&count=53&metric=sender-delay`);
+      await sharp.waitForSelector('html[data-ready=true]');
+      await sharp.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      const sizes = await sharp.evaluate(() => [...document.querySelectorAll('#chip canvas')].map((canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, Math.round(box.width * 2), Math.round(box.height * 2)];
+      }));
+      assert.equal(sizes.length, 2);
+      for (const [width, height, cssWidth, cssHeight] of sizes) assert.deepEqual([width, height], [cssWidth, cssHeight]);
+    } finally {
+      await sharp.close();
+    }
+  });
+
   test('a hovered cell has its hover text as its title, as the saved picture has it', async () => {
     await open('sender=90&count=53&metric=sender-delay');
     await page.evaluate(() => { location.hash = '#sender=91&count=53&metric=sender-delay'; });
