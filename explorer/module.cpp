@@ -363,6 +363,19 @@ extern "C" {
     return status;
 }
 
+// The picture the page has as `map --format svg` draws it, with the cells'
+// data attributes: what the page saves (its own picture paints the cells on
+// a canvas, and keeps only their outlines).
+[[clang::export_name("map_svg")]] void map_svg() {
+    using namespace zarn_exchange;
+    const auto& picture = explorer::state().picture;
+    explorer::clear_slots();
+    if (picture) {
+        explorer::fill(Slot::Map,
+                       [&](auto& out) { tool::write_map_svg(out, *picture, false, true); });
+    }
+}
+
 // The last map drawn as `map --format json` gives it, when the page first
 // needs its records (a hover), not with every map.
 [[clang::export_name("map_json")]] void map_json() {

@@ -22,7 +22,9 @@ let metricNames = [];
 const metrics = new Map();  // name -> {key, title}: the map's JSON column and its words
 let state = {...DEFAULTS};  // the view drawn last
 let drawn = null;     // what the chip shows: {sender, count, metric, topology}
-let picture = null;   // the chip's SVG: {svg, title, heading, cells: [g in the picture's order]}
+let picture = null;   // the chip's SVG: {svg, title, heading, cells: [g in the picture's order],
+                      // looks: [each cell's paint, in the same order], background, width, height,
+                      // bold: the index of the cell whose number is written bold}
 let topologyVersion = 0;
 let topologyInUse = null;         // the module's topology: null for K410, else a file's name
 const topologyFiles = new Map();  // name -> bytes of every file opened, for Back and Forward
@@ -138,14 +140,20 @@ function useTopologyOf(view) {
   return true;
 }
 
+// The chip's picture is the module's SVG with the cells' paint moved to
+// canvases beneath it. Each cell keeps its element (g.tile or g.empty, its
+// data attributes, and a clear rect that takes the pointer and the outline
+// of the receiver, the selection and the hover), but a new map sets only
+// its data-value and paints the canvases: ~1500 fills and inks set on the
+// elements cost the browser a restyle and a repaint of every cell, several
+// times what the canvases take.
 // A new map changes the picture the chip has when the module can say how
-// (same size, rows and metric): the cells' elements stay, and only what the
-// new map changes in them is set. Else the module's SVG replaces it.
+// (same size, rows and metric): the cells' elements stay. Else the module's
+// SVG replaces it.
 function drawMap() {
   const key = {sender: state.sender, count: state.count, metric: state.metric, topology: topologyVersion};
   if (drawn && Object.keys(key).every((k) => drawn[k] === key[k])) return;
   performance.mark('explorer-map-start');
-  const chip = element('chip');
   const status = exchange.draw_map(metricNames.indexOf(state.metric), state.sender, state.count,
                                    picture === null ? 0 : 1);
   drawn = key;
@@ -154,16 +162,77 @@ function drawMap() {
   mapMessage = status === 0 ? '' : text(SLOT.message);
   if (exchange.text_size(SLOT.mapChanges) !== 0) {
     changePicture(text(SLOT.mapChanges));
+    paintPicture();
   } else {
-    const svg = text(SLOT.map);
-    chip.innerHTML = svg.slice(svg.indexOf('<svg'));
-    const root = chip.querySelector('svg');
-    picture = root && {svg: root, title: root.querySelector(':scope > title'),
-                       heading: root.querySelector(':scope > text'),
-                       cells: [...root.querySelectorAll(':scope > g.tile, :scope > g.empty')]};
+    newPicture(text(SLOT.map));  // painted once laid out (resized)
   }
   grid = null;
+  element('save-svg').disabled = picture === null;
   performance.measure('explorer-map', 'explorer-map-start');
+}
+
+// The five entities the module's markup uses, read back.
+const ENTITIES = {amp: '&', lt: '<', gt: '>', quot: '"', apos: "'"};
+const unescaped = (markup) => markup.replace(/&(amp|lt|gt|quot|apos);/g, (_, name) => ENTITIES[name]);
+const attributesOf = (markup) =>
+  Object.fromEntries([...markup.matchAll(/([\w-]+)="([^"]*)"/g)].map(([, name, value]) => [name, unescaped(value)]));
+
+// A cell's element as the module writes it, a line: the same element with
+// a clear rect alone (its markup), and its paint (its look): the rect's
+// place, fill and stroke, the cross's path and stroke, the number with its
+// ink and place, and the hover text, each as the element has it.
+function cellParts(line) {
+  const rect = attributesOf(line.match(/<rect ([^>]*)\/>/)[1]);
+  const cross = line.match(/<path ([^>]*)\/>/);
+  const number = line.match(/<text ([^>]*)>([^<]*)<\/text>/);
+  const look = {
+    x: Number(rect.x), y: Number(rect.y), width: Number(rect.width), height: Number(rect.height),
+    fill: rect.fill, stroke: rect.stroke ?? null, strokeWidth: Number(rect['stroke-width'] ?? 1),
+    cross: cross && attributesOf(cross[1]), number: null, ink: null, numberAt: null,
+    hover: unescaped(line.match(/<title>([^<]*)<\/title>/)[1]),
+  };
+  if (number) {
+    const at = attributesOf(number[1]);
+    look.number = unescaped(number[2]);
+    look.ink = at.fill;
+    look.numberAt = [Number(at.x), Number(at.y)];
+  }
+  const markup = `${line.slice(0, line.indexOf('>') + 1)}<rect x="${rect.x}" y="${rect.y}" ` +
+    `width="${rect.width}" height="${rect.height}" fill="none" pointer-events="all"/></g>`;
+  return {markup, look};
+}
+
+// The picture's page-wide background rect, whose fill the canvas paints.
+const BACKGROUND = /^<rect width="100%" height="100%" fill="([^"]*)"\/>$/;
+
+function newPicture(svg) {
+  const looks = [];
+  let background = '#fff';
+  const lines = svg.slice(svg.indexOf('<svg')).split('\n').map((line) => {
+    if (line.startsWith('<g class="tile"') || line.startsWith('<g class="empty"')) {
+      const {markup, look} = cellParts(line);
+      looks.push(look);
+      return markup;
+    }
+    const page = line.match(BACKGROUND);
+    if (!page) return line;
+    background = page[1];
+    return line.replace(BACKGROUND, '<rect width="100%" height="100%" fill="none"/>');
+  });
+  const chip = element('chip');
+  const old = chip.querySelector(':scope > svg');
+  if (old) painter.unobserve(old);
+  const canvases = element('chip-numbers');
+  while (canvases.nextSibling) canvases.nextSibling.remove();
+  chip.insertAdjacentHTML('beforeend', lines.join('\n'));
+  const root = chip.querySelector(':scope > svg');
+  titled = null;
+  picture = root && {svg: root, title: root.querySelector(':scope > title'),
+                     heading: root.querySelector(':scope > text'),
+                     cells: [...root.querySelectorAll(':scope > g.tile, :scope > g.empty')],
+                     looks, background, bold: null,
+                     width: root.viewBox.baseVal.width, height: root.viewBox.baseVal.height};
+  if (root) painter.observe(root);
 }
 
 // The module's changes to the picture: the title; a line per cell, in the
@@ -177,29 +246,133 @@ function changePicture(changes) {
   picture.heading.textContent = title;
   const markup = document.createRange();
   markup.selectNodeContents(picture.svg);
-  const cells = picture.cells;
+  const {cells, looks} = picture;
   for (let i = 0; i < cells.length; ++i) {
     const start = end + 1;
     end = changes.indexOf('\n', start);
     if (end === start) continue;
     const line = changes.slice(start, end);
     if (line[0] === '<') {
-      const fresh = markup.createContextualFragment(line).firstChild;
+      const parts = cellParts(line);
+      const fresh = markup.createContextualFragment(parts.markup).firstChild;
       cells[i].replaceWith(fresh);
       cells[i] = fresh;
+      // The same place: its number stays written if it is the same in the same ink.
+      if (parts.look.number === looks[i].number) parts.look.written = looks[i].written;
+      looks[i] = parts.look;
       continue;
     }
     const [, value, fill, ink, hover] = line.split('\x1f');
-    const cell = cells[i];
-    const title = cell.firstChild;  // <title>, <rect>, ..., <text>
-    cell.setAttribute('data-value', value);
-    title.firstChild.data = hover;
-    title.nextSibling.setAttribute('fill', fill);
-    cell.lastChild.setAttribute('fill', ink);
+    cells[i].setAttribute('data-value', value);
+    const look = looks[i];
+    look.fill = fill;
+    look.ink = ink;
+    look.hover = hover;
   }
   const last = cells[cells.length - 1];
   while (last.nextSibling) last.nextSibling.remove();
   picture.svg.append(markup.createContextualFragment(changes.slice(end + 1)));
+  if (titled) showTitle(titled);
+}
+
+// The canvases cover the picture, a device pixel a pixel; they are painted
+// again when the picture's size on the page changes (a zoom included).
+// devicePixelRatio, not the observer's device-pixel box, which Chromium
+// gives in CSS pixels when the ratio is emulated.
+const painter = new ResizeObserver((entries) => {
+  const box = entries[entries.length - 1].contentBoxSize[0];
+  for (const canvas of [element('chip-paint'), element('chip-numbers')]) {
+    canvas.style.width = `${box.inlineSize}px`;
+    canvas.style.height = `${box.blockSize}px`;
+    canvas.width = Math.round(box.inlineSize * devicePixelRatio);
+    canvas.height = Math.round(box.blockSize * devicePixelRatio);
+  }
+  for (const look of picture?.looks ?? []) look.written = undefined;  // the canvases are clear
+  paintPicture();
+});
+
+// The cells as their elements painted them, on two canvases: beneath, each
+// cell's fill, outline and cross, painted anew; over it, the numbers, of
+// which a new map writes again only those whose ink changed (about half:
+// ~1500 texts cost more than all the rest).
+function paintPicture() {
+  if (!picture || element('chip-paint').width === 0) return;
+  paintCells();
+  writeNumbers();
+}
+
+const scaleOf = (canvas) => [canvas.width / picture.width, 0, 0, canvas.height / picture.height, 0, 0];
+
+// In the picture's order: a wide outline overlaps the cells after it.
+function paintCells() {
+  const canvas = element('chip-paint');
+  const ctx = canvas.getContext('2d', {alpha: false});
+  ctx.setTransform(...scaleOf(canvas));
+  ctx.fillStyle = picture.background;
+  ctx.fillRect(0, 0, picture.width, picture.height);
+  for (const look of picture.looks) {
+    ctx.fillStyle = look.fill;
+    ctx.fillRect(look.x, look.y, look.width, look.height);
+    if (look.stroke) {
+      ctx.strokeStyle = look.stroke;
+      ctx.lineWidth = look.strokeWidth;
+      ctx.strokeRect(look.x, look.y, look.width, look.height);
+    }
+    if (look.cross) {
+      ctx.strokeStyle = look.cross.stroke;
+      ctx.lineWidth = 1;
+      ctx.stroke(new Path2D(look.cross.d));
+    }
+  }
+}
+
+// The picture's style for a cell's number (.tile text): 9px, centred, in
+// the picture's font; the receiver's in bold.
+function writeNumbers() {
+  const canvas = element('chip-numbers');
+  const bold = picture.cells.indexOf(cellOf(state.receiver));
+  const ink = canvas.getContext('2d');
+  ink.setTransform(...scaleOf(canvas));
+  const font = `9px ${picture.svg.getAttribute('font-family')}`;
+  ink.textAlign = 'center';
+  picture.looks.forEach((look, i) => {
+    const written = look.number === null ? null : `${i === bold ? 'bold ' : ''}${look.ink}`;
+    if (look.written === written) return;
+    ink.clearRect(look.x, look.y, look.width, look.height);
+    look.written = written;
+    if (written === null) return;
+    ink.font = i === bold ? `bold ${font}` : font;
+    ink.fillStyle = look.ink;
+    ink.fillText(look.number, ...look.numberAt);
+  });
+  picture.bold = bold;
+}
+
+// The cell under the pointer has its hover text as its <title>, for the
+// browser's tooltip; the others have none, which a new map need not set.
+let titled = null;
+function showTitle(cell) {
+  if (titled !== cell) titled?.querySelector(':scope > title')?.remove();
+  titled = cell.isConnected ? cell : null;
+  if (!titled) return;
+  let title = cell.querySelector(':scope > title');
+  if (!title) {
+    title = document.createElementNS('http://www.w3.org/2000/svg', 'title');
+    cell.prepend(title);
+  }
+  title.textContent = picture.looks[picture.cells.indexOf(cell)].hover;
+}
+
+// The picture the chip has as `map --format svg` draws it, with the cells'
+// data attributes: the module's, as the page drew it before it painted the
+// cells on a canvas.
+function saveSvg() {
+  exchange.map_svg();
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([text(SLOT.map)], {type: 'image/svg+xml'}));
+  link.download = `map-${state.metric}-from-${state.sender}.svg`;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
 // Rows and columns of cells as the picture lays them out, for the arrows.
@@ -233,8 +406,11 @@ function mark() {
     cursor = chip.querySelector(`g[data-physical="${cursor.dataset.physical}"]`);
   }
   for (const old of chip.querySelectorAll('g.receiver, g.cursor')) old.classList.remove('receiver', 'cursor');
-  cellOf(state.receiver)?.classList.add('receiver');
+  const receiver = cellOf(state.receiver);
+  receiver?.classList.add('receiver');
   cursor?.classList.add('cursor');
+  // The receiver's number is bold, once the numbers are written.
+  if (picture && picture.bold !== null && picture.bold !== picture.cells.indexOf(receiver)) writeNumbers();
 }
 
 function showPlan() {
@@ -565,7 +741,9 @@ function wire() {
   chip.addEventListener('click', (event) => pick(tileEvent(event), pickMode(event)));
   chip.addEventListener('mouseover', (event) => {
     const cell = tileEvent(event);
-    if (cell) element('hover').textContent = describeTile(cell);
+    if (!cell) return;
+    element('hover').textContent = describeTile(cell);
+    showTitle(cell);
   });
   chip.addEventListener('keydown', (event) => {
     const moves = {ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1]};
@@ -603,6 +781,7 @@ function wire() {
     document.body.classList.remove('dropping');
     if (event.dataTransfer.files.length) openTopology(event.dataTransfer.files[0]);
   });
+  element('save-svg').addEventListener('click', saveSvg);
   element('copy-line').addEventListener('click', () => copy('line'));
   element('copy-json').addEventListener('click', () => copy('json'));
   element('copy-command').addEventListener('click', () => copy('command'));

@@ -49,6 +49,18 @@ async function open(hash) {
 const textOf = (selector) => page.locator(selector).evaluate((node) => node.textContent);
 const hashOf = () => page.evaluate(() => location.hash);
 
+// Waits for the frame after the one due: a new picture's canvases are
+// painted once it is laid out.
+const painted = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+// What the chip's canvases hold, a hash of each one's pixels.
+const paintOf = () => page.evaluate(() => [...document.querySelectorAll('#chip canvas')].map((canvas) => {
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let hash = 0;
+  for (const byte of pixels) hash = (Math.imul(hash, 31) + byte) | 0;
+  return `${canvas.width}x${canvas.height}:${hash}`;
+}));
+
 // A control or a click writes the address at once; the page draws the view
 // it names when the browser reports the change, a moment later. Waits for
 // that view, then checks the address.
@@ -97,7 +109,8 @@ test('every cell\'s data-value is map --format json\'s value, for two senders an
 
 // A new map changes the chip's picture in place when it can: the result must
 // be the picture the page draws afresh for the same view, every cell's
-// element, attribute and hover text, the title and the legend included.
+// element and attribute, the title and the legend included, and the paint
+// of its cells on the canvases, pixel for pixel.
 const CHANGES = [
   {from: 'sender=90&count=53&metric=sender-delay', to: 'sender=1000&count=53&metric=sender-delay', inPlace: true},
   {from: 'sender=0&count=4148&metric=direction', to: 'sender=1000&count=4148&metric=direction', inPlace: true},
@@ -115,6 +128,8 @@ describe('a new map changes the picture into the one drawn afresh', () => {
       await page.evaluate(() => { window.keptCells = [...document.querySelectorAll('#chip g.tile, #chip g.empty')]; });
       await page.evaluate((hash) => { location.hash = hash; }, `#${to}`);
       await expectView(`#${to}`);
+      await painted();
+      const changedPaint = await paintOf();
       const changed = await page.evaluate(() => ({
         markup: document.getElementById('chip').innerHTML,
         foreign: [...document.querySelectorAll('#chip svg *')]
@@ -123,6 +138,8 @@ describe('a new map changes the picture into the one drawn afresh', () => {
         cells: window.keptCells.length,
       }));
       await open(to);
+      await painted();
+      assert.deepEqual(changedPaint, await paintOf(), 'the changed picture is painted as the one drawn afresh');
       const fresh = await page.locator('#chip').evaluate((chip) => chip.innerHTML);
       assert.equal(changed.foreign, 0, 'every element of the picture is SVG');
       let at = 0;  // the first difference and what follows, rather than two whole pictures
@@ -137,6 +154,113 @@ describe('a new map changes the picture into the one drawn afresh', () => {
       }
     });
   }
+});
+
+// The picture saved as SVG is the module's: `map --format svg`'s, with each
+// cell's data attributes, as the page drew it when the picture was all SVG;
+// and the chip's canvases paint what it says: each cell's fill, and its
+// number in its ink. Views drawn afresh and changed in place, a refused map
+// (the tiles alone) and a metric of the tile alone.
+const SAVED = [
+  {hash: 'sender=90&receiver=136&count=53&metric=sender-delay',
+   tool: ['--from', '90', '--count', '53', '--metric', 'sender-delay']},
+  {from: 'sender=0&count=4148&metric=direction', hash: 'sender=700&count=4148&metric=direction',
+   tool: ['--from', '700', '--count', '4148', '--metric', 'direction']},
+  {from: 'sender=5&count=53&metric=mux-time', hash: 'sender=1000&receiver=5&count=53&metric=mux-time',
+   tool: ['--from', '1000', '--count', '53', '--metric', 'mux-time']},
+  {hash: 'sender=5&count=0&metric=displacement', tool: ['--metric', 'logical']},
+  {hash: 'sender=3&count=53&metric=physical', tool: ['--metric', 'physical']},
+];
+
+// Each of `svg`'s cells against the chip: its data attributes, the fill
+// under it on the lower canvas, and on the upper one its number's most
+// opaque pixel in its ink (nothing where it has no number). The cells that
+// differ, at most five.
+const paintedAsSaved = (svg) => page.evaluate((markup) => {
+  const saved = new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement;
+  const [below, above] = [...document.querySelectorAll('#chip canvas')].map((canvas) =>
+    ({width: canvas.width, data: canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data}));
+  const sx = below.width / saved.viewBox.baseVal.width;
+  const sy = below.data.length / 4 / below.width / saved.viewBox.baseVal.height;
+  const rgb = (colour) => colour.length === 4 ? [1, 2, 3].map((i) => parseInt(colour[i] + colour[i], 16))
+    : [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+  const chip = [...document.querySelectorAll('#chip g.tile, #chip g.empty')];
+  const faults = [];
+  [...saved.querySelectorAll(':scope > g.tile, :scope > g.empty')].forEach((cell, i) => {
+    const rect = cell.querySelector('rect');
+    const [x, y, w, h] = ['x', 'y', 'width', 'height'].map((name) => Number(rect.getAttribute(name)));
+    const at = (px, py) => (Math.floor(py * sy) * below.width + Math.floor(px * sx)) * 4;
+    const data = (g) => ['logical', 'physical', 'value'].map((name) => g.dataset[name] ?? g.getAttribute(`data-${name}`));
+    if (JSON.stringify(data(cell)) !== JSON.stringify(data(chip[i]))) faults.push(`cell ${i}: data ${data(chip[i])}`);
+    const fill = [...below.data.slice(at(x + 4, y + h / 2), at(x + 4, y + h / 2) + 3)];
+    if (JSON.stringify(fill) !== JSON.stringify(rgb(rect.getAttribute('fill')))) faults.push(`cell ${i}: fill ${fill}`);
+    let most = [0, 0, 0, 0];
+    for (let py = y; py < y + h; py += 1 / sy) {
+      for (let px = x; px < x + w; px += 1 / sx) {
+        const pixel = above.data.slice(at(px, py), at(px, py) + 4);
+        if (pixel[3] > most[3]) most = [...pixel];
+      }
+    }
+    const number = cell.querySelector('text');
+    const ink = number && rgb(number.getAttribute('fill'));
+    if (number ? most[3] < 128 || most.slice(0, 3).some((c, k) => Math.abs(c - ink[k]) > 16) : most[3] !== 0) {
+      faults.push(`cell ${i}: number's pixel ${most}`);
+    }
+  });
+  return {cells: chip.length, faults: faults.slice(0, 5)};
+}, svg);
+
+describe('the picture saved as SVG is map --format svg\'s, and the canvases paint it', () => {
+  for (const {from, hash, tool} of SAVED) {
+    test(from ? `${from} -> ${hash}` : hash, async () => {
+      await open(from ?? hash);
+      if (from) {
+        await page.evaluate((h) => { location.hash = h; }, `#${hash}`);
+        await expectView(`#${hash}`);
+      }
+      await painted();
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-svg')]);
+      const saved = fs.readFileSync(await download.path(), 'utf8');
+      const {stdout} = await runTool(['map', ...tool, '--format', 'svg']);
+      assert.equal(saved.replace(/ data-(logical|physical|value)="[^"]*"/g, ''), stdout);
+      const {cells, faults} = await paintedAsSaved(saved);
+      assert.equal(cells, 1472);
+      assert.deepEqual(faults, []);
+    });
+  }
+
+  test('with two device pixels to a CSS pixel, the canvases have a pixel for each', async () => {
+    const sharp = await browser.newPage({viewport: {width: 1500, height: 1000}, deviceScaleFactor: 2});
+    try {
+      await sharp.goto(`${PAGE_URL}#sender=90&count=53&metric=sender-delay`);
+      await sharp.waitForSelector('html[data-ready=true]');
+      await sharp.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      const sizes = await sharp.evaluate(() => [...document.querySelectorAll('#chip canvas')].map((canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, Math.round(box.width * 2), Math.round(box.height * 2)];
+      }));
+      assert.equal(sizes.length, 2);
+      for (const [width, height, cssWidth, cssHeight] of sizes) assert.deepEqual([width, height], [cssWidth, cssHeight]);
+    } finally {
+      await sharp.close();
+    }
+  });
+
+  test('a hovered cell has its hover text as its title, as the saved picture has it', async () => {
+    await open('sender=90&count=53&metric=sender-delay');
+    await page.evaluate(() => { location.hash = '#sender=91&count=53&metric=sender-delay'; });
+    await expectView('#sender=91&count=53&metric=sender-delay');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-svg')]);
+    const saved = fs.readFileSync(await download.path(), 'utf8');
+    const titleIn = (physical) => saved.match(new RegExp(`data-physical="${physical}"[^>]*><title>([^<]*)</title>`))[1];
+    const titles = () => page.locator('#chip g > title').evaluateAll((all) =>
+      all.map((title) => [title.parentNode.dataset.physical, title.textContent]));
+    await page.hover('#chip g[data-physical="1"]');  // logical 90
+    assert.deepEqual(await titles(), [['1', titleIn(1)]]);
+    await page.hover('#chip g[data-physical="780"]');
+    assert.deepEqual(await titles(), [['780', titleIn(780)]]);
+    await page.mouse.move(0, 0);
+  });
 });
 
 // Requests, refusals among them. A refused map (count, or a sender outside
