@@ -76,11 +76,12 @@ DOCS_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) python3-numpy doxygen
 DOCS_SITE := $(call tree,docs)/site
 
 # The Debian packages (make package): CPack's DEB generator packs what the
-# trees build/package/library, build/package/tool and build/wasm install,
+# trees build/package/library, build/package/tool, build/wasm and build/docs install,
 # telling programs by file(1); dpkg-shlibdeps (dpkg-dev) finds their
 # dependencies, lintian checks them.
 PACKAGE_DIR := $(call tree,package)
-PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGES) file dpkg-dev lintian
+PACKAGE_PACKAGES := $(TOOL_PACKAGES) $(PYTHON_BUILD_PACKAGES) $(EXPLORER_PACKAGES) $(DOCS_PACKAGES) \
+                    file dpkg-dev lintian
 
 # make test-fresh: the commands it proves, each on a bare Debian 12 of its own
 # (tests/fresh_machine.sh); empty: the script's default list of them.
@@ -113,7 +114,7 @@ help:
 	@echo "make docs  build the documentation site in $(DOCS_SITE) (the C++ and Python references,"
 	@echo "            the guides, the command line); any warning or broken link fails it"
 	@echo "make package  build the Debian packages in $(PACKAGE_DIR)/debs (the library, -dev, the tool,"
-	@echo "            the explorer page, the Python module) and check them with lintian"
+	@echo "            the explorer page, the Python module, the documentation site) and check them with lintian"
 	@echo "make abi-baseline  write the shared library's ABI to tests/abi/libzarn_exchange.abi, which"
 	@echo "            make test holds it to: additions, or all of it once the version has a new soname;"
 	@echo "            and the listing of the public declarations, tests/abi/public_declarations.txt"
@@ -320,6 +321,7 @@ package: package-deps
 	@$(call logged,building the tool's tree,$(PACKAGE_DIR)/tool.log,\
 	  env $(PACKAGE_FLAGS) cmake --workflow --fresh --preset package-tool,$(BUILD_NOTE))
 	@$(EXPLORER_BUILD)
+	@$(call workflow,docs,,building the documentation site,$(BUILD_NOTE))
 	@$(call logged,building the library and the Python module,$(PACKAGE_DIR)/library.log,\
 	  env $(PACKAGE_FLAGS) cmake --workflow --fresh --preset package-library,$(BUILD_NOTE))
 	@$(call logged,making the packages,$(PACKAGE_DIR)/cpack.log,\

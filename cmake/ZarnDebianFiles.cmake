@@ -39,4 +39,24 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         endif()
     endforeach()
 endforeach()
+
+# The site's Sphinx scripts are Debian's own, from libjs-sphinxdoc (which the
+# doc package depends on): each one that is the same as Debian's becomes a
+# relative link to it, as Debian's packages of Sphinx sites have them.
+set(site_scripts "${CPACK_TEMPORARY_DIRECTORY}/doc${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_ZARN_DOC_DIR}/_static")
+set(sphinx_scripts "/usr/share/javascript/sphinxdoc/1.0")
+file(GLOB scripts "${site_scripts}/*.js")
+foreach(script IN LISTS scripts)
+    get_filename_component(name "${script}" NAME)
+    if(EXISTS "${sphinx_scripts}/${name}")
+        file(SHA256 "${script}" ours)
+        file(SHA256 "${sphinx_scripts}/${name}" debians)
+        if(ours STREQUAL debians)
+            file(RELATIVE_PATH target "${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_ZARN_DOC_DIR}/_static"
+                "${sphinx_scripts}/${name}")
+            file(REMOVE "${script}")
+            file(CREATE_LINK "${target}" "${script}" SYMBOLIC)
+        endif()
+    endif()
+endforeach()
 file(REMOVE_RECURSE "${work}")

@@ -8,6 +8,8 @@
 #                       make install builds it, for its start-up
 #   ZARN_EXCHANGE_PACKAGE_EXPLORER_TREE
 #                       explorer: the page, built for WebAssembly
+#   ZARN_EXCHANGE_PACKAGE_DOCS_TREE
+#                       doc: the documentation site, as make docs builds it
 # Each component is one package. dpkg-shlibdeps computes the dependencies on
 # shared libraries; ZarnDebianFiles.cmake adds what Debian expects of every
 # package (copyright, changelog, compressed manuals) before they are packed.
@@ -22,7 +24,7 @@ endif()
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     message(FATAL_ERROR "Debian packages install under /usr: configure with CMAKE_INSTALL_PREFIX=/usr")
 endif()
-foreach(tree IN ITEMS TOOL EXPLORER)
+foreach(tree IN ITEMS TOOL EXPLORER DOCS)
     if(NOT EXISTS "${ZARN_EXCHANGE_PACKAGE_${tree}_TREE}/cmake_install.cmake")
         message(FATAL_ERROR "ZARN_EXCHANGE_PACKAGE_${tree}_TREE names no configured build tree: "
                             "'${ZARN_EXCHANGE_PACKAGE_${tree}_TREE}'")
@@ -57,12 +59,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};library_tree;/"
     "${ZARN_EXCHANGE_PACKAGE_TOOL_TREE};${PROJECT_NAME};tool_tree;/"
-    "${ZARN_EXCHANGE_PACKAGE_EXPLORER_TREE};${PROJECT_NAME};explorer_tree;/")
+    "${ZARN_EXCHANGE_PACKAGE_EXPLORER_TREE};${PROJECT_NAME};explorer_tree;/"
+    "${ZARN_EXCHANGE_PACKAGE_DOCS_TREE};${PROJECT_NAME};docs_tree;/")
 set(CPACK_COMPONENTS_LIBRARY_TREE library development python)
 set(CPACK_COMPONENTS_TOOL_TREE tool)
 set(CPACK_COMPONENTS_EXPLORER_TREE explorer)
+set(CPACK_COMPONENTS_DOCS_TREE doc)
 set(CPACK_COMPONENTS_ALL ${CPACK_COMPONENTS_LIBRARY_TREE} ${CPACK_COMPONENTS_TOOL_TREE}
-    ${CPACK_COMPONENTS_EXPLORER_TREE})
+    ${CPACK_COMPONENTS_EXPLORER_TREE} ${CPACK_COMPONENTS_DOCS_TREE})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -119,6 +123,17 @@ set(CPACK_DEBIAN_EXPLORER_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_EXPLORER_PACKAGE_SUGGESTS "www-browser")
 set(CPACK_DEBIAN_EXPLORER_DESCRIPTION
     "${synopsis}: explorer page\n${about}\n\nThis package holds the explorer page, one HTML file that plans in\nWebAssembly and opens in a browser from disk.")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_NAME "${debian_name}-doc")
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DOC_PACKAGE_DEPENDS "libjs-sphinxdoc (>= 5.3)")
+# Where the docs tree installs the site, as it was configured
+# (ZarnDebianFiles.cmake links its scripts to Debian's).
+load_cache("${ZARN_EXCHANGE_PACKAGE_DOCS_TREE}" READ_WITH_PREFIX docs_tree_ ZARN_EXCHANGE_DOC_DIR)
+set(CPACK_ZARN_DOC_DIR "${docs_tree_ZARN_EXCHANGE_DOC_DIR}")
+set(CPACK_DEBIAN_DOC_DESCRIPTION
+    "${synopsis}: documentation\n${about}\n\nThis package holds the documentation site: guides from C++, Python and the\nshell, the tile coordinates, the C++ and Python references, each command's\nhelp and the JSON schemas, in /usr/share/doc/zarn-exchange/html.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME "${python_package}")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)

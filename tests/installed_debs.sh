@@ -2,7 +2,8 @@
 # The Debian packages that make package made, on the machine they are for:
 # installed with apt-get, each used as a user would (the tool, its man page
 # and the schemas of its JSON, an outside CMake project and a pkg-config
-# build against the library, the Python module, the explorer page), then
+# build against the library, the Python module, the explorer page, the
+# documentation site), then
 # purged, after which no file of theirs may be left. make test-fresh runs it
 # in a bare Debian 12 root, as root. Usage: tests/installed_debs.sh DEB_DIR
 set -euo pipefail
@@ -83,6 +84,13 @@ check "python3 imports zarn_exchange $version"
 page=/usr/share/zarn-exchange/zarn-exchange-explorer.html
 grep -qi '<html' "$page" || fail "no explorer page at $page"
 check "the explorer page is $page"
+
+# The documentation site: its pages, and the references made from the build.
+site=/usr/share/doc/zarn-exchange/html
+for page in index.html python-api.html cpp/index.html cli/zarn-exchange.1.html schemas/plan.schema.json; do
+  [ -s "$site/$page" ] || fail "no $page in the documentation site $site"
+done
+check "the documentation site is $site/index.html"
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q --autoremove "${packages[@]}" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log" >&2; fail "apt-get purge of ${packages[*]}"; }
