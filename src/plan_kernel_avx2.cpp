@@ -2,11 +2,12 @@
 // x86-64 processor that has AVX2 (the caller checks). Only its functions are
 // built for AVX2, so the library runs on any x86-64 processor.
 //
-// A batch goes in blocks. The tile terms of a block's requests are looked up
-// first, one request at a time (scalar loads are cheaper than gathers), into
-// columns the vector code then reads whole; each group of eight requests is
-// then timed and its rows made with no branch on the count, its plans laid
-// out against constant templates and stored 32 bytes at a time. A group with
+// A batch goes in blocks, and a block in groups of eight requests. A group's
+// tiles are checked against the table as vectors; their tile terms are then
+// read one entry at a time into the lanes (scalar loads and inserts are
+// cheaper than gathers); the group is timed and its rows made with no branch
+// on the count, its plans laid out against constant templates and stored 32
+// bytes at a time. A group with
 // any request the kernel does not take (a refusal of any kind, a tile beyond
 // the exchange's reach, a start delay out of range) is planned one request
 // at a time by point_to_point instead, so refusals and their order are
@@ -577,29 +578,72 @@ struct RequestLanes {
     };
 }
 
+// Lanes whose sign bit is set, one bit each.
+[[ZARN_AVX2]] inline int signs(__m256i lanes) noexcept {
+    return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+}
+
+// The logical tiles of request i, read one at a time.
+template <typename Source>
+[[nodiscard]] inline std::uint32_t sender_at(const Source& source, std::size_t i) noexcept {
+    if constexpr (requires { source.requests; }) {
+        return source.requests[i].sender_logical;
+    } else {
+        return source.senders[i];
+    }
+}
+
+template <typename Source>
+[[nodiscard]] inline std::uint32_t receiver_at(const Source& source, std::size_t i) noexcept {
+    if constexpr (requires { source.requests; }) {
+        return source.requests[i].receiver_logical;
+    } else {
+        return source.receivers[i];
+    }
+}
+
+// The entries of `table` for the sender (Sender) or receiver tiles of
+// requests i..i+7, read one at a time into the lanes: eight scalar loads
+// and inserts cost less than a gather.
+template <bool Sender, typename Source>
+[[ZARN_AVX2]] inline __m256i entries_of(const std::uint32_t* table, const Source& source,
+                                        std::size_t i) noexcept {
+    const auto entry = [&](std::size_t k) {
+        return static_cast<int>(
+            table[Sender ? sender_at(source, i + k) : receiver_at(source, i + k)]);
+    };
+    __m128i low = _mm_cvtsi32_si128(entry(0));
+    __m128i high = _mm_cvtsi32_si128(entry(4));
+    low = _mm_insert_epi32(low, entry(1), 1);
+    high = _mm_insert_epi32(high, entry(5), 1);
+    low = _mm_insert_epi32(low, entry(2), 2);
+    high = _mm_insert_epi32(high, entry(6), 2);
+    low = _mm_insert_epi32(low, entry(3), 3);
+    high = _mm_insert_epi32(high, entry(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // The tile terms of both tiles of eight requests, SLOW_BIT set in the
-// sender's where the two are the same logical tile or one is not in the
-// table.
+// sender's where the two are the same logical tile or one is beyond the
+// exchange's reach; all ones in both where any tile is not in the table,
+// whose entries are then not read.
 struct TermLanes {
     __m256i from;
     __m256i to;
 };
 
-[[ZARN_AVX2]] inline TermLanes terms_of(const TermTables& tables,
-                                        const RequestLanes& requests) noexcept {
-    const __m256i past_end = _mm256_set1_epi32(static_cast<int>(tables.size));
-    const __m256i sender = _mm256_min_epu32(requests.sender, past_end);
-    const __m256i receiver = _mm256_min_epu32(requests.receiver, past_end);
-    const __m256i from = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.sender), sender,
-                                                sizeof(std::uint32_t));
-    const __m256i to = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.receiver),
-                                              receiver, sizeof(std::uint32_t));
-    return {_mm256_or_si256(from, _mm256_cmpeq_epi32(requests.sender, requests.receiver)), to};
-}
-
-// Lanes whose sign bit is set, one bit each.
-[[ZARN_AVX2]] inline int signs(__m256i lanes) noexcept {
-    return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+template <typename Source>
+[[ZARN_AVX2]] inline TermLanes terms_of(const TermTables& tables, const Source& source,
+                                        std::size_t i, const RequestLanes& requests) noexcept {
+    const __m256i last = _mm256_set1_epi32(static_cast<int>(tables.size) - 1);
+    const __m256i same = _mm256_cmpeq_epi32(requests.sender, requests.receiver);
+    const __m256i outside =
+        _mm256_cmpgt_epi32(_mm256_max_epu32(requests.sender, requests.receiver), last);
+    if (signs(outside) != 0) {
+        return {outside, outside};
+    }
+    return {_mm256_or_si256(entries_of<true>(tables.sender, source, i), same),
+            entries_of<false>(tables.receiver, source, i)};
 }
 
 // Plans requests i..i+7 of `source` into `plans` (32-byte aligned where
@@ -610,7 +654,7 @@ template <bool Streamed, typename Source>
                                         std::size_t i, Plan* plans, std::int8_t* errors) noexcept {
     const RequestLanes requests = lanes_of(source, i);
     const __m256i count = requests.count;
-    const auto [from, to] = terms_of(tables, requests);
+    const auto [from, to] = terms_of(tables, source, i, requests);
     const Timings timing = time_eight(from, to);
 
     // The checks the kernel makes itself: the count's range, the start delay's.
@@ -721,7 +765,7 @@ template <bool Streamed>
 [[gnu::target("avx2")]] bool time_eight_pairs(const TermTables& tables, const PairColumns& pairs,
                                               std::size_t i, Timing* timings,
                                               std::int8_t* errors) noexcept {
-    const auto [from, to] = terms_of(tables, lanes_of(pairs, i));
+    const auto [from, to] = terms_of(tables, pairs, i, lanes_of(pairs, i));
     if (signs(_mm256_or_si256(from, to)) != 0) {
         return false;
     }
