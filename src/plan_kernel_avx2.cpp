@@ -7,7 +7,7 @@
 // read one entry at a time into the lanes (scalar loads and inserts are
 // cheaper than gathers); the group is timed and its rows made with no branch
 // on the count, its plans laid out against constant templates and stored 32
-// bytes at a time. A group with
+// bytes at a time, its timings likewise. A group with
 // any request the kernel does not take (a refusal of any kind, a tile beyond
 // the exchange's reach, a start delay out of range) is planned one request
 // at a time by point_to_point instead, so refusals and their order are
@@ -279,15 +279,6 @@ constexpr WordSource plan_word_source(std::size_t at) noexcept {
         ROWS_SHAPE.receiver_varies.begin(), ROWS_SHAPE.receiver_varies.begin() + word, true));
     return {.lane = SENDER_VARYING + before};
 }
-
-// A Timing's five fields, in their order, are lanes 0..4.
-constexpr std::size_t TIMING_WORDS = 5;
-static_assert(sizeof(Timing) == TIMING_WORDS * sizeof(std::uint32_t));
-static_assert(offsetof(Timing, displacement) == 0 && offsetof(Timing, direction) == 4 &&
-              offsetof(Timing, mux_time) == 8 && offsetof(Timing, sender_delay) == 12 &&
-              offsetof(Timing, receiver_phase) == 16);
-
-constexpr WordSource timing_word_source(std::size_t at) noexcept { return {.lane = at}; }
 
 // The records of a group of eight are stored as two runs of four, each
 // RecordWords 128-bit halves long. Half k of both runs is made at once, in
@@ -759,6 +750,46 @@ void plan_source(const Topology& topology, const TermTables& tables, const Sourc
     }
 }
 
+// Stores eight timings, 40 words, from their fields' lanes. In each half of
+// the registers (records 0..3 in the low halves, 4..7 in the high ones, a..d
+// here) word k of record x is xk; the half's 20 words a0..d4 are made as
+// five halves h0..h4 with shuffles that stay within halves, then each stored
+// vector is two of them.
+static_assert(sizeof(Timing) == 5 * sizeof(std::uint32_t) && offsetof(Timing, displacement) == 0 &&
+              offsetof(Timing, direction) == 4 && offsetof(Timing, mux_time) == 8 &&
+              offsetof(Timing, sender_delay) == 12 && offsetof(Timing, receiver_phase) == 16);
+
+template <bool Streamed>
+[[ZARN_AVX2]] inline void put_timings(Timing* at, const Timings& timing) noexcept {
+    const __m256i& f0 = timing.displacement;
+    const __m256i& f1 = timing.direction;
+    const __m256i& f2 = timing.mux_time;
+    const __m256i& f3 = timing.sender_delay;
+    const __m256i& f4 = timing.receiver_phase;
+    const __m256i a0a1b0b1 = _mm256_unpacklo_epi32(f0, f1);
+    const __m256i c0c1d0d1 = _mm256_unpackhi_epi32(f0, f1);
+    const __m256i a1a2b1b2 = _mm256_unpacklo_epi32(f1, f2);
+    const __m256i c1c2d1d2 = _mm256_unpackhi_epi32(f1, f2);
+    const __m256i a2a3b2b3 = _mm256_unpacklo_epi32(f2, f3);
+    const __m256i c2c3d2d3 = _mm256_unpackhi_epi32(f2, f3);
+    const __m256i a3a4b3b4 = _mm256_unpacklo_epi32(f3, f4);
+    const __m256i c3c4d3d4 = _mm256_unpackhi_epi32(f3, f4);
+    const __m256i a4b0c4d0 = _mm256_blend_epi32(f4, f0, 0xAA);
+    const __m256i h0 = _mm256_unpacklo_epi64(a0a1b0b1, a2a3b2b3);      // a0 a1 a2 a3
+    const __m256i h1 = _mm256_blend_epi32(a4b0c4d0, a1a2b1b2, 0xCC);  // a4 b0 b1 b2
+    const __m256i h2 = _mm256_alignr_epi8(c0c1d0d1, a3a4b3b4, 8);     // b3 b4 c0 c1
+    const __m256i h3 = _mm256_blend_epi32(c2c3d2d3, a4b0c4d0, 0xCC);  // c2 c3 c4 d0
+    const __m256i h4 = _mm256_unpackhi_epi64(c1c2d1d2, c3c4d3d4);      // d1 d2 d3 d4
+    // vperm2i128: 0x20 the low halves of both, 0x30 the high half of the
+    // second after the low of the first, 0x31 the high halves of both.
+    auto* const out = reinterpret_cast<std::byte*>(at);
+    put<Streamed>(out, _mm256_permute2x128_si256(h0, h1, 0x20));
+    put<Streamed>(out + sizeof(__m256i), _mm256_permute2x128_si256(h2, h3, 0x20));
+    put<Streamed>(out + 2 * sizeof(__m256i), _mm256_permute2x128_si256(h4, h0, 0x30));
+    put<Streamed>(out + 3 * sizeof(__m256i), _mm256_permute2x128_si256(h1, h2, 0x31));
+    put<Streamed>(out + 4 * sizeof(__m256i), _mm256_permute2x128_si256(h3, h4, 0x31));
+}
+
 // Times pairs i..i+7 into `timings` (32-byte aligned); false, having stored
 // nothing, where any pair is not the kernel's to time.
 template <bool Streamed>
@@ -769,15 +800,7 @@ template <bool Streamed>
     if (signs(_mm256_or_si256(from, to)) != 0) {
         return false;
     }
-    const Timings timing = time_eight(from, to);
-    __m256i rows[LANES]{
-        timing.displacement,    timing.direction,       timing.mux_time,
-        timing.sender_delay,    timing.receiver_phase,  _mm256_setzero_si256(),
-        _mm256_setzero_si256(), _mm256_setzero_si256(),
-    };
-    interleave(rows);
-    put_records<Streamed, TIMING_WORDS, timing_word_source>(
-        reinterpret_cast<std::byte*>(timings), rows, std::make_index_sequence<TIMING_WORDS>{});
+    put_timings<Streamed>(timings, time_eight(from, to));
     std::memset(errors, -1, LANES);
     return true;
 }
