@@ -418,10 +418,12 @@ struct Timings {
     const __m256i mux_time = _mm256_add_epi32(
         _mm256_sub_epi32(pick(same_region, same_half, other_half), destination_time),
         _mm256_abs_epi32(displacement));
+    // All ones (-1) where positive: DIRECTION_NEGATIVE less one is DIRECTION_POSITIVE.
+    static_assert(DIRECTION_NEGATIVE - 1 == DIRECTION_POSITIVE);
     const __m256i positive = _mm256_cmpgt_epi32(displacement, _mm256_setzero_si256());
     return {
         .displacement = displacement,
-        .direction = pick(positive, splat<DIRECTION_POSITIVE>(), splat<DIRECTION_NEGATIVE>()),
+        .direction = _mm256_add_epi32(splat<DIRECTION_NEGATIVE>(), positive),
         .mux_time = mux_time,
         .sender_delay =
             _mm256_sub_epi32(splat<static_cast<std::uint32_t>(SENDER_DELAY_BASE)>(), mux_time),
@@ -832,9 +834,13 @@ void plan_many_avx2(const Topology& topology, const TermTables& tables,
 namespace {
 
 template <bool Streamed>
-[[gnu::target("avx2")]] void time_groups(const Topology& topology, const TermTables& tables,
-                                         const PairColumns& pairs, std::size_t n, Timing* timings,
-                                         std::int8_t* errors) noexcept {
+[[gnu::target("avx2")]] void time_groups(const Topology& topology, const TermTables& tables_of,
+                                         const PairColumns& pairs_of, std::size_t n,
+                                         Timing* timings, std::int8_t* errors) noexcept {
+    // Copies, which the stores through `timings` cannot change: kept in
+    // registers rather than read again for each group.
+    const TermTables tables = tables_of;
+    const PairColumns pairs = pairs_of;
     const auto one = [&](std::size_t i) {
         time_one(topology, pairs.senders[i], pairs.receivers[i], timings[i], errors[i]);
     };
