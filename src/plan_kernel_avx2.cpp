@@ -2,11 +2,12 @@
 // x86-64 processor that has AVX2 (the caller checks). Only its functions are
 // built for AVX2, so the library runs on any x86-64 processor.
 //
-// A batch goes in blocks. The tile terms of a block's requests are looked up
-// first, one request at a time (scalar loads are cheaper than gathers), into
-// columns the vector code then reads whole; each group of eight requests is
-// then timed and its rows made with no branch on the count, its plans laid
-// out against constant templates and stored 32 bytes at a time. A group with
+// A batch goes in blocks, and a block in groups of eight requests. A group's
+// tiles are checked against the table as vectors; their tile terms are then
+// read one entry at a time into the lanes (scalar loads and inserts are
+// cheaper than gathers); the group is timed and its rows made with no branch
+// on the count, its plans laid out against constant templates and stored 32
+// bytes at a time, its timings likewise. A group with
 // any request the kernel does not take (a refusal of any kind, a tile beyond
 // the exchange's reach, a start delay out of range) is planned one request
 // at a time by point_to_point instead, so refusals and their order are
@@ -279,15 +280,6 @@ constexpr WordSource plan_word_source(std::size_t at) noexcept {
     return {.lane = SENDER_VARYING + before};
 }
 
-// A Timing's five fields, in their order, are lanes 0..4.
-constexpr std::size_t TIMING_WORDS = 5;
-static_assert(sizeof(Timing) == TIMING_WORDS * sizeof(std::uint32_t));
-static_assert(offsetof(Timing, displacement) == 0 && offsetof(Timing, direction) == 4 &&
-              offsetof(Timing, mux_time) == 8 && offsetof(Timing, sender_delay) == 12 &&
-              offsetof(Timing, receiver_phase) == 16);
-
-constexpr WordSource timing_word_source(std::size_t at) noexcept { return {.lane = at}; }
-
 // The records of a group of eight are stored as two runs of four, each
 // RecordWords 128-bit halves long. Half k of both runs is made at once, in
 // the two halves of one register, from the records' vectors as interleave()
@@ -426,10 +418,12 @@ struct Timings {
     const __m256i mux_time = _mm256_add_epi32(
         _mm256_sub_epi32(pick(same_region, same_half, other_half), destination_time),
         _mm256_abs_epi32(displacement));
+    // All ones (-1) where positive: DIRECTION_NEGATIVE less one is DIRECTION_POSITIVE.
+    static_assert(DIRECTION_NEGATIVE - 1 == DIRECTION_POSITIVE);
     const __m256i positive = _mm256_cmpgt_epi32(displacement, _mm256_setzero_si256());
     return {
         .displacement = displacement,
-        .direction = pick(positive, splat<DIRECTION_POSITIVE>(), splat<DIRECTION_NEGATIVE>()),
+        .direction = _mm256_add_epi32(splat<DIRECTION_NEGATIVE>(), positive),
         .mux_time = mux_time,
         .sender_delay =
             _mm256_sub_epi32(splat<static_cast<std::uint32_t>(SENDER_DELAY_BASE)>(), mux_time),
@@ -577,29 +571,72 @@ struct RequestLanes {
     };
 }
 
+// Lanes whose sign bit is set, one bit each.
+[[ZARN_AVX2]] inline int signs(__m256i lanes) noexcept {
+    return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+}
+
+// The logical tiles of request i, read one at a time.
+template <typename Source>
+[[nodiscard]] inline std::uint32_t sender_at(const Source& source, std::size_t i) noexcept {
+    if constexpr (requires { source.requests; }) {
+        return source.requests[i].sender_logical;
+    } else {
+        return source.senders[i];
+    }
+}
+
+template <typename Source>
+[[nodiscard]] inline std::uint32_t receiver_at(const Source& source, std::size_t i) noexcept {
+    if constexpr (requires { source.requests; }) {
+        return source.requests[i].receiver_logical;
+    } else {
+        return source.receivers[i];
+    }
+}
+
+// The entries of `table` for the sender (Sender) or receiver tiles of
+// requests i..i+7, read one at a time into the lanes: eight scalar loads
+// and inserts cost less than a gather.
+template <bool Sender, typename Source>
+[[ZARN_AVX2]] inline __m256i entries_of(const std::uint32_t* table, const Source& source,
+                                        std::size_t i) noexcept {
+    const auto entry = [&](std::size_t k) {
+        return static_cast<int>(
+            table[Sender ? sender_at(source, i + k) : receiver_at(source, i + k)]);
+    };
+    __m128i low = _mm_cvtsi32_si128(entry(0));
+    __m128i high = _mm_cvtsi32_si128(entry(4));
+    low = _mm_insert_epi32(low, entry(1), 1);
+    high = _mm_insert_epi32(high, entry(5), 1);
+    low = _mm_insert_epi32(low, entry(2), 2);
+    high = _mm_insert_epi32(high, entry(6), 2);
+    low = _mm_insert_epi32(low, entry(3), 3);
+    high = _mm_insert_epi32(high, entry(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // The tile terms of both tiles of eight requests, SLOW_BIT set in the
-// sender's where the two are the same logical tile or one is not in the
-// table.
+// sender's where the two are the same logical tile or one is beyond the
+// exchange's reach; all ones in both where any tile is not in the table,
+// whose entries are then not read.
 struct TermLanes {
     __m256i from;
     __m256i to;
 };
 
-[[ZARN_AVX2]] inline TermLanes terms_of(const TermTables& tables,
-                                        const RequestLanes& requests) noexcept {
-    const __m256i past_end = _mm256_set1_epi32(static_cast<int>(tables.size));
-    const __m256i sender = _mm256_min_epu32(requests.sender, past_end);
-    const __m256i receiver = _mm256_min_epu32(requests.receiver, past_end);
-    const __m256i from = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.sender), sender,
-                                                sizeof(std::uint32_t));
-    const __m256i to = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.receiver),
-                                              receiver, sizeof(std::uint32_t));
-    return {_mm256_or_si256(from, _mm256_cmpeq_epi32(requests.sender, requests.receiver)), to};
-}
-
-// Lanes whose sign bit is set, one bit each.
-[[ZARN_AVX2]] inline int signs(__m256i lanes) noexcept {
-    return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
+template <typename Source>
+[[ZARN_AVX2]] inline TermLanes terms_of(const TermTables& tables, const Source& source,
+                                        std::size_t i, const RequestLanes& requests) noexcept {
+    const __m256i last = _mm256_set1_epi32(static_cast<int>(tables.size) - 1);
+    const __m256i same = _mm256_cmpeq_epi32(requests.sender, requests.receiver);
+    const __m256i outside =
+        _mm256_cmpgt_epi32(_mm256_max_epu32(requests.sender, requests.receiver), last);
+    if (signs(outside) != 0) {
+        return {outside, outside};
+    }
+    return {_mm256_or_si256(entries_of<true>(tables.sender, source, i), same),
+            entries_of<false>(tables.receiver, source, i)};
 }
 
 // Plans requests i..i+7 of `source` into `plans` (32-byte aligned where
@@ -610,7 +647,7 @@ template <bool Streamed, typename Source>
                                         std::size_t i, Plan* plans, std::int8_t* errors) noexcept {
     const RequestLanes requests = lanes_of(source, i);
     const __m256i count = requests.count;
-    const auto [from, to] = terms_of(tables, requests);
+    const auto [from, to] = terms_of(tables, source, i, requests);
     const Timings timing = time_eight(from, to);
 
     // The checks the kernel makes itself: the count's range, the start delay's.
@@ -715,25 +752,57 @@ void plan_source(const Topology& topology, const TermTables& tables, const Sourc
     }
 }
 
+// Stores eight timings, 40 words, from their fields' lanes. In each half of
+// the registers (records 0..3 in the low halves, 4..7 in the high ones, a..d
+// here) word k of record x is xk; the half's 20 words a0..d4 are made as
+// five halves h0..h4 with shuffles that stay within halves, then each stored
+// vector is two of them.
+static_assert(sizeof(Timing) == 5 * sizeof(std::uint32_t) && offsetof(Timing, displacement) == 0 &&
+              offsetof(Timing, direction) == 4 && offsetof(Timing, mux_time) == 8 &&
+              offsetof(Timing, sender_delay) == 12 && offsetof(Timing, receiver_phase) == 16);
+
+template <bool Streamed>
+[[ZARN_AVX2]] inline void put_timings(Timing* at, const Timings& timing) noexcept {
+    const __m256i& f0 = timing.displacement;
+    const __m256i& f1 = timing.direction;
+    const __m256i& f2 = timing.mux_time;
+    const __m256i& f3 = timing.sender_delay;
+    const __m256i& f4 = timing.receiver_phase;
+    const __m256i a0a1b0b1 = _mm256_unpacklo_epi32(f0, f1);
+    const __m256i c0c1d0d1 = _mm256_unpackhi_epi32(f0, f1);
+    const __m256i a1a2b1b2 = _mm256_unpacklo_epi32(f1, f2);
+    const __m256i c1c2d1d2 = _mm256_unpackhi_epi32(f1, f2);
+    const __m256i a2a3b2b3 = _mm256_unpacklo_epi32(f2, f3);
+    const __m256i c2c3d2d3 = _mm256_unpackhi_epi32(f2, f3);
+    const __m256i a3a4b3b4 = _mm256_unpacklo_epi32(f3, f4);
+    const __m256i c3c4d3d4 = _mm256_unpackhi_epi32(f3, f4);
+    const __m256i a4b0c4d0 = _mm256_blend_epi32(f4, f0, 0xAA);
+    const __m256i h0 = _mm256_unpacklo_epi64(a0a1b0b1, a2a3b2b3);      // a0 a1 a2 a3
+    const __m256i h1 = _mm256_blend_epi32(a4b0c4d0, a1a2b1b2, 0xCC);  // a4 b0 b1 b2
+    const __m256i h2 = _mm256_alignr_epi8(c0c1d0d1, a3a4b3b4, 8);     // b3 b4 c0 c1
+    const __m256i h3 = _mm256_blend_epi32(c2c3d2d3, a4b0c4d0, 0xCC);  // c2 c3 c4 d0
+    const __m256i h4 = _mm256_unpackhi_epi64(c1c2d1d2, c3c4d3d4);      // d1 d2 d3 d4
+    // vperm2i128: 0x20 the low halves of both, 0x30 the high half of the
+    // second after the low of the first, 0x31 the high halves of both.
+    auto* const out = reinterpret_cast<std::byte*>(at);
+    put<Streamed>(out, _mm256_permute2x128_si256(h0, h1, 0x20));
+    put<Streamed>(out + sizeof(__m256i), _mm256_permute2x128_si256(h2, h3, 0x20));
+    put<Streamed>(out + 2 * sizeof(__m256i), _mm256_permute2x128_si256(h4, h0, 0x30));
+    put<Streamed>(out + 3 * sizeof(__m256i), _mm256_permute2x128_si256(h1, h2, 0x31));
+    put<Streamed>(out + 4 * sizeof(__m256i), _mm256_permute2x128_si256(h3, h4, 0x31));
+}
+
 // Times pairs i..i+7 into `timings` (32-byte aligned); false, having stored
 // nothing, where any pair is not the kernel's to time.
 template <bool Streamed>
 [[gnu::target("avx2")]] bool time_eight_pairs(const TermTables& tables, const PairColumns& pairs,
                                               std::size_t i, Timing* timings,
                                               std::int8_t* errors) noexcept {
-    const auto [from, to] = terms_of(tables, lanes_of(pairs, i));
+    const auto [from, to] = terms_of(tables, pairs, i, lanes_of(pairs, i));
     if (signs(_mm256_or_si256(from, to)) != 0) {
         return false;
     }
-    const Timings timing = time_eight(from, to);
-    __m256i rows[LANES]{
-        timing.displacement,    timing.direction,       timing.mux_time,
-        timing.sender_delay,    timing.receiver_phase,  _mm256_setzero_si256(),
-        _mm256_setzero_si256(), _mm256_setzero_si256(),
-    };
-    interleave(rows);
-    put_records<Streamed, TIMING_WORDS, timing_word_source>(
-        reinterpret_cast<std::byte*>(timings), rows, std::make_index_sequence<TIMING_WORDS>{});
+    put_timings<Streamed>(timings, time_eight(from, to));
     std::memset(errors, -1, LANES);
     return true;
 }
@@ -765,9 +834,13 @@ void plan_many_avx2(const Topology& topology, const TermTables& tables,
 namespace {
 
 template <bool Streamed>
-[[gnu::target("avx2")]] void time_groups(const Topology& topology, const TermTables& tables,
-                                         const PairColumns& pairs, std::size_t n, Timing* timings,
-                                         std::int8_t* errors) noexcept {
+[[gnu::target("avx2")]] void time_groups(const Topology& topology, const TermTables& tables_of,
+                                         const PairColumns& pairs_of, std::size_t n,
+                                         Timing* timings, std::int8_t* errors) noexcept {
+    // Copies, which the stores through `timings` cannot change: kept in
+    // registers rather than read again for each group.
+    const TermTables tables = tables_of;
+    const PairColumns pairs = pairs_of;
     const auto one = [&](std::size_t i) {
         time_one(topology, pairs.senders[i], pairs.receivers[i], timings[i], errors[i]);
     };
