@@ -105,8 +105,8 @@ constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
 inline constexpr std::array<std::uint16_t, 256> HEX_PAIRS = [] {
     std::array<std::uint16_t, 256> pairs{};
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto first = static_cast<std::uint16_t>(HEX_DIGITS[i >> 4]);
-        const auto second = static_cast<std::uint16_t>(HEX_DIGITS[i & 0xF]);
+        const auto first = static_cast<unsigned char>(HEX_DIGITS[i >> 4]);
+        const auto second = static_cast<unsigned char>(HEX_DIGITS[i & 0xF]);
         pairs[i] = std::endian::native == std::endian::little
                        ? static_cast<std::uint16_t>(first | (second << 8))
                        : static_cast<std::uint16_t>((first << 8) | second);
