@@ -13,14 +13,8 @@ namespace {
 
 std::string where(const Token& token) { return input_place({}, token.line, token.column) + ": "; }
 
-// The blanks a line may hold between its numbers.
-constexpr std::array<bool, 256> BLANK_BYTES = [] {
-    std::array<bool, 256> blanks{};
-    for (const char c : BLANKS) {
-        blanks[static_cast<unsigned char>(c)] = true;
-    }
-    return blanks;
-}();
+// The blanks a line may hold between its numbers: the tokenizer's separators.
+constexpr std::array<bool, 256> BLANK_BYTES = Tokenizer::byte_table();
 
 [[nodiscard]] constexpr bool is_blank(char c) noexcept {
     return BLANK_BYTES[static_cast<unsigned char>(c)];

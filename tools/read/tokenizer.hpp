@@ -42,6 +42,19 @@ public:
         : separators_(byte_table(extra_separators, "")),
           token_ends_(byte_table(extra_separators, "#")) {}
 
+    // White space and the bytes of both lists, by byte: the tokenizer's
+    // separators, or a handler's that reads plain lines itself.
+    static constexpr std::array<bool, 256> byte_table(std::string_view extra = {},
+                                                      std::string_view more = {}) noexcept {
+        std::array<bool, 256> table{};
+        for (const std::string_view bytes : {BLANKS, extra, more}) {
+            for (const char c : bytes) {
+                table[static_cast<unsigned char>(c)] = true;
+            }
+        }
+        return table;
+    }
+
     // Feeds the next piece of the input. The handler's `token(const Token&)`
     // and, if it has one, `line_end(std::uint64_t line)` return false to
     // stop: then feed() returns false and the rest of the input is not read.
@@ -249,18 +262,6 @@ private:
         skipping_token_ = false;
         line_started_ = false;
         return true;
-    }
-
-    // White space and the bytes of both lists.
-    static std::array<bool, 256> byte_table(std::string_view extra,
-                                            std::string_view more) noexcept {
-        std::array<bool, 256> table{};
-        for (const std::string_view bytes : {BLANKS, extra, more}) {
-            for (const char c : bytes) {
-                table[static_cast<unsigned char>(c)] = true;
-            }
-        }
-        return table;
     }
 
     std::array<bool, 256> separators_;
