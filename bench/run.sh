@@ -3,7 +3,8 @@
 # maximum of each:
 #   planner   the planner over all pairs of K410 tiles, its parts, and reading rows
 #             back through the pair index beside it (planner_bench)
-#   tool      zarn-exchange batch over all pairs, text and JSON, map, and the
+#   tool      zarn-exchange batch over all pairs, text and JSON, alone and over a
+#             plain C program writing the same lines (plain_lines), map, and the
 #             start-up of plan over /bin/true's, spawned alike (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
@@ -46,6 +47,8 @@ summarize() {
       | group_by(.run_name) | sort_by(.[0].family_index, .[0].per_family_instance_index)[]
       | if .[0].per_plan then
           "\(.[0].run_name): \(spread(.per_plan * 1e9)) ns per plan, \(spread(.items_per_second / 1e6)) M plans/s"
+        elif .[0].over_plain then
+          "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.over_plain)) x the plain program"
         elif .[0].items_per_second then
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.items_per_second / 1e6)) M items/s"
         elif .[0].over_true then

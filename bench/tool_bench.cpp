@@ -1,5 +1,6 @@
 // The tool as a user runs it: `zarn-exchange batch` over every ordered pair of
-// K410 tiles, in text and JSON, `zarn-exchange map` for one tile, and the
+// K410 tiles, in text and JSON, alone and beside a plain program that writes
+// the same lines, `zarn-exchange map` for one tile, and the
 // start-up of `zarn-exchange plan 0 1 53` beside /bin/true, each with its
 // output going to /dev/null. Times are wall-clock times of the whole process,
 // start-up included.
@@ -25,31 +26,49 @@ namespace {
 constexpr std::uint64_t ALL_PAIRS =
     std::uint64_t{zarn_exchange::K410_TILES} * (zarn_exchange::K410_TILES - 1U);
 
-// "S R 53" for every ordered pair of distinct tiles, written once into the
-// build tree; rewritten when its size is not the expected one.
-const std::string& all_pairs_file() {
-    static const std::string path = [] {
-        std::string file = std::string(ZARN_BENCH_DATA_DIR) + "/all_pairs_53.txt";
-        std::string text;
-        for (unsigned s = 0; s < zarn_exchange::K410_TILES; ++s) {
-            for (unsigned r = 0; r < zarn_exchange::K410_TILES; ++r) {
-                if (s != r) {
-                    text += std::to_string(s) + ' ' + std::to_string(r) + " 53\n";
-                }
+// "S R COUNT" for every ordered pair of distinct tiles, written into the build
+// tree as `name`; rewritten when its size is not the expected one.
+template <typename Count>
+std::string requests_file(const std::string& name, Count count) {
+    std::string file = std::string(ZARN_BENCH_DATA_DIR) + "/" + name;
+    std::string text;
+    for (unsigned s = 0; s < zarn_exchange::K410_TILES; ++s) {
+        for (unsigned r = 0; r < zarn_exchange::K410_TILES; ++r) {
+            if (s != r) {
+                text += std::to_string(s) + ' ' + std::to_string(r) + ' ' +
+                        std::to_string(count(s, r)) + '\n';
             }
         }
-        std::ifstream existing(file, std::ios::binary | std::ios::ate);
-        if (!existing || static_cast<std::size_t>(existing.tellg()) != text.size()) {
-            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        }
-        return file;
-    }();
+    }
+    std::ifstream existing(file, std::ios::binary | std::ios::ate);
+    if (!existing || static_cast<std::size_t>(existing.tellg()) != text.size()) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    return file;
+}
+
+// Every pair at count 53.
+const std::string& all_pairs_file() {
+    static const std::string path =
+        requests_file("all_pairs_53.txt", [](unsigned, unsigned) { return 53U; });
     return path;
 }
 
-// Runs a program with stdout on /dev/null and returns its wall time in
-// seconds, or a negative value when it did not exit with status 0.
-double run_program(std::string program, const std::vector<std::string>& arguments) {
+// Every pair at a count of its own, 1 to MAX_COUNT round and round: numbers
+// of one to four digits in the requests and in the words.
+const std::string& mixed_counts_file() {
+    static const std::string path =
+        requests_file("all_pairs_mixed_counts.txt", [](unsigned s, unsigned r) {
+            return 1U + (s * zarn_exchange::K410_TILES + r) % zarn_exchange::MAX_COUNT;
+        });
+    return path;
+}
+
+// Runs a program with stdout on `output` (/dev/null by default) and returns
+// its wall time in seconds, or a negative value when it did not exit with
+// status 0.
+double run_program(std::string program, const std::vector<std::string>& arguments,
+                   const char* output = "/dev/null") {
     std::vector<char*> argv;
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
@@ -60,7 +79,8 @@ double run_program(std::string program, const std::vector<std::string>& argument
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -76,8 +96,8 @@ double run_program(std::string program, const std::vector<std::string>& argument
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed.count() : -1;
 }
 
-double run_tool(const std::vector<std::string>& arguments) {
-    return run_program(ZARN_EXCHANGE_TOOL_PATH, arguments);
+double run_tool(const std::vector<std::string>& arguments, const char* output = "/dev/null") {
+    return run_program(ZARN_EXCHANGE_TOOL_PATH, arguments, output);
 }
 
 void time_tool(benchmark::State& state, const std::vector<std::string>& arguments,
@@ -102,6 +122,62 @@ void BM_Tool_Batch_AllPairs_Json(benchmark::State& state) {
     time_tool(state, {"batch", "--format", "json", all_pairs_file()}, ALL_PAIRS);
 }
 BENCHMARK(BM_Tool_Batch_AllPairs_Json)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Batch beside the plain program (plain_lines.c) that reads the lines batch
+// wrote, saved once per run of this program from the tool under test, and
+// writes them again, one fwrite a line: what batch costs beyond moving its
+// output. The saved lines are removed after. Each iteration runs both, first the one, then the other, turn
+// about; the time is batch's, over_plain batch's total over the plain
+// program's.
+void BM_Tool_Batch_OverPlain(benchmark::State& state, const std::string& format,
+                             const std::string& (*requests)()) {
+    const std::vector<std::string> batch = {"batch", "--format", format, requests()};
+    const std::string saved = requests() + "." + format + ".out";
+    if (run_tool(batch, saved.c_str()) < 0) {
+        state.SkipWithError("the tool did not exit with status 0");
+        return;
+    }
+    const std::vector<std::string> plain = {saved};
+    double tool_seconds = 0;
+    double plain_seconds = 0;
+    bool plain_first = true;
+    for (auto _ : state) {
+        double tool = 0;
+        double reference = 0;
+        if (plain_first) {
+            reference = run_program(ZARN_PLAIN_LINES_PATH, plain);
+            tool = run_tool(batch);
+        } else {
+            tool = run_tool(batch);
+            reference = run_program(ZARN_PLAIN_LINES_PATH, plain);
+        }
+        if (tool < 0 || reference < 0) {
+            state.SkipWithError("the tool or plain_lines did not exit with status 0");
+            break;
+        }
+        plain_first = !plain_first;
+        state.SetIterationTime(tool);
+        tool_seconds += tool;
+        plain_seconds += reference;
+    }
+    std::remove(saved.c_str());  // a gigabyte or so
+    state.SetItemsProcessed(static_cast<std::int64_t>(ALL_PAIRS) * state.iterations());
+    state.counters["plain_ms"] =
+        benchmark::Counter(plain_seconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["over_plain"] = tool_seconds / plain_seconds;
+}
+BENCHMARK_CAPTURE(BM_Tool_Batch_OverPlain, text_count_53, "text", all_pairs_file)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool_Batch_OverPlain, json_count_53, "json", all_pairs_file)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool_Batch_OverPlain, text_mixed_counts, "text", mixed_counts_file)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tool_Batch_OverPlain, json_mixed_counts, "json", mixed_counts_file)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Tool_Map_Text(benchmark::State& state) {
     time_tool(state, {"map", "--from", "90"}, zarn_exchange::K410_TILES);

@@ -56,48 +56,78 @@ inline constexpr std::array<char, 200> DIGIT_PAIRS = [] {
     return pairs;
 }();
 
-/// At most MAX_DECIMAL_LENGTH bytes. The digits are counted first, so that
-/// they are written in place from the last, two at a time.
+/// The two digits of a pair at `out`.
+constexpr char* append_digit_pair(char* out, std::uint32_t pair) noexcept {
+    out[0] = DIGIT_PAIRS[std::size_t{pair} * 2];
+    out[1] = DIGIT_PAIRS[std::size_t{pair} * 2 + 1];
+    return out + 2;
+}
+
+/// At most MAX_DECIMAL_LENGTH bytes. Numbers below 10,000 (tile numbers,
+/// counts, timings: nearly all) take one branch per digit they have and one
+/// or two pairs; larger ones are counted first, so that they are written in
+/// place from the last digit, two at a time.
 constexpr char* append_decimal(char* out, std::uint32_t value) noexcept {
-    std::size_t count = 1;
-    for (std::uint32_t bound = 10; count < MAX_DECIMAL_LENGTH && value >= bound; bound *= 10) {
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        return append_digit_pair(out, value);
+    }
+    if (value < 10'000) {
+        if (value < 1'000) {
+            *out++ = static_cast<char>('0' + value / 100);
+        } else {
+            out = append_digit_pair(out, value / 100);
+        }
+        return append_digit_pair(out, value % 100);
+    }
+    std::size_t count = 5;
+    for (std::uint32_t bound = 100'000; count < MAX_DECIMAL_LENGTH && value >= bound; bound *= 10) {
         ++count;
     }
     char* const end = out + count;
     char* at = end;
     while (value >= 100) {
-        const std::size_t pair = std::size_t{value % 100} * 2;
+        at -= 2;
+        append_digit_pair(at, value % 100);
         value /= 100;
-        *--at = DIGIT_PAIRS[pair + 1];
-        *--at = DIGIT_PAIRS[pair];
     }
     if (value >= 10) {
-        const std::size_t pair = std::size_t{value} * 2;
-        *--at = DIGIT_PAIRS[pair + 1];
-        *--at = DIGIT_PAIRS[pair];
+        append_digit_pair(at - 2, value);
     } else {
-        *--at = static_cast<char>('0' + value);
+        at[-1] = static_cast<char>('0' + value);
     }
     return end;
 }
 
-/// WORD_TEXT_LENGTH bytes, all at once: each nibble is spread into a byte of
-/// its own, turned into its digit, and the bytes put in reading order.
-constexpr char* append_word(char* out, std::uint32_t word) noexcept {
-    std::uint64_t x = word;
-    x = ((x & 0xFFFF0000U) << 16) | (x & 0xFFFFU);
-    x = ((x & 0x0000FF000000FF00U) << 8) | (x & 0x000000FF000000FFU);
-    x = ((x & 0x00F000F000F000F0U) << 4) | (x & 0x000F000F000F000FU);
-    // Bytes now hold the nibbles, least significant first. A 1 in each byte
-    // whose nibble is 10 or more moves it from '0'+n to 'a'+n-10.
-    const std::uint64_t letters = ((x + 0x0606060606060606U) >> 4) & 0x0101010101010101U;
-    x += 0x3030303030303030U + letters * ('a' - '0' - 10);
-    // The most significant nibble goes first in memory.
-    if constexpr (std::endian::native == std::endian::little) {
-        x = std::byteswap(x);
+/// "00", "01", ... "ff": the two hexadecimal digits of each byte, as the
+/// 16-bit number that holds them in reading order in memory.
+inline constexpr std::array<std::uint16_t, 256> HEX_PAIRS = [] {
+    std::array<std::uint16_t, 256> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto first = static_cast<unsigned char>(HEX_DIGITS[i >> 4]);
+        const auto second = static_cast<unsigned char>(HEX_DIGITS[i & 0xF]);
+        pairs[i] = std::endian::native == std::endian::little
+                       ? static_cast<std::uint16_t>(first | (second << 8))
+                       : static_cast<std::uint16_t>((first << 8) | second);
     }
-    const auto digits = std::bit_cast<std::array<char, WORD_TEXT_LENGTH>>(x);
-    for (const char digit : digits) {
+    return pairs;
+}();
+
+/// WORD_TEXT_LENGTH bytes, all at once: the digits of each byte looked up and
+/// put together in reading order, most significant byte first.
+constexpr char* append_word(char* out, std::uint32_t word) noexcept {
+    const auto pair = [word](int byte) -> std::uint64_t {
+        return HEX_PAIRS[(word >> (8 * byte)) & 0xFFU];
+    };
+    const std::uint64_t digits = std::endian::native == std::endian::little
+                                     ? pair(3) | (pair(2) << 16) | (pair(1) << 32) | (pair(0) << 48)
+                                     : (pair(3) << 48) | (pair(2) << 32) | (pair(1) << 16) |
+                                           pair(0);
+    const auto bytes = std::bit_cast<std::array<char, WORD_TEXT_LENGTH>>(digits);
+    for (const char digit : bytes) {
         *out++ = digit;
     }
     return out;
@@ -132,7 +162,18 @@ static_assert(format_word(0x0000'0001U).view() == "00000001");
 static_assert(format_word(0x40A0'008BU).view() == "40a0008b");
 static_assert(format_word(0xFFFF'FFFFU).view() == "ffffffff");
 static_assert(format_decimal(0).view() == "0");
-static_assert(format_decimal(4294967295U).view().size() == MAX_DECIMAL_LENGTH);
+static_assert(format_decimal(7).view() == "7");
+static_assert(format_decimal(10).view() == "10");
+static_assert(format_decimal(99).view() == "99");
+static_assert(format_decimal(100).view() == "100");
+static_assert(format_decimal(999).view() == "999");
+static_assert(format_decimal(1000).view() == "1000");
+static_assert(format_decimal(9999).view() == "9999");
+static_assert(format_decimal(10000).view() == "10000");
+static_assert(format_decimal(65535).view() == "65535");
+static_assert(format_decimal(100000).view() == "100000");
+static_assert(format_decimal(1234567890).view() == "1234567890");
+static_assert(format_decimal(4294967295U).view() == "4294967295");
 
 }  // namespace zarn_exchange
 

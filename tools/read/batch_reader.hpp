@@ -58,6 +58,8 @@ public:
 private:
     friend class Tokenizer;
 
+    // A line of the plain form, read where it lies; any other is tokenized.
+    PlainLine read_plain_line(const char* at, const char* end, std::uint64_t line);
     bool token(const Token& token);
     bool line_end(std::uint64_t line);
     bool refuse(MalformedLine&& line);

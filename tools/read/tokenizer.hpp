@@ -15,6 +15,14 @@
 
 namespace zarn_exchange::tool {
 
+// What a handler made of a line it was offered whole: `next` is past the
+// line's line feed when it read the line itself (`go_on` then says whether to
+// read on), null when the line is left to be read token by token.
+struct PlainLine {
+    const char* next = nullptr;
+    bool go_on = true;
+};
+
 struct Token {
     std::string_view text;   // at most Tokenizer::MAX_TOKEN_LENGTH bytes
     bool cut = false;  // the token is longer than `text`; handed over at its first byte past it
@@ -34,11 +42,36 @@ public:
         : separators_(byte_table(extra_separators, "")),
           token_ends_(byte_table(extra_separators, "#")) {}
 
+    // White space and the bytes of both lists, by byte: the tokenizer's
+    // separators, or a handler's that reads plain lines itself.
+    static constexpr std::array<bool, 256> byte_table(std::string_view extra = {},
+                                                      std::string_view more = {}) noexcept {
+        std::array<bool, 256> table{};
+        for (const std::string_view bytes : {BLANKS, extra, more}) {
+            for (const char c : bytes) {
+                table[static_cast<unsigned char>(c)] = true;
+            }
+        }
+        return table;
+    }
+
     // Feeds the next piece of the input. The handler's `token(const Token&)`
     // and, if it has one, `line_end(std::uint64_t line)` return false to
     // stop: then feed() returns false and the rest of the input is not read.
+    //
+    // A handler may read the lines of its own plain form itself, where they
+    // lie, and leave the rest to the tokens: its `read_plain_line(const char*
+    // at, const char* end, std::uint64_t line)` is asked at the start of each
+    // line that ends in this piece, with [at, end) ending in a line feed (so
+    // that it can scan to a byte it stops at without watching `end`), and
+    // returns a PlainLine.
     template <typename Handler>
     bool feed(std::string_view bytes, Handler& handler) {
+        if constexpr (requires { handler.read_plain_line(bytes.data(), bytes.data(), line_); }) {
+            if (!line_started_ && !read_plain_lines(bytes, handler)) {
+                return false;
+            }
+        }
         while (!bytes.empty()) {
             const std::size_t line_feed = bytes.find('\n');
             if (line_feed == std::string_view::npos) {
@@ -52,6 +85,13 @@ public:
                 return false;
             }
             bytes.remove_prefix(line_feed + 1);
+            if constexpr (requires {
+                              handler.read_plain_line(bytes.data(), bytes.data(), line_);
+                          }) {
+                if (!read_plain_lines(bytes, handler)) {
+                    return false;
+                }
+            }
         }
         return true;
     }
@@ -78,6 +118,37 @@ private:
     }
     [[nodiscard]] bool ends_token(char c) const noexcept {
         return token_ends_[static_cast<unsigned char>(c)];
+    }
+
+    // Offers each line at the start of `bytes` to the handler while it reads
+    // them itself, and drops those it read; the line and the place in the
+    // input stay in registers meanwhile.
+    template <typename Handler>
+    bool read_plain_lines(std::string_view& bytes, Handler& handler) {
+        const std::size_t last_line_feed = bytes.rfind('\n');
+        if (last_line_feed == std::string_view::npos) {
+            return true;
+        }
+        const char* at = bytes.data();
+        const char* const lines_end = at + last_line_feed + 1;
+        const char* const end = at + bytes.size();
+        std::uint64_t line = line_;
+        bool go_on = true;
+        while (at != lines_end) {
+            const PlainLine read = handler.read_plain_line(at, lines_end, line);
+            if (read.next == nullptr) {
+                break;
+            }
+            if (!read.go_on) {
+                go_on = false;  // as a line stopped at its end: still this line
+                break;
+            }
+            at = read.next;
+            ++line;
+        }
+        line_ = line;
+        bytes = std::string_view(at, static_cast<std::size_t>(end - at));
+        return go_on;
     }
 
     // Bytes with no line feed among them, one at a time, keeping what a
@@ -191,18 +262,6 @@ private:
         skipping_token_ = false;
         line_started_ = false;
         return true;
-    }
-
-    // White space and the bytes of both lists.
-    static std::array<bool, 256> byte_table(std::string_view extra,
-                                            std::string_view more) noexcept {
-        std::array<bool, 256> table{};
-        for (const std::string_view bytes : {BLANKS, extra, more}) {
-            for (const char c : bytes) {
-                table[static_cast<unsigned char>(c)] = true;
-            }
-        }
-        return table;
     }
 
     std::array<bool, 256> separators_;

@@ -39,22 +39,25 @@ JsonStart open_answer_object(OutputBuffer& out, std::string_view file_json) {
 
 void write_plan_json(OutputBuffer& out, const Answer& answer, const RequestSource& source) {
     const JsonStart start = open_answer_object(out, source.file);
-    const auto write_object = [&answer, &source, start](auto& json) {
+    if (const auto& transfer = answer.transfer) {
+        // Batch writes these by the million: in place, where the buffer is.
+        JsonWriter json(CharCursor{out.reserve<MAX_PLAN_JSON_LENGTH>()}, start);
         if (start == JsonStart::AtValue) {
             json.open_object();
         }
-        write_answer_members(json, answer, source.line);
+        write_plan_members(json, answer.request, *transfer, source.line);
         json.close_object();
         json.end_line();
-    };
-    if (answer.transfer) {  // batch writes these by the million: in place, where the buffer is
-        JsonWriter json(CharCursor{out.reserve<MAX_PLAN_JSON_LENGTH>()}, start);
-        write_object(json);
         out.commit(json.end());
-    } else {
-        JsonWriter json(out, start);
-        write_object(json);
+        return;
     }
+    JsonWriter json(out, start);
+    if (start == JsonStart::AtValue) {
+        json.open_object();
+    }
+    write_answer_members(json, answer, source.line);
+    json.close_object();
+    json.end_line();
 }
 
 }  // namespace zarn_exchange::tool

@@ -83,20 +83,22 @@ void write_error_object(JsonWriter<Text>& json, const ExchangeError& error) {
 // rendering, and "exchange_error", the same as data.
 template <typename Text>
 [[gnu::always_inline]] constexpr void
-write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t line = 0) {
+write_request_members(JsonWriter<Text>& json, const Request& request, std::uint64_t line) {
     if (line != 0) {
         json.member(LINE_KEY, line);
     }
-    json.member(TILE_KEYS[0], answer.request.sender_logical)
-        .member(TILE_KEYS[2], answer.request.receiver_logical)
-        .member("count", answer.request.count);
-    if (!answer.transfer) {
-        json.member(ERROR_KEY, to_string(answer.transfer.error()));
-        json.key("exchange_error");
-        write_error_object(json, answer.transfer.error());
-        return;
-    }
-    const PlannedTransfer& transfer = *answer.transfer;
+    json.member(TILE_KEYS[0], request.sender_logical)
+        .member(TILE_KEYS[2], request.receiver_logical)
+        .member("count", request.count);
+}
+
+// A plan's members, apart so that a writer at a cursor, which writes only
+// plans, keeps its state in registers: nothing takes its address.
+template <typename Text>
+[[gnu::always_inline]] constexpr void
+write_plan_members(JsonWriter<Text>& json, const Request& request, const PlannedTransfer& transfer,
+                   std::uint64_t line = 0) {
+    write_request_members(json, request, line);
     const Timing& timing = transfer.timing;
     json.member(TILE_KEYS[1], transfer.sender.physical)
         .member(TILE_KEYS[3], transfer.receiver.physical)
@@ -106,6 +108,19 @@ write_answer_members(JsonWriter<Text>& json, const Answer& answer, std::uint64_t
         .member("receiver_phase", timing.receiver_phase);
     json.key("sender").words(transfer.plan.sender);
     json.key("receiver").words(transfer.plan.receiver);
+}
+
+template <typename Text>
+constexpr void write_answer_members(JsonWriter<Text>& json, const Answer& answer,
+                                    std::uint64_t line = 0) {
+    if (answer.transfer) {
+        write_plan_members(json, answer.request, *answer.transfer, line);
+        return;
+    }
+    write_request_members(json, answer.request, line);
+    json.member(ERROR_KEY, to_string(answer.transfer.error()));
+    json.key("exchange_error");
+    write_error_object(json, answer.transfer.error());
 }
 
 // The longest plan object with its line feed: every number at its widest.
@@ -126,7 +141,8 @@ inline constexpr std::size_t MAX_PLAN_JSON_LENGTH = [] {
     std::array<char, 1024> buffer{};
     JsonWriter json(CharCursor{buffer.data()});
     json.open_object();
-    write_answer_members(json, widest, std::numeric_limits<std::uint64_t>::max());
+    write_plan_members(json, widest.request, *widest.transfer,
+                       std::numeric_limits<std::uint64_t>::max());
     json.close_object();
     json.end_line();
     return static_cast<std::size_t>(json.end() - buffer.data());
