@@ -41,6 +41,10 @@ public:
     Parser(const Tool& tool, std::span<const std::string_view> arguments)
         : tool_(tool), arguments_(arguments) {
         invocation_.tool = &tool;
+        // Room for every argument at once: a command line is a few words, and
+        // growing the lists would be most of the parser's work.
+        invocation_.arguments.reserve(arguments.size());
+        invocation_.options.reserve(arguments.size());
     }
 
     std::expected<Invocation, std::string> parse() {
