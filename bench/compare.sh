@@ -7,7 +7,8 @@
 # ratios (each the ratio of the two medians of that round's repetitions), with
 # the smallest and largest. The figure compared is the time per plan where it
 # is counted, otherwise the wall time; and, beside plan's start-up, its ratio
-# to /bin/true. A ratio whose range holds 1 is within the noise of the run.
+# to /bin/true and to a plain C++ program. A ratio whose range holds 1 is
+# within the noise of the run.
 #
 # Usage: bench/compare.sh BEFORE_BUILD AFTER_BUILD
 #   two trees of the bench preset (make bench-compare BEFORE=REV builds both);
@@ -69,7 +70,9 @@ jq -n -r '
       order: [$file.bench != "planner", .family_index, .per_family_instance_index]} as $run
    | ($run + {name: .run_name, figure: (.per_plan // .real_time)}),
      (select(.over_true) | $run + {name: "\(.run_name) over /bin/true", figure: .over_true,
-                                   order: ($run.order + [1])})]
+                                   order: ($run.order + [1])}),
+     (select(.over_plain) | $run + {name: "\(.run_name) over a plain C++ program",
+                                    figure: .over_plain, order: ($run.order + [1])})]
   | group_by(.name) | sort_by(map(select(.side == "after")) | .[0].order // [])[]
   | .[0].name as $name
   | [group_by(.round)[]
