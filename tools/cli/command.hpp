@@ -98,11 +98,11 @@ struct ChoiceHandle {
     std::string_view name;
     std::string_view value_name;
     std::array<Choice<Value>, N> choices;
-    std::array<std::string_view, N> names;  // of the choices, in their order
+    std::array<std::string_view, N> names{};  // of the choices, in their order
 
     constexpr ChoiceHandle(std::string_view option_name, std::string_view option_value_name,
                            const std::array<Choice<Value>, N>& option_choices)
-        : name(option_name), value_name(option_value_name), choices(option_choices), names{} {
+        : name(option_name), value_name(option_value_name), choices(option_choices) {
         for (std::size_t i = 0; i < N; ++i) {
             names[i] = choices[i].name;
         }

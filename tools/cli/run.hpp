@@ -33,6 +33,8 @@ inline constexpr ValueHandle LOG{"--log", "LEVEL"};
 // "off, error, warn, info, debug, trace".
 [[nodiscard]] constexpr std::string level_list() { return join(LEVEL_CHOICES, ", "); }
 
+// --log as the tool lists it: its description, made at compile time, names
+// the levels as its choices are.
 [[nodiscard]] constexpr Option log_option() {
     Option option = LOG.described(static_text<[] {
         return "Print the library's diagnostic events at LEVEL and above on standard error: " +
@@ -41,6 +43,7 @@ inline constexpr ValueHandle LOG{"--log", "LEVEL"};
     option.choices = LEVEL_CHOICES;
     return option;
 }
+
 // The variable of the environment that acts as --log when it is not given.
 inline constexpr std::string_view LOG_VARIABLE = "ZARN_LOG";
 
