@@ -5,7 +5,8 @@
 #             back through the pair index beside it (planner_bench)
 #   tool      zarn-exchange batch over all pairs, text and JSON, alone and over a
 #             plain C program writing the same lines (plain_lines), map, and the
-#             start-up of plan over /bin/true's, spawned alike (tool_bench)
+#             start-up of plan over /bin/true's and over a C++ program that does
+#             nothing, linked as the tool is (plain_program), spawned alike (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
 #   python    plan_many and one point_to_point call from Python, beside the C++
@@ -24,6 +25,14 @@ mkdir -p "$results"
 
 echo "== machine"
 "$(dirname "$0")/machine.sh" "before the run"
+
+# The tool's start-up is held to plain_program's: the two must load the same
+# shared libraries.
+needed() { readelf -d "$1" | awk '/\(NEEDED\)/ {print $NF}'; }
+if [ "$(needed "$build/tools/zarn-exchange")" != "$(needed "$build/bench/plain_program")" ]; then
+    echo "plain_program does not load the libraries the tool loads" >&2
+    exit 1
+fi
 
 # Repetitions run interleaved in random order, so that a passing load on the
 # machine spreads over all benchmarks instead of skewing a few.
@@ -53,6 +62,8 @@ summarize() {
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.items_per_second / 1e6)) M items/s"
         elif .[0].over_true then
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.over_true)) x /bin/true"
+        elif .[0].over_plain then
+          "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.over_plain)) x a plain C++ program"
         else
           "\(.[0].run_name): \(spread(.real_time)) \(.[0].time_unit)"
         end' "$1"
