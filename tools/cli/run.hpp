@@ -2,6 +2,7 @@
 // that main() does, so that tests and fuzz targets can run it in-process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,19 @@ int run_command_line(const Tool& tool, int argc, char** argv);
 // are those of the diagnostics, not a set of the tool's own.
 inline constexpr ValueHandle LOG{"--log", "LEVEL"};
 
-// "off, error, warn, info, debug, trace".
-[[nodiscard]] constexpr std::string level_list() { return join(LEVEL_CHOICES, ", "); }
+// "off, error, warn, info, debug, trace": made from the letters themselves,
+// not through LEVEL_CHOICES, whose characters GCC's sanitized builds cannot
+// read while they make another compile-time text.
+[[nodiscard]] constexpr std::string level_list() {
+    const std::string letters = level_choice_letters();
+    std::string list;
+    std::size_t at = 0;
+    for (const std::string_view name : diagnostics::LEVEL_NAMES) {
+        list += (at == 0 ? "" : ", ") + letters.substr(at, name.size());
+        at += name.size();
+    }
+    return list;
+}
 
 // --log as the tool lists it: its description, made at compile time, names
 // the levels as its choices are.

@@ -16,9 +16,8 @@
 
 namespace zarn_exchange::tool {
 
-// The names of the levels in lower case, one after the other: what
-// LEVEL_CHOICES are views of.
-inline constexpr std::string_view LEVEL_CHOICE_LETTERS = static_text<[] {
+// The names of the levels in lower case, one after the other.
+[[nodiscard]] constexpr std::string level_choice_letters() {
     std::string letters;
     for (const std::string_view name : diagnostics::LEVEL_NAMES) {
         for (const char c : name) {
@@ -26,7 +25,11 @@ inline constexpr std::string_view LEVEL_CHOICE_LETTERS = static_text<[] {
         }
     }
     return letters;
-}>;
+}
+
+// What LEVEL_CHOICES are views of.
+inline constexpr std::string_view LEVEL_CHOICE_LETTERS =
+    static_text<[] { return level_choice_letters(); }>;
 
 // The levels as --log and ZARN_LOG name them: "off", "error", ... "trace".
 inline constexpr auto LEVEL_CHOICES = [] {
