@@ -53,6 +53,15 @@ struct Option {
 // or json (default text)".
 [[nodiscard]] std::string option_description(const Option& option);
 
+// The list a description holds, as its view: `.options = listed(OPTIONS)`.
+// Made from the array's first element and length, not by std::span's
+// converting constructor, whose constraints clang-tidy's naming checks take
+// some thirty seconds to walk for each array type.
+template <typename T, std::size_t N>
+[[nodiscard]] constexpr std::span<const T> listed(const std::array<T, N>& items) noexcept {
+    return {items.data(), N};
+}
+
 // The handles a command reads its options by: `invocation[EXPLAIN]`. Each
 // holds the option's name, so the name is written once, where the handle is
 // defined, and a misspelt handle does not compile; `described` makes the
@@ -123,7 +132,7 @@ struct ChoiceHandle {
         return Option{.name = name,
                       .value_name = value_name,
                       .description = description,
-                      .choices = names,
+                      .choices = listed(names),
                       .default_choice = default_choice().name};
     }
 };
@@ -200,7 +209,7 @@ public:
         : commands_(commands) {}
     template <std::size_t N>
     constexpr CommandList(const std::array<const Command*, N>& commands) noexcept
-        : commands_(commands) {}
+        : commands_(listed(commands)) {}
 
     [[nodiscard]] constexpr Iterator begin() const noexcept { return Iterator(commands_.data()); }
     [[nodiscard]] constexpr Iterator end() const noexcept {

@@ -52,7 +52,7 @@ inline constexpr ValueHandle LOG{"--log", "LEVEL"};
         return "Print the library's diagnostic events at LEVEL and above on standard error: " +
                level_list() + " (default off)";
     }>);
-    option.choices = LEVEL_CHOICES;
+    option.choices = listed(LEVEL_CHOICES);
     return option;
 }
 

@@ -203,11 +203,11 @@ constexpr Command batch_command{
     .summary =
         "Plan every request of each FILE in turn (or of standard input): one answer per "
         "request line.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = PLANNER_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(PLANNER_STATUSES),
     .run = run_batch,
 };
 

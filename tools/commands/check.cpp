@@ -218,11 +218,11 @@ constexpr Command check_command{
     .summary =
         "Check that plans are the planner's: one line per plan, refusal or record read, in "
         "every form the tool writes them.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = PLANNER_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(PLANNER_STATUSES),
     .run = run_check,
 };
 

@@ -85,11 +85,11 @@ constexpr std::array EXAMPLES{Example{.arguments = "41800003 0x40a0008b 7e800001
 constexpr Command decode_command{
     .name = "decode",
     .summary = "Decode instruction words: one line per word, 'HEX  MNEMONIC FIELD=VALUE...'.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = COMMON_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(COMMON_STATUSES),
     .run = run_decode,
 };
 

@@ -43,11 +43,11 @@ constexpr Command encode_command{
     .summary =
         "Encode instruction words from their mnemonic form, as decode writes it: one word "
         "per line.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = COMMON_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(COMMON_STATUSES),
     .run = run_encode,
 };
 

@@ -27,10 +27,10 @@ constexpr std::array EXAMPLES{Example{.arguments = "plan"}};
 constexpr Command help_command{
     .name = HELP_COMMAND,
     .summary = "Show the help of the tool or of COMMAND.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .examples = EXAMPLES,
-    .exit_statuses = COMMON_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(COMMON_STATUSES),
     .run = run_help,
 };
 

@@ -181,10 +181,10 @@ constexpr Command map_command{
     .summary =
         "Draw a metric of the transfers from (or to) one logical tile over the physical "
         "layout, as a text grid, an SVG picture, JSON or CSV.",
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = PLANNER_STATUSES,
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(PLANNER_STATUSES),
     .run = run_map,
 };
 

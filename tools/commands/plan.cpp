@@ -96,11 +96,11 @@ constexpr Command plan_command{
     .summary =
         "Plan one transfer of COUNT words from logical tile SENDER to logical tile RECEIVER and "
         "print both rows of instruction words.",
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = PLANNER_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(PLANNER_STATUSES),
     .run = run_plan,
 };
 

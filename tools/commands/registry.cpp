@@ -43,11 +43,11 @@ constexpr Tool TOOL{
         "Plans point-to-point transfers over the exchange of the Zarn tile processor (K410 "
         "layout: 1472 tiles in 23 rows of 64), decodes and encodes their instruction words, and "
         "maps their timing over the chip.",
-    .options = OPTIONS,
-    .notes = NOTES,
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
     .commands = COMMANDS,
-    .environment = ENVIRONMENT,
-    .see_also = SEE_ALSO,
+    .environment = listed(ENVIRONMENT),
+    .see_also = listed(SEE_ALSO),
 };
 
 }  // namespace

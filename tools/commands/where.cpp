@@ -139,11 +139,11 @@ constexpr Command where_command{
         return "Find the logical tile placed on each " + std::string(PHYSICAL_NAME) +
                " tile, with its row and position.";
     }>,
-    .arguments = ARGUMENTS,
-    .options = OPTIONS,
-    .notes = NOTES,
-    .examples = EXAMPLES,
-    .exit_statuses = PLANNER_STATUSES,
+    .arguments = listed(ARGUMENTS),
+    .options = listed(OPTIONS),
+    .notes = listed(NOTES),
+    .examples = listed(EXAMPLES),
+    .exit_statuses = listed(PLANNER_STATUSES),
     .run = run_where,
 };
 
