@@ -37,11 +37,12 @@ SCHEMA_PACKAGES := python3-jsonschema
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(ABI_PACKAGES) $(SCHEMA_PACKAGES) $(PYTHON_PACKAGES)
-# Only `make bench` and `make bench-plot` need these (procps for free(1)).
+# Only `make bench` and `make bench-plot` need these (procps for free(1),
+# binutils for readelf).
 # The explorer's figure also needs Node.js, Chromium and playwright-core
 # (make test-explorer installs them); make bench runs it only when they and the
 # page are there, so they stay out of this list.
-BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
+BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps binutils gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
 # symbolizer (make fuzz), and the format and lint tools (make format, make
 # lint), all of one LLVM release, whose binary names are pinned here.

@@ -7,8 +7,9 @@
 # ratios (each the ratio of the two medians of that round's repetitions), with
 # the smallest and largest. The figure compared is the time per plan where it
 # is counted, otherwise the wall time; and, beside plan's start-up, its ratio
-# to /bin/true, and beside batch's runs next to the plain program, their ratio
-# to it. A ratio whose range holds 1 is within the noise of the run.
+# to /bin/true and to a plain C++ program linked as the tool is, and beside
+# batch's runs next to a plain program writing the same lines, their ratio to
+# it. A ratio whose range holds 1 is within the noise of the run.
 #
 # Usage: bench/compare.sh BEFORE_BUILD AFTER_BUILD
 #   two trees of the bench preset (make bench-compare BEFORE=REV builds both);
@@ -71,7 +72,7 @@ jq -n -r '
    | ($run + {name: .run_name, figure: (.per_plan // .real_time)}),
      (select(.over_true) | $run + {name: "\(.run_name) over /bin/true", figure: .over_true,
                                    order: ($run.order + [1])}),
-     (select(.over_plain) | $run + {name: "\(.run_name) over the plain program",
+     (select(.over_plain) | $run + {name: "\(.run_name) over its plain program",
                                     figure: .over_plain, order: ($run.order + [1])})]
   | group_by(.name) | sort_by(map(select(.side == "after")) | .[0].order // [])[]
   | .[0].name as $name

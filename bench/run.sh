@@ -7,7 +7,8 @@
 #             memset of the same bytes, repetition by repetition (planner_bench)
 #   tool      zarn-exchange batch over all pairs, text and JSON, alone and over a
 #             plain C program writing the same lines (plain_lines), map, and the
-#             start-up of plan over /bin/true's, spawned alike (tool_bench)
+#             start-up of plan over /bin/true's and over a C++ program that does
+#             nothing, linked as the tool is (plain_program), spawned alike (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
 #   python    plan_many and one point_to_point call from Python, beside the C++
@@ -45,6 +46,7 @@ side_by_side="$results/side_by_side.txt"
 goals='[
   {"name": "^BM_Kernel_(?!.*/portable$)|^BM_PlanMany_AllPairs_Count53$", "within": 1.5},
   {"name": "^BM_Tool_Batch_OverPlain/", "within": 1.5},
+  {"name": "^BM_Tool_Plan_StartUp_OverPlainProgram", "within": 1.1},
   {"name": "^explorer: a new sender", "within": 1}
 ]'
 # jq -r with what every summary below is made of: median (min .. max) of the
@@ -78,6 +80,14 @@ keep() {
 echo "== machine"
 "$(dirname "$0")/machine.sh" "before the run"
 
+# The tool's start-up is held to plain_program's: the two must load the same
+# shared libraries.
+needed() { readelf -d "$1" | awk '/\(NEEDED\)/ {print $NF}'; }
+if [ "$(needed "$build/tools/zarn-exchange")" != "$(needed "$build/bench/plain_program")" ]; then
+    echo "plain_program does not load the libraries the tool loads" >&2
+    exit 1
+fi
+
 # Repetitions run interleaved in random order, so that a passing load on the
 # machine spreads over all benchmarks instead of skewing a few.
 for bench in planner tool; do
@@ -90,7 +100,8 @@ done
 
 # Median, minimum and maximum over the repetitions of each benchmark: time
 # per plan where it is counted, otherwise wall time; and items per second, or
-# the time over /bin/true's where it ran beside it.
+# the time over that of the reference run beside it (/bin/true, or the plain
+# programs: plain_lines for batch, plain_program for the start-up).
 summarize() {
     summary_jq '
       [.benchmarks[] | select(.run_type == "iteration")]
@@ -99,7 +110,8 @@ summarize() {
       | if .[0].per_plan then
           "\($name): \(spread(.per_plan * 1e9)) ns per plan, \(spread(.items_per_second / 1e6)) M plans/s"
         elif .[0].over_plain then
-          "\($name): \(spread(.real_time)) \(.[0].time_unit), \(times(.over_plain; "the plain program"))\(goal($name))"
+          (if $name | test("StartUp") then "plain_program" else "plain_lines" end) as $plain
+          | "\($name): \(spread(.real_time)) \(.[0].time_unit), \(times(.over_plain; $plain))\(goal($name))"
         elif .[0].items_per_second then
           "\($name): \(spread(.real_time)) \(.[0].time_unit), \(spread(.items_per_second / 1e6)) M items/s"
         elif .[0].over_true then
@@ -193,3 +205,5 @@ fi
 
 echo "== side by side: each figure above held to a goal or to a reference run beside it"
 cat "$side_by_side"
+"$(dirname "$0")/machine.sh" "after the run" | tail -n 1
+echo "the run took $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -1,8 +1,9 @@
 // The tool as a user runs it: `zarn-exchange batch` over every ordered pair of
 // K410 tiles, in text and JSON, alone and beside a plain program that writes
-// the same lines, `zarn-exchange map` for one tile, and the
-// start-up of `zarn-exchange plan 0 1 53` beside /bin/true, each with its
-// output going to /dev/null. Times are wall-clock times of the whole process,
+// the same lines, `zarn-exchange map` for one tile, and the start-up of
+// `zarn-exchange plan 0 1 53` beside /bin/true and beside a C++ program that
+// does nothing, linked as the tool is, each with its output going to
+// /dev/null. Times are wall-clock times of the whole process,
 // start-up included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -189,39 +190,54 @@ void BM_Tool_Map_Svg(benchmark::State& state) {
 }
 BENCHMARK(BM_Tool_Map_Svg)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The time is the tool's; each iteration also runs /bin/true, spawned the same
-// way, first on every other iteration so that neither always follows the
-// other. over_true, the tool's total time over /bin/true's, is the start-up's
-// figure: what a spawn and exit cost on the machine at that moment cancels.
-void BM_Tool_Plan_StartUp(benchmark::State& state) {
+// The time is the tool's; each iteration also runs `reference`, spawned the
+// same way, first on every other iteration so that neither always follows the
+// other. The counter `ratio`, the tool's total time over the reference's, is
+// the start-up's figure: what a spawn and exit cost on the machine at that
+// moment cancels; `reference_us` is the reference's mean time.
+void time_plan_beside(benchmark::State& state, const std::string& reference,
+                      const std::string& reference_us, const std::string& ratio) {
     const std::vector<std::string> plan = {"plan", "0", "1", "53"};
     double tool_seconds = 0;
-    double true_seconds = 0;
-    bool true_first = true;
+    double reference_seconds = 0;
+    bool reference_first = true;
     for (auto _ : state) {
         double tool = 0;
-        double reference = 0;
-        if (true_first) {
-            reference = run_program("/bin/true", {});
+        double other = 0;
+        if (reference_first) {
+            other = run_program(reference, {});
             tool = run_tool(plan);
         } else {
             tool = run_tool(plan);
-            reference = run_program("/bin/true", {});
+            other = run_program(reference, {});
         }
-        if (tool < 0 || reference < 0) {
-            state.SkipWithError("the tool or /bin/true did not exit with status 0");
+        if (tool < 0 || other < 0) {
+            state.SkipWithError("the tool or its reference did not exit with status 0");
             return;
         }
-        true_first = !true_first;
+        reference_first = !reference_first;
         state.SetIterationTime(tool);
         tool_seconds += tool;
-        true_seconds += reference;
+        reference_seconds += other;
     }
-    state.counters["true_us"] =
-        benchmark::Counter(true_seconds * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["over_true"] = tool_seconds / true_seconds;
+    state.counters[reference_us] =
+        benchmark::Counter(reference_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters[ratio] = tool_seconds / reference_seconds;
+}
+
+// Beside /bin/true: over_true.
+void BM_Tool_Plan_StartUp(benchmark::State& state) {
+    time_plan_beside(state, "/bin/true", "true_us", "over_true");
 }
 BENCHMARK(BM_Tool_Plan_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Beside a C++ program that does nothing, linked as the tool is
+// (plain_program.cpp): over_plain, what the tool's start-up and its one plan
+// cost over what any C++ program of its link pays.
+void BM_Tool_Plan_StartUp_OverPlainProgram(benchmark::State& state) {
+    time_plan_beside(state, ZARN_BENCH_PLAIN_PROGRAM, "plain_us", "over_plain");
+}
+BENCHMARK(BM_Tool_Plan_StartUp_OverPlainProgram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -561,15 +561,13 @@ constexpr tool::ValueHandle NAME{"--name", "NAME"};
 constexpr tool::ChoiceHandle<Tone, 2> TONE{
     "--tone", "TONE", {{{"plain", Tone::Plain}, {"loud", Tone::Loud}}}};
 
-const tool::Tool& greeter() {
-    static const tool::Tool line{
-        .program = "greeter",
-        .commands = {{.name = "greet",
-                      .options = {tool::help_option(), SHOUT.described("Shout"),
-                                  NAME.described("Whom"), TONE.described("How")}}},
-    };
-    return line;
-}
+constexpr std::array GREET_OPTIONS{tool::help_option(), SHOUT.described("Shout"),
+                                   NAME.described("Whom"), TONE.described("How")};
+constexpr tool::Command GREET{.name = "greet", .options = GREET_OPTIONS};
+constexpr std::array<const tool::Command*, 1> GREETER_COMMANDS{&GREET};
+constexpr tool::Tool GREETER{.program = "greeter", .commands = GREETER_COMMANDS};
+
+const tool::Tool& greeter() { return GREETER; }
 
 tool::Invocation parsed(const std::vector<std::string_view>& arguments) {
     auto invocation = tool::parse_command_line(greeter(), arguments);

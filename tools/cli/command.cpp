@@ -2,18 +2,10 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 #include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
-
-const Command* Tool::command_named(std::string_view name) const noexcept {
-    const auto found =
-        std::find_if(commands.begin(), commands.end(),
-                     [name](const Command& command) { return command.name == name; });
-    return found == commands.end() ? nullptr : &*found;
-}
 
 std::vector<std::string_view> Tool::command_names() const {
     std::vector<std::string_view> names;
@@ -26,22 +18,23 @@ std::vector<std::string_view> Tool::command_names() const {
 
 namespace {
 
-bool lists(const std::vector<Option>& options, std::string_view name) {
+bool lists(std::span<const Option> options, std::string_view name) {
     return std::any_of(options.begin(), options.end(),
                        [name](const Option& option) { return option.name == name; });
 }
 
 }  // namespace
 
-Option FlagHandle::described(std::string description) const {
-    return Option{.name = name, .short_name = short_name, .description = std::move(description)};
-}
-
-Option ValueHandle::described(std::string description) const {
-    return Option{.name = name,
-                  .value_name = value_name,
-                  .description = std::move(description),
-                  .completion = completion};
+std::string option_description(const Option& option) {
+    std::string text(option.description);
+    if (!option.default_choice.empty()) {
+        text += ": ";
+        text += join_words(option.choices, "or");
+        text += " (default ";
+        text += option.default_choice;
+        text += ')';
+    }
+    return text;
 }
 
 const GivenOption* Invocation::last_given(std::string_view name) const {
@@ -78,7 +71,7 @@ std::string Invocation::message(std::string_view what) const {
 }
 
 std::string example_line(const Tool& tool, const Command& command, const Example& example) {
-    std::string line = example.input;
+    std::string line(example.input);
     const auto pipe_into = [&](std::string_view stage, std::string_view arguments) {
         if (!line.empty()) {
             line += " | ";
@@ -91,50 +84,12 @@ std::string example_line(const Tool& tool, const Command& command, const Example
             line += arguments;
         }
     };
-    for (const std::string& feeding : example.fed_by) {
-        pipe_into(feeding, {});
+    for (const std::string_view feeding : example.fed_by) {
+        if (!feeding.empty()) {
+            pipe_into(feeding, {});
+        }
     }
     pipe_into(command.name, example.arguments);
-    return line;
-}
-
-std::string option_form(const Option& option) {
-    std::string form;
-    if (!option.short_name.empty()) {
-        form += option.short_name;
-        form += ", ";
-    }
-    form += option.name;
-    if (option.takes_value()) {
-        form += ' ';
-        form += option.value_name;
-    }
-    return form;
-}
-
-std::string option_form(const ValueHandle& option) { return option_form(option.described({})); }
-
-Option choice_option(std::string_view name, std::string_view value_name,
-                     std::string_view description, std::vector<std::string> choices,
-                     std::string_view default_choice) {
-    std::string text = std::string(description) + ": " + join_words(choices, "or") + " (default " +
-                       std::string(default_choice) + ")";
-    return Option{.name = name,
-                  .value_name = value_name,
-                  .description = std::move(text),
-                  .choices = std::move(choices)};
-}
-
-Option help_option() { return HELP.described("Show this help"); }
-
-std::string help_command_line(std::string_view program, std::string_view topic) {
-    std::string line(program);
-    line += ' ';
-    line += HELP_COMMAND;
-    if (!topic.empty()) {
-        line += ' ';
-        line += topic;
-    }
     return line;
 }
 

@@ -16,14 +16,15 @@ namespace {
 
 // A bash word list, quoted for the script; built up in place, as GCC 12
 // warns of overlapping copies (falsely) where "'" + text is inlined.
-std::string bash_words(const std::vector<std::string>& words) {
+template <typename Words>
+std::string bash_words(const Words& words) {
     std::string quoted_words = "'";
     quoted_words += join(words, " ");
     quoted_words += '\'';
     return quoted_words;
 }
 
-std::vector<std::string> long_names(const std::vector<Option>& options) {
+std::vector<std::string> long_names(std::span<const Option> options) {
     std::vector<std::string> names;
     names.reserve(options.size());
     for (const Option& option : options) {
@@ -91,7 +92,7 @@ std::string bash_completion(const Tool& tool) {
     // or anything (no completion).
     std::string values;
     std::set<std::string> value_options;
-    const auto add_values = [&](const std::string& command, const std::vector<Option>& options) {
+    const auto add_values = [&](const std::string& command, std::span<const Option> options) {
         for (const Option& option : options) {
             if (!option.takes_value()) {
                 continue;

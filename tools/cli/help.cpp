@@ -127,11 +127,11 @@ std::string item_list(std::string_view title, const std::vector<Item>& items) {
     return text;
 }
 
-std::vector<Item> option_items(const std::vector<Option>& options) {
+std::vector<Item> option_items(std::span<const Option> options) {
     std::vector<Item> items;
     items.reserve(options.size());
     for (const Option& option : options) {
-        items.push_back({option_form(option), option.description});
+        items.push_back({option_form(option), option_description(option)});
     }
     return items;
 }
@@ -193,14 +193,14 @@ std::string help_text(const Tool& tool, const Command* command) {
         std::vector<Item> commands;
         commands.reserve(tool.commands.size());
         for (const Command& entry : tool.commands) {
-            commands.push_back({std::string(entry.name), entry.summary});
+            commands.push_back({std::string(entry.name), std::string(entry.summary)});
         }
         text += item_list("Commands", commands) + '\n';
     } else {
         std::vector<Item> arguments;
         arguments.reserve(command->arguments.size());
         for (const Argument& argument : command->arguments) {
-            arguments.push_back({std::string(argument.name), argument.description});
+            arguments.push_back({std::string(argument.name), std::string(argument.description)});
         }
         if (!arguments.empty()) {
             text += item_list("Arguments", arguments) + '\n';
@@ -209,14 +209,14 @@ std::string help_text(const Tool& tool, const Command* command) {
     text +=
         item_list("Options", option_items(command != nullptr ? command->options : tool.options)) +
         '\n';
-    for (const std::string& note : command != nullptr ? command->notes : tool.notes) {
+    for (const std::string_view note : command != nullptr ? command->notes : tool.notes) {
         text += wrap(note, 0, 0) + "\n\n";
     }
     if (command == nullptr && !tool.environment.empty()) {
         std::vector<Item> variables;
         variables.reserve(tool.environment.size());
         for (const EnvironmentVariable& variable : tool.environment) {
-            variables.push_back({environment_form(variable), variable.description});
+            variables.push_back({environment_form(variable), std::string(variable.description)});
         }
         text += item_list("Environment", variables) + '\n';
     }

@@ -55,14 +55,14 @@ std::string roff_option(const Option& option) {
     return out;
 }
 
-std::string roff_items(const std::vector<Argument>& arguments, const std::vector<Option>& options) {
+std::string roff_items(std::span<const Argument> arguments, std::span<const Option> options) {
     std::string out;
     for (const Argument& argument : arguments) {
         out += ".TP\n\\fI" + roff_escaped(argument.name) + "\\fR\n" +
                roff_text(argument.description) + "\n";
     }
     for (const Option& option : options) {
-        out += ".TP\n" + roff_option(option) + "\n" + roff_text(option.description) + "\n";
+        out += ".TP\n" + roff_option(option) + "\n" + roff_text(option_description(option)) + "\n";
     }
     return out;
 }
@@ -97,7 +97,7 @@ std::string man_page(const Tool& tool, std::string_view version, std::string_vie
         out += usage(&command);
     }
     out += ".SH DESCRIPTION\n" + roff_text(tool.description) + "\n";
-    for (const std::string& note : tool.notes) {
+    for (const std::string_view note : tool.notes) {
         out += ".PP\n" + roff_text(note) + "\n";
     }
     out += ".SH OPTIONS\n" + roff_items({}, tool.options);
@@ -105,7 +105,7 @@ std::string man_page(const Tool& tool, std::string_view version, std::string_vie
     for (const Command& command : tool.commands) {
         out += ".SS " + std::string(command.name) + "\n" + usage(&command) + ".PP\n" +
                roff_text(command.summary) + "\n" + roff_items(command.arguments, command.options);
-        for (const std::string& note : command.notes) {
+        for (const std::string_view note : command.notes) {
             out += ".PP\n" + roff_text(note) + "\n";
         }
         out += roff_examples(tool, command);

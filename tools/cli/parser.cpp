@@ -15,14 +15,14 @@ namespace {
 
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
 
-const Option* find_option(const std::vector<Option>& options, std::string_view name) {
+const Option* find_option(std::span<const Option> options, std::string_view name) {
     const auto found = std::find_if(options.begin(), options.end(), [name](const Option& o) {
         return o.name == name || (!o.short_name.empty() && o.short_name == name);
     });
     return found == options.end() ? nullptr : &*found;
 }
 
-std::vector<std::string_view> long_names_without_dashes(const std::vector<Option>& options) {
+std::vector<std::string_view> long_names_without_dashes(std::span<const Option> options) {
     std::vector<std::string_view> names;
     names.reserve(options.size());
     for (const Option& option : options) {
@@ -41,6 +41,10 @@ public:
     Parser(const Tool& tool, std::span<const std::string_view> arguments)
         : tool_(tool), arguments_(arguments) {
         invocation_.tool = &tool;
+        // Room for every argument at once: a command line is a few words, and
+        // growing the lists would be most of the parser's work.
+        invocation_.arguments.reserve(arguments.size());
+        invocation_.options.reserve(arguments.size());
     }
 
     std::expected<Invocation, std::string> parse() {
@@ -193,7 +197,7 @@ private:
             const auto& choices = option->choices;
             const auto known =
                 std::find_if(choices.begin(), choices.end(),
-                             [&](const std::string& c) { return same_in_any_case(c, *value); });
+                             [&](std::string_view c) { return same_in_any_case(c, *value); });
             if (known == choices.end()) {
                 return command_prefix() + std::string(name) + ": " +
                        not_a_choice(*value, {choices.begin(), choices.end()});

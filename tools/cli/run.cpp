@@ -31,9 +31,6 @@ namespace {
 
 namespace zx = zarn_exchange;
 
-// "off, error, warn, info, debug, trace".
-std::string level_list() { return join(level_choices(), ", "); }
-
 // Installs the stderr sink asked for with --log or ZARN_LOG for as long as
 // `log_sink` lives. A bad --log is an error; a bad ZARN_LOG only a warning,
 // so that a stray setting does not stop every command.
@@ -115,15 +112,6 @@ std::string kernel_line() {
         names.emplace_back(zx::kernel_name(kernel));
     }
     return line + join_words(names, "and") + ")";
-}
-
-Option log_option() {
-    Option option = LOG.described(
-        "Print the library's diagnostic events at LEVEL and above on "
-        "standard error: " +
-        level_list() + " (default off)");
-    option.choices = level_choices();
-    return option;
 }
 
 }  // namespace zarn_exchange::tool

@@ -2,10 +2,14 @@
 // that main() does, so that tests and fuzz targets can run it in-process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "cli/command.hpp"
+#include "io/log_sink.hpp"
+#include "text/static_text.hpp"
+#include "text/wording.hpp"
 
 namespace zarn_exchange::tool {
 
@@ -26,7 +30,32 @@ int run_command_line(const Tool& tool, int argc, char** argv);
 // --log LEVEL, taken by the tool before or after any command; its levels
 // are those of the diagnostics, not a set of the tool's own.
 inline constexpr ValueHandle LOG{"--log", "LEVEL"};
-[[nodiscard]] Option log_option();
+
+// "off, error, warn, info, debug, trace": made from the letters themselves,
+// not through LEVEL_CHOICES, whose characters GCC's sanitized builds cannot
+// read while they make another compile-time text.
+[[nodiscard]] constexpr std::string level_list() {
+    const std::string letters = level_choice_letters();
+    std::string list;
+    std::size_t at = 0;
+    for (const std::string_view name : diagnostics::LEVEL_NAMES) {
+        list += (at == 0 ? "" : ", ") + letters.substr(at, name.size());
+        at += name.size();
+    }
+    return list;
+}
+
+// --log as the tool lists it: its description, made at compile time, names
+// the levels as its choices are.
+[[nodiscard]] constexpr Option log_option() {
+    Option option = LOG.described(static_text<[] {
+        return "Print the library's diagnostic events at LEVEL and above on standard error: " +
+               level_list() + " (default off)";
+    }>);
+    option.choices = LEVEL_CHOICES;
+    return option;
+}
+
 // The variable of the environment that acts as --log when it is not given.
 inline constexpr std::string_view LOG_VARIABLE = "ZARN_LOG";
 

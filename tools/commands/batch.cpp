@@ -2,11 +2,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/common.hpp"
+#include "commands/registry.hpp"
 #include "read/batch_reader.hpp"
 #include "render/plan.hpp"
 #include "text/escape.hpp"
@@ -165,44 +168,47 @@ int run_batch(const Invocation& invocation) {
     return out.finish(refusals.refused != 0 ? EXIT_REFUSED : EXIT_OK);
 }
 
+constexpr std::array ARGUMENTS{
+    Argument{.name = "FILE",
+             .description = "Files of requests 'SENDER RECEIVER COUNT', one per line ('-': "
+                            "standard input, also when no FILE is given)",
+             .required = false,
+             .repeated = true,
+             .completion = Completion::Files}};
+constexpr std::array OPTIONS{
+    help_option(), format_option(TEXT_OR_JSON),
+    KEEP_GOING.described("Answer a malformed line (as below), report it on standard error and go "
+                         "on with the next; the status is then 2"),
+    topology_option()};
+constexpr std::array<std::string_view, 2> NOTES{
+    "Blank lines are skipped, and '#' starts a comment, on a line of its own or after the three "
+    "numbers. A byte-order mark at the start of a file is skipped.",
+    "Each request gives one line, in input order: the plan line, or 'S->R error=<error>' for a "
+    "request the planner refuses. JSON objects carry the request's \"line\" in its file, and its "
+    "\"file\" when more than one is read (bytes of the name that are not UTF-8 become U+FFFD). "
+    "After a refusal the batch goes on; at the end one line on standard error says how many "
+    "requests were refused, and the status is 1. A malformed line stops the batch with status 2, "
+    "after every answer before it has been written; with --keep-going it is answered too, so "
+    "that each request line gives one line: 'malformed=LINE:COLUMN: PROBLEM', which decode reads "
+    "as giving no word, or in JSON {\"line\":N,\"malformed\":\"LINE:COLUMN: PROBLEM\"}, after its "
+    "\"file\" as the other objects carry it."};
+constexpr std::array EXAMPLES{Example{.arguments = "requests.txt"},
+                              Example{.arguments = "a.txt b.txt --format json"},
+                              Example{.input = "printf '0 1 53\\n90 136 1\\n'"}};
+
 }  // namespace
 
-Command batch_command() {
-    return {
-        .name = "batch",
-        .summary =
-            "Plan every request of each FILE in turn (or of standard input): one answer "
-            "per request line.",
-        .arguments = {{.name = "FILE",
-                       .description = "Files of requests 'SENDER RECEIVER COUNT', one per line "
-                                      "('-': standard input, also when no FILE is given)",
-                       .required = false,
-                       .repeated = true,
-                       .completion = Completion::Files}},
-        .options = {help_option(), format_option(TEXT_OR_JSON),
-                    KEEP_GOING.described("Answer a malformed line (as below), report it on "
-                                         "standard error and go on with the next; the status is "
-                                         "then 2"),
-                    topology_option()},
-        .notes =
-            {"Blank lines are skipped, and '#' starts a comment, on a line of its own or after "
-             "the three numbers. A byte-order mark at the start of a file is skipped.",
-             "Each request gives one line, in input order: the plan line, or 'S->R "
-             "error=<error>' for a request the planner refuses. JSON objects carry the "
-             "request's \"line\" in its file, and its \"file\" when more than one is read (bytes "
-             "of the name that are not UTF-8 become U+FFFD). After a refusal the batch goes "
-             "on; at the end one line on standard error says how many requests were refused, "
-             "and the status is 1. A malformed line stops the batch with status 2, after every "
-             "answer before it has been written; with --keep-going it is answered too, so that "
-             "each request line gives one line: 'malformed=LINE:COLUMN: PROBLEM', which decode "
-             "reads as giving no word, or in JSON {\"line\":N,\"malformed\":\"LINE:COLUMN: "
-             "PROBLEM\"}, after its \"file\" as the other objects carry it."},
-        .examples = {{.arguments = "requests.txt"},
-                     {.arguments = "a.txt b.txt --format json"},
-                     {.input = "printf '0 1 53\\n90 136 1\\n'"}},
-        .exit_statuses = PLANNER_STATUSES,
-        .run = run_batch,
-    };
-}
+constexpr Command batch_command{
+    .name = "batch",
+    .summary =
+        "Plan every request of each FILE in turn (or of standard input): one answer per "
+        "request line.",
+    .arguments = ARGUMENTS,
+    .options = OPTIONS,
+    .notes = NOTES,
+    .examples = EXAMPLES,
+    .exit_statuses = PLANNER_STATUSES,
+    .run = run_batch,
+};
 
 }  // namespace zarn_exchange::tool

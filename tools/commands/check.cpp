@@ -8,10 +8,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "commands/common.hpp"
+#include "commands/registry.hpp"
 #include "read/plan_reader.hpp"
 #include "render/check.hpp"
 #include "text/wording.hpp"
@@ -159,67 +161,69 @@ int run_check(const Invocation& invocation) {
     return out.finish(EXIT_OK);
 }
 
+constexpr std::array ARGUMENTS{
+    Argument{.name = "FILE",
+             .description = "Files of plans, as plan, batch and decode write them ('-': standard "
+                            "input, also when no FILE is given)",
+             .required = false,
+             .repeated = true,
+             .completion = Completion::Files}};
+constexpr std::array OPTIONS{help_option(), format_option(TEXT_OR_JSON), topology_option()};
+constexpr std::array<std::string_view, 5> NOTES{
+    "Reads plan lines ('0(0)->1(2) sender=[...] receiver=[...]', with or without the "
+    "explanation's indented lines after them), refusal lines ('0->0 error=DuplicateTile'), "
+    "batch's records of malformed lines ('malformed=...'), bare rows ('sender=[...] "
+    "receiver=[...]'), decode's text of both rows (each headed '# sender row' or '# receiver "
+    "row', a word and its decoding a line, which must be the word's own), and JSON objects on one "
+    "line: plan's and batch's (with \"count\"), their refusals (\"error\") and records "
+    "(\"malformed\"), an object of \"sender\" and \"receiver\" arrays of words, as hexadecimal "
+    "strings or decimal numbers, and decode's objects of the words of both rows in order, each "
+    "with its \"row\" and \"index\". Blank lines are skipped, and a line that begins with '#' is "
+    "a comment.",
+    "Rows with their tiles are held against the plan of that request, at the count the input "
+    "gives or else the one the rows carry: 'FILE:LINE: 0->1 (53 words): exactly its plan', or the "
+    "first word that differs (sender row first), the word the plan has there and its part in the "
+    "plan, as 'plan --explain' words it. A physical tile the input gives must be the topology's. "
+    "A refusal must be the planner's for its request; a refusal line carries no count, so "
+    "Count(N) is held at N words and any other at a count the planner accepts, as the planner "
+    "checks the count before anything else.",
+    static_text<[] {
+        return "Bare rows, which carry no tiles, name the pairs of tiles of the topology whose "
+               "plan they are (how many, and the first " +
+               decimal_text(PAIRS_NAMED) +
+               "), with the count, start delay, direction and receiver phase they carry; or why "
+               "no pair's plan is theirs, or the first word no plan holds where it stands. The "
+               "index of the topology's pairs is built once, for the first bare rows.";
+    }>,
+    "JSON gives one object per answer, with its \"file\" and \"line\", the request and rows it "
+    "read (so check reads its own objects back) and \"agrees\"; then the \"difference\" (its "
+    "\"row\" and \"index\", the \"found\" and \"expected\" words decoded as decode's JSON gives "
+    "them, the \"role\" as the explanation's JSON names it, and its \"rule\"), the \"physical\" "
+    "tiles that are not the topology's, the \"planner_error\", the identification (\"reading\", "
+    "\"pair_count\", \"pairs\", \"reason\", \"reached\") or \"not_a_plan\".",
+    "The status is 0 when every plan and refusal is the planner's and all bare rows are some "
+    "pair's plan; 1 when any is not, a physical tile is not the topology's, or a record of a "
+    "malformed line was read (one line on standard error says how many and the first); 2 for "
+    "input that is none of these forms, named by file, line and column, and for input that holds "
+    "none at all."};
+constexpr std::array EXAMPLES{
+    Example{.fed_by = {"plan 0 1 53"}}, Example{.fed_by = {"batch requests.txt"}},
+    Example{.arguments = "--format json", .fed_by = {"plan 0 1 53"}},
+    Example{.fed_by = {"batch a.txt --format json"}}, Example{.fed_by = {"plan 0 1 53 --explain"}}};
+
 }  // namespace
 
-Command check_command() {
-    return {
-        .name = "check",
-        .summary =
-            "Check that plans are the planner's: one line per plan, refusal or record "
-            "read, in every form the tool writes them.",
-        .arguments = {{.name = "FILE",
-                       .description = "Files of plans, as plan, batch and decode write them "
-                                      "('-': standard input, also when no FILE is given)",
-                       .required = false,
-                       .repeated = true,
-                       .completion = Completion::Files}},
-        .options = {help_option(), format_option(TEXT_OR_JSON), topology_option()},
-        .notes =
-            {"Reads plan lines ('0(0)->1(2) sender=[...] receiver=[...]', with or without the "
-             "explanation's indented lines after them), refusal lines ('0->0 "
-             "error=DuplicateTile'), batch's records of malformed lines ('malformed=...'), bare "
-             "rows ('sender=[...] receiver=[...]'), decode's text of both rows (each headed '# "
-             "sender row' or '# receiver row', a word and its decoding a line, which must be "
-             "the word's own), and JSON objects on one line: plan's and batch's (with "
-             "\"count\"), their refusals (\"error\") and records (\"malformed\"), an object "
-             "of \"sender\" and \"receiver\" arrays of words, as hexadecimal strings or "
-             "decimal numbers, and decode's objects of the words of both rows in order, each "
-             "with its \"row\" and \"index\". Blank lines are skipped, and a line that begins "
-             "with '#' is a comment.",
-             "Rows with their tiles are held against the plan of that request, at the count "
-             "the input gives or else the one the rows carry: 'FILE:LINE: 0->1 (53 words): "
-             "exactly its plan', or the first word that differs (sender row first), the word "
-             "the plan has there and its part in the plan, as 'plan --explain' words it. A "
-             "physical tile the input gives must be the topology's. A refusal must be the "
-             "planner's for its request; a refusal line carries no count, so Count(N) is held "
-             "at N words and any other at a count the planner accepts, as the planner checks "
-             "the count before anything else.",
-             "Bare rows, which carry no tiles, name the pairs of tiles of the topology whose "
-             "plan they are (how many, and the first " +
-                 std::to_string(PAIRS_NAMED) +
-                 "), with the count, start delay, direction and receiver phase they carry; or why "
-                 "no pair's plan is theirs, or the first word no plan holds where it stands. The "
-                 "index of the topology's pairs is built once, for the first bare rows.",
-             "JSON gives one object per answer, with its \"file\" and \"line\", the request and "
-             "rows it read (so check reads its own objects back) and \"agrees\"; then the "
-             "\"difference\" (its \"row\" and \"index\", the \"found\" and \"expected\" words "
-             "decoded as decode's JSON gives them, the \"role\" as the explanation's JSON names "
-             "it, and its \"rule\"), the \"physical\" tiles that are not the topology's, the "
-             "\"planner_error\", the identification (\"reading\", \"pair_count\", \"pairs\", "
-             "\"reason\", \"reached\") or \"not_a_plan\".",
-             "The status is 0 when every plan and refusal is the planner's and all bare rows "
-             "are some pair's plan; 1 when any is not, a physical tile is not the topology's, "
-             "or a record of a malformed line was read (one line on standard error says how "
-             "many and the first); 2 for input that is none of these forms, named by file, "
-             "line and column, and for input that holds none at all."},
-        .examples = {{.fed_by = {"plan 0 1 53"}},
-                     {.fed_by = {"batch requests.txt"}},
-                     {.arguments = "--format json", .fed_by = {"plan 0 1 53"}},
-                     {.fed_by = {"batch a.txt --format json"}},
-                     {.fed_by = {"plan 0 1 53 --explain"}}},
-        .exit_statuses = PLANNER_STATUSES,
-        .run = run_check,
-    };
-}
+constexpr Command check_command{
+    .name = "check",
+    .summary =
+        "Check that plans are the planner's: one line per plan, refusal or record read, in "
+        "every form the tool writes them.",
+    .arguments = ARGUMENTS,
+    .options = OPTIONS,
+    .notes = NOTES,
+    .examples = EXAMPLES,
+    .exit_statuses = PLANNER_STATUSES,
+    .run = run_check,
+};
 
 }  // namespace zarn_exchange::tool

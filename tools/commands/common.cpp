@@ -33,15 +33,6 @@ std::expected<Topology, std::string> load_topology_file(std::string_view command
     return topology;
 }
 
-Option topology_option() {
-    return TOPOLOGY.described(
-        "Read the topology from FILE ('-': standard input) instead of using the K410 "
-        "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
-        "separated by white space, '#' starting a comment. Each must be within the "
-        "exchange's reach (0 to " +
-        std::to_string(EXCHANGE_TILES - 1) + ") and given once");
-}
-
 const Topology& TopologyInUse::get() const noexcept {
     static const Topology k410 = Topology::k410();
     return loaded_ ? *loaded_ : k410;

@@ -3,6 +3,7 @@
 // arguments and inputs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -18,16 +19,18 @@
 #include "io/input_file.hpp"
 #include "io/output.hpp"
 #include "read/numbers.hpp"
+#include "text/static_text.hpp"
 #include "zarn_exchange/topology.hpp"
 
 namespace zarn_exchange::tool {
 
 // What every command can give, and what those that plan give besides.
-inline const std::vector<int> COMMON_STATUSES{EXIT_OK, EXIT_BAD_INPUT, EXIT_WRITE_FAILED,
-                                              EXIT_INTERNAL, EXIT_BROKEN_PIPE};
-inline const std::vector<int> PLANNER_STATUSES = [] {
-    std::vector<int> statuses = COMMON_STATUSES;
-    statuses.push_back(EXIT_REFUSED);
+inline constexpr std::array COMMON_STATUSES{EXIT_OK, EXIT_BAD_INPUT, EXIT_WRITE_FAILED,
+                                            EXIT_INTERNAL, EXIT_BROKEN_PIPE};
+inline constexpr auto PLANNER_STATUSES = [] {
+    std::array<int, COMMON_STATUSES.size() + 1> statuses{};
+    std::copy(COMMON_STATUSES.begin(), COMMON_STATUSES.end(), statuses.begin());
+    statuses.back() = EXIT_REFUSED;
     return statuses;
 }();
 
@@ -52,13 +55,21 @@ inline constexpr auto TEXT_OR_JSON = format_handle<2>({TEXT_FORMAT, JSON_FORMAT}
 
 // A command's --format, as its options list it.
 template <std::size_t N>
-[[nodiscard]] Option format_option(const ChoiceHandle<OutputFormat, N>& formats) {
+[[nodiscard]] constexpr Option format_option(const ChoiceHandle<OutputFormat, N>& formats) {
     return formats.described("The output format");
 }
 
 // --topology FILE: a table of the user's own instead of the K410 layout.
 inline constexpr ValueHandle TOPOLOGY{"--topology", "FILE", Completion::Files};
-[[nodiscard]] Option topology_option();
+[[nodiscard]] constexpr Option topology_option() {
+    return TOPOLOGY.described(static_text<[] {
+        return "Read the topology from FILE ('-': standard input) instead of using the K410 "
+               "layout: the physical tile of logical tile 0, 1, 2, ... as decimal numbers "
+               "separated by white space, '#' starting a comment. Each must be within the "
+               "exchange's reach (0 to " +
+               decimal_text(EXCHANGE_TILES - 1) + ") and given once";
+    }>);
+}
 
 // The topology of the file at `path` ("-" is standard input, where someone
 // at a terminal is told that `command` waits for it), or why it cannot be

@@ -6,8 +6,10 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/common.hpp"
+#include "commands/registry.hpp"
 #include "render/map.hpp"
 #include "text/escape.hpp"
 
@@ -24,11 +26,11 @@ constexpr ValueHandle POSITIONS{"--positions", "A..B"};
 
 // --metric: each metric by the name its row gives, in the rows' order.
 constexpr auto METRIC = [] {
-    ChoiceHandle<MapMetric, MAP_METRICS.size()> metric{METRIC_OPTION, "METRIC", {}};
+    std::array<Choice<MapMetric>, MAP_METRICS.size()> metrics{};
     for (std::size_t i = 0; i < MAP_METRICS.size(); ++i) {
-        metric.choices[i] = {MAP_METRICS[i].name, MAP_METRICS[i].metric};
+        metrics[i] = {MAP_METRICS[i].name, MAP_METRICS[i].metric};
     }
-    return metric;
+    return ChoiceHandle<MapMetric, MAP_METRICS.size()>{METRIC_OPTION, "METRIC", metrics};
 }();
 
 // A map is text, an SVG picture, JSON or CSV.
@@ -145,39 +147,45 @@ int run_map(const Invocation& invocation) {
     return out.finish(EXIT_OK);
 }
 
+constexpr std::array OPTIONS{
+    help_option(),
+    FROM.described("Map the transfers from this logical tile"),
+    TO.described("Map the transfers to this logical tile"),
+    COUNT.described(static_text<[] {
+        return "Words per transfer (default " + std::string(DEFAULT_COUNT) + ")";
+    }>),
+    METRIC.described("What each tile shows"),
+    format_option(MAP_FORMAT),
+    LABELS.described("With --format svg, write each tile's value in its cell, so that a printed or "
+                     "exported picture shows it"),
+    ROWS.described("Draw only rows A to B; JSON and CSV give only the tiles drawn"),
+    POSITIONS.described("Draw only positions A to B of each row"),
+    topology_option()};
+constexpr std::array<std::string_view, 2> NOTES{
+    "Cells are the physical tiles, 64 positions to a row; only the rows the topology uses are "
+    "drawn. Tiles the planner refuses are marked, each kind of refusal with its own mark, and "
+    "named below the map. The metrics logical and physical are values of the tile alone: they "
+    "take none of --from, --to and --count.",
+    "JSON gives one object per logical tile of the topology (logical, physical, row, position and "
+    "the metric's value, or the planner's \"error\"), one per line, only those in the window with "
+    "--rows or --positions; CSV the same as columns."};
+constexpr std::array EXAMPLES{
+    Example{.arguments = "--from 90"},
+    Example{.arguments = "--to 0 --metric mux-time --format svg > to-0.svg"},
+    Example{.arguments = "--metric logical --rows 0..3 --positions 0..15"}};
+
 }  // namespace
 
-Command map_command() {
-    return {
-        .name = "map",
-        .summary =
-            "Draw a metric of the transfers from (or to) one logical tile over the "
-            "physical layout, as a text grid, an SVG picture, JSON or CSV.",
-        .options = {help_option(), FROM.described("Map the transfers from this logical tile"),
-                    TO.described("Map the transfers to this logical tile"),
-                    COUNT.described("Words per transfer (default " + std::string(DEFAULT_COUNT) +
-                                    ")"),
-                    METRIC.described("What each tile shows"), format_option(MAP_FORMAT),
-                    LABELS.described("With --format svg, write each tile's value in its cell, so "
-                                     "that a printed or exported picture shows it"),
-                    ROWS.described("Draw only rows A to B; JSON and CSV give only the tiles drawn"),
-                    POSITIONS.described("Draw only positions A to B of each row"),
-                    topology_option()},
-        .notes = {"Cells are the physical tiles, 64 positions to a row; only the rows the "
-                  "topology uses are drawn. Tiles the planner refuses are marked, each kind of "
-                  "refusal with its own mark, and named below the map. The metrics logical and "
-                  "physical are values of the tile alone: they take none of --from, --to and "
-                  "--count.",
-                  "JSON gives one object per logical tile of the topology (logical, physical, "
-                  "row, position and the metric's value, or the planner's \"error\"), one per "
-                  "line, only those in the window with --rows or --positions; CSV the same as "
-                  "columns."},
-        .examples = {{.arguments = "--from 90"},
-                     {.arguments = "--to 0 --metric mux-time --format svg > to-0.svg"},
-                     {.arguments = "--metric logical --rows 0..3 --positions 0..15"}},
-        .exit_statuses = PLANNER_STATUSES,
-        .run = run_map,
-    };
-}
+constexpr Command map_command{
+    .name = "map",
+    .summary =
+        "Draw a metric of the transfers from (or to) one logical tile over the physical "
+        "layout, as a text grid, an SVG picture, JSON or CSV.",
+    .options = OPTIONS,
+    .notes = NOTES,
+    .examples = EXAMPLES,
+    .exit_statuses = PLANNER_STATUSES,
+    .run = run_map,
+};
 
 }  // namespace zarn_exchange::tool

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "commands/common.hpp"
+#include "commands/registry.hpp"
 #include "read/numbers.hpp"
 #include "render/explanation.hpp"
 #include "render/plan.hpp"
@@ -59,38 +61,47 @@ int run_plan(const Invocation& invocation) {
     return out.finish(status);
 }
 
+constexpr std::array ARGUMENTS{
+    Argument{.name = REQUEST_FIELDS[0].name, .description = static_text<[] {
+                                                 return "The sending logical tile (0 to " +
+                                                        decimal_text(MAX_TILE_ARGUMENT) + ")";
+                                             }>},
+    Argument{.name = REQUEST_FIELDS[1].name, .description = static_text<[] {
+                                                 return "The receiving logical tile (0 to " +
+                                                        decimal_text(MAX_TILE_ARGUMENT) + ")";
+                                             }>},
+    Argument{.name = REQUEST_FIELDS[2].name,
+             .description = static_text<[] {
+                 return "The number of words to send (the planner accepts " +
+                        decimal_text(MIN_COUNT) + " to " + decimal_text(MAX_COUNT) + ")";
+             }>},
+};
+constexpr std::array OPTIONS{
+    help_option(), format_option(TEXT_OR_JSON),
+    EXPLAIN.described("Also show both tiles, the route, the timing, and both rows decoded with "
+                      "where each word comes from"),
+    topology_option()};
+constexpr std::array<std::string_view, 1> NOTES{
+    "A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] receiver=[...]', "
+    "nine words each. A request the planner refuses prints nothing on standard output (the JSON "
+    "form gives an object with \"error\") and says why on standard error, with status 1."};
+constexpr std::array EXAMPLES{Example{.arguments = "0 1 53"},
+                              Example{.arguments = "90 136 1 --explain"},
+                              Example{.arguments = "0 1 53 --format json"}};
+
 }  // namespace
 
-Command plan_command() {
-    return {
-        .name = "plan",
-        .summary =
-            "Plan one transfer of COUNT words from logical tile SENDER to logical tile "
-            "RECEIVER and print both rows of instruction words.",
-        .arguments = {{.name = REQUEST_FIELDS[0].name,
-                       .description = "The sending logical tile (0 to " +
-                                      std::to_string(MAX_TILE_ARGUMENT) + ")"},
-                      {.name = REQUEST_FIELDS[1].name,
-                       .description = "The receiving logical tile (0 to " +
-                                      std::to_string(MAX_TILE_ARGUMENT) + ")"},
-                      {.name = REQUEST_FIELDS[2].name,
-                       .description = "The number of words to send (the planner accepts " +
-                                      std::to_string(MIN_COUNT) + " to " +
-                                      std::to_string(MAX_COUNT) + ")"}},
-        .options = {help_option(), format_option(TEXT_OR_JSON),
-                    EXPLAIN.described("Also show both tiles, the route, the timing, and both rows "
-                                      "decoded with where each word comes from"),
-                    topology_option()},
-        .notes = {"A plan is one line: 'SENDER(PHYSICAL)->RECEIVER(PHYSICAL) sender=[...] "
-                  "receiver=[...]', nine words each. A request the planner refuses prints "
-                  "nothing on standard output (the JSON form gives an object with "
-                  "\"error\") and says why on standard error, with status 1."},
-        .examples = {{.arguments = "0 1 53"},
-                     {.arguments = "90 136 1 --explain"},
-                     {.arguments = "0 1 53 --format json"}},
-        .exit_statuses = PLANNER_STATUSES,
-        .run = run_plan,
-    };
-}
+constexpr Command plan_command{
+    .name = "plan",
+    .summary =
+        "Plan one transfer of COUNT words from logical tile SENDER to logical tile RECEIVER and "
+        "print both rows of instruction words.",
+    .arguments = ARGUMENTS,
+    .options = OPTIONS,
+    .notes = NOTES,
+    .examples = EXAMPLES,
+    .exit_statuses = PLANNER_STATUSES,
+    .run = run_plan,
+};
 
 }  // namespace zarn_exchange::tool

@@ -1,12 +1,14 @@
 // where [PHYSICAL...]: the logical tile on each physical tile.
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/common.hpp"
+#include "commands/registry.hpp"
 #include "read/numbers.hpp"
 #include "read/tile_reader.hpp"
 #include "render/where.hpp"
@@ -110,32 +112,39 @@ int run_where(const Invocation& invocation) {
                                         : where_of_arguments(invocation);
 }
 
+constexpr std::array ARGUMENTS{Argument{
+    .name = PHYSICAL_NAME,
+    .description = static_text<[] {
+        return "Physical tiles (0 to " + decimal_text(MAX_TILE_ARGUMENT) +
+               "), in decimal or, as traces print them, in hexadecimal after 0x; with none, tiles "
+               "are read from standard input";
+    }>,
+    .required = false,
+    .repeated = true}};
+constexpr std::array OPTIONS{help_option(), format_option(TEXT_OR_JSON), topology_option()};
+constexpr std::array<std::string_view, 2> NOTES{
+    "Standard input holds tiles separated by white space or commas; '#' starts a comment.",
+    "Every tile given has its line, in the order given. A physical tile that holds no logical "
+    "tile shows \"logical none\" (in JSON its \"logical\" is null; beyond the exchange's reach "
+    "its row and position too), is named on standard error, and the status is 1."};
+constexpr std::array EXAMPLES{Example{.arguments = "1412"},
+                              Example{.arguments = "0x584 0 1 2 --format json"},
+                              Example{.input = "printf '0x584\\n0x585\\n'"}};
+
 }  // namespace
 
-Command where_command() {
-    return {
-        .name = "where",
-        .summary = "Find the logical tile placed on each " + std::string(PHYSICAL_NAME) +
-                   " tile, with its row and position.",
-        .arguments = {{.name = PHYSICAL_NAME,
-                       .description = "Physical tiles (0 to " + std::to_string(MAX_TILE_ARGUMENT) +
-                                      "), in decimal or, as traces print them, in hexadecimal "
-                                      "after 0x; with none, tiles are read from standard input",
-                       .required = false,
-                       .repeated = true}},
-        .options = {help_option(), format_option(TEXT_OR_JSON), topology_option()},
-        .notes = {"Standard input holds tiles separated by white space or commas; '#' starts a "
-                  "comment.",
-                  "Every tile given has its line, in the order given. A physical tile that holds "
-                  "no logical tile shows \"logical none\" (in JSON its \"logical\" is null; "
-                  "beyond the exchange's reach its row and position too), is named on standard "
-                  "error, and the status is 1."},
-        .examples = {{.arguments = "1412"},
-                     {.arguments = "0x584 0 1 2 --format json"},
-                     {.input = "printf '0x584\\n0x585\\n'"}},
-        .exit_statuses = PLANNER_STATUSES,
-        .run = run_where,
-    };
-}
+constexpr Command where_command{
+    .name = "where",
+    .summary = static_text<[] {
+        return "Find the logical tile placed on each " + std::string(PHYSICAL_NAME) +
+               " tile, with its row and position.";
+    }>,
+    .arguments = ARGUMENTS,
+    .options = OPTIONS,
+    .notes = NOTES,
+    .examples = EXAMPLES,
+    .exit_statuses = PLANNER_STATUSES,
+    .run = run_where,
+};
 
 }  // namespace zarn_exchange::tool

@@ -100,21 +100,4 @@ int read_words(const Invocation& invocation, WordInput input, std::string_view t
     return out.finish(EXIT_OK);
 }
 
-std::string mnemonics_note() {
-    std::string text = "The mnemonics, with their fields:";
-    for (const WordLayout& layout : WORD_LAYOUTS) {
-        std::string item(layout.name);
-        if (layout.operand_count == 0) {
-            char digits[WORD_TEXT_LENGTH];
-            item +=
-                " (" + std::string(digits, detail::append_word(digits, layout.fixed_bits)) + ")";
-        }
-        for (std::size_t i = 0; i < layout.operand_count; ++i) {
-            item += ' ' + std::string(layout.operands[i].shown_name) + "=N";
-        }
-        text += ' ' + item + ',';
-    }
-    return text + " and data for any other word.";
-}
-
 }  // namespace zarn_exchange::tool

@@ -13,18 +13,6 @@
 
 namespace zarn_exchange::tool {
 
-std::vector<std::string> level_choices() {
-    std::vector<std::string> names;
-    for (const std::string_view name : diagnostics::LEVEL_NAMES) {
-        std::string lower(name);
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        });
-        names.push_back(std::move(lower));
-    }
-    return names;
-}
-
 std::optional<diagnostics::Level> parse_level(std::string_view text) noexcept {
     for (std::size_t index = 0; index < diagnostics::LEVEL_NAMES.size(); ++index) {
         const std::string_view name = diagnostics::LEVEL_NAMES[index];

@@ -26,9 +26,10 @@ namespace zarn_exchange::tool {
     return text;
 }
 
-// "a", "a or b", "a, b or c" (with `conjunction` "or").
-template <typename Text>
-[[nodiscard]] std::string join_words(const std::vector<Text>& words, std::string_view conjunction) {
+// "a", "a or b", "a, b or c" (with `conjunction` "or"), of any list of
+// texts; at compile time too, for the help's texts.
+template <typename Words>
+[[nodiscard]] constexpr std::string join_words(const Words& words, std::string_view conjunction) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i + 1 == words.size() && i != 0) {
@@ -44,8 +45,8 @@ template <typename Text>
 }
 
 // "a, b, c" (with `separator` ", ").
-template <typename Text>
-[[nodiscard]] std::string join(const std::vector<Text>& words, std::string_view separator) {
+template <typename Words>
+[[nodiscard]] constexpr std::string join(const Words& words, std::string_view separator) {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0) {
