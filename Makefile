@@ -37,8 +37,12 @@ SCHEMA_PACKAGES := python3-jsonschema
 PACKAGES := $(TOOL_PACKAGES) libgtest-dev pkg-config \
             nlohmann-json3-dev libpugixml-dev librapidcheck-dev \
             mandoc shellcheck $(ABI_PACKAGES) $(SCHEMA_PACKAGES) $(PYTHON_PACKAGES)
-# Only `make bench` and `make bench-plot` need these (procps for free(1)).
-BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps gnuplot-nox
+# Only `make bench` and `make bench-plot` need these (procps for free(1),
+# binutils for readelf).
+# The explorer's figure also needs Node.js, Chromium and playwright-core
+# (make test-explorer installs them); make bench runs it only when they and the
+# page are there, so they stay out of this list.
+BENCH_PACKAGES := libbenchmark-dev hyperfine jq time procps binutils gnuplot-nox
 # The second toolchain (make test-clang), libFuzzer's run-time and the
 # symbolizer (make fuzz), and the format and lint tools (make format, make
 # lint), all of one LLVM release, whose binary names are pinned here.
@@ -122,7 +126,9 @@ help:
 	@echo "            bulk kernel over every pair of K410 tiles at every count)"
 	@echo "make test-sanitize  run the suite under AddressSanitizer+UBSan ($(call tree,asan)), and the tests"
 	@echo "            that start threads under ThreadSanitizer ($(call tree,tsan)); any sanitizer report fails it"
-	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up)"
+	@echo "make bench  build in Release and run the benchmarks (planner, tool, memory, start-up, Python,"
+	@echo "            and the explorer page where make test-explorer has run) and print each figure"
+	@echo "            that has a goal beside its reference in the same run"
 	@echo "make bench-compare BEFORE=REV  build the benchmarks of REV (in $(BEFORE_TREE)) and of this"
 	@echo "            tree, run both side by side and print each one's ratio, this tree's over REV's"
 	@echo "make bench-plot  draw docs/plan-cost-by-count.svg from the last benchmark results"
@@ -244,7 +250,7 @@ lint-tidy: clang-deps lint-deps
 bench bench-plot bench-compare: PACKAGES += $(BENCH_PACKAGES)
 bench: deps
 	@$(call workflow,bench)
-	@bench/run.sh $(call tree,bench)
+	@EXPLORER_PAGE=$(EXPLORER_PAGE) bench/run.sh $(call tree,bench)
 
 # BEFORE's benchmarks are built by its own presets in a worktree of it, kept
 # between runs so that the next comparison rebuilds only what changed; by

@@ -5,8 +5,10 @@
 // the same browser, and every round measures each in turn, the first of the
 // round taking turns, so that all meet the same load.
 //
-//   node bench/explorer_speed.mjs [PAGE...] [LOADS] [SENDERS]
+//   node bench/explorer_speed.mjs [PAGE...] [LOADS] [SENDERS] [--out=FILE]
 //
+// --out=FILE also writes every run's times, in ms, as JSON: one object per
+// page, {page, ready, frame, script, idle} (bench/run.sh reads it).
 // playwright-core comes from tests/explorer (make test-explorer installs it).
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
@@ -17,7 +19,9 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(root, 'tests/explorer/package.json'));
 const {chromium} = require('playwright-core');
 
-const args = process.argv.slice(2);
+const options = process.argv.slice(2).filter((arg) => arg.startsWith('--'));
+const out = options.find((option) => option.startsWith('--out='))?.slice('--out='.length);
+const args = process.argv.slice(2).filter((arg) => !arg.startsWith('--'));
 const numbers = args.filter((arg) => /^\d+$/.test(arg)).map(Number);
 const given = args.filter((arg) => !/^\d+$/.test(arg));
 const pages = (given.length ? given : [path.join(root, 'build/explorer/zarn-exchange-explorer.html')])
@@ -88,6 +92,11 @@ for (let i = 0; i < senders; ++i) {
   });
 }
 await browser.close();
+
+if (out) {
+  fs.writeFileSync(out, JSON.stringify(runs.map(({page, ready, frame, script, idle}) =>
+    ({page, ready, frame, script, idle}))));
+}
 
 for (const run of runs) {
   console.log(`page: ${run.page}`);
