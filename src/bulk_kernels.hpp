@@ -146,9 +146,7 @@ inline constexpr std::size_t STREAMED_BYTES = std::size_t{1} << 20U;
 #if ZARN_EXCHANGE_AVX2_KERNEL
 // Whether this processor runs the AVX2 kernel (and its system saves the
 // 256-bit registers).
-[[nodiscard]] inline bool avx2_runs() noexcept {
-    return static_cast<bool>(__builtin_cpu_supports("avx2"));
-}
+[[nodiscard]] bool avx2_runs() noexcept;
 
 // The tile terms the AVX2 kernel reads, one word per logical tile and side
 // of a transfer, and one past the end of the table for any tile not in it.

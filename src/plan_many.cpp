@@ -9,6 +9,44 @@
 #include "zarn_exchange/bulk.hpp"
 #include "zarn_exchange/topology.hpp"
 
+#if ZARN_EXCHANGE_AVX2_KERNEL
+#include <cpuid.h>
+
+namespace zarn_exchange::detail {
+
+// Asked of the processor on the first call and kept. Read here rather than
+// through the compiler's CPU-model check, whose constructor would probe the
+// processor at the start of every program linked with the library.
+bool avx2_runs() noexcept {
+    static const bool runs = [] {
+        unsigned eax = 0;
+        unsigned ebx = 0;
+        unsigned ecx = 0;
+        unsigned edx = 0;
+        // Leaf 1: AVX, and XSAVE enabled by the system (OSXSAVE).
+        constexpr unsigned OSXSAVE_AND_AVX = (1U << 27U) | (1U << 28U);
+        if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 ||
+            (ecx & OSXSAVE_AND_AVX) != OSXSAVE_AND_AVX) {
+            return false;
+        }
+        // XCR0: the system saves the SSE and AVX registers on a switch.
+        unsigned xcr0_low = 0;
+        unsigned xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+        constexpr unsigned SSE_AND_AVX_STATE = 0x6U;
+        if ((xcr0_low & SSE_AND_AVX_STATE) != SSE_AND_AVX_STATE) {
+            return false;
+        }
+        // Leaf 7, subleaf 0: AVX2.
+        constexpr unsigned AVX2 = 1U << 5U;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & AVX2) != 0;
+    }();
+    return runs;
+}
+
+}  // namespace zarn_exchange::detail
+#endif
+
 namespace zarn_exchange {
 namespace {
 

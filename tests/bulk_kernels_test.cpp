@@ -128,6 +128,14 @@ TEST(BulkKernels, TheMachineRunsPortableFirstAndTheDefaultLast) {
     EXPECT_EQ(BulkPlanner(k410).kernel(), default_kernel());
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The library asks the processor and its system itself, once; the
+// compiler's own check, which reads the same bits, must agree.
+TEST(BulkKernels, Avx2IsRunWhereTheCompilersCheckSaysSo) {
+    EXPECT_EQ(kernel_supported(PlanKernel::Avx2), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 // The senders whose every pair the tests below compare: all of them, but
 // under a sanitizer, some thirty times slower, every 31st and the last: what
 // it looks for, a fault of memory, any sender's batch shows, and the other
