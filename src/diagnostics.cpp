@@ -27,8 +27,14 @@ std::mutex sink_mutex;
     return std::lock_guard(sink_mutex);
 }
 #endif
-std::shared_ptr<Sink> current_sink;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The installed sink, made on first use: a program that never installs one
+// or asks for it has nothing to construct, register or destroy at exit.
+std::shared_ptr<Sink>& current_sink() noexcept {
+    static std::shared_ptr<Sink> installed;
+    return installed;
+}
 
 }  // namespace
 
@@ -37,7 +43,7 @@ void install_sink(std::shared_ptr<Sink> sink) noexcept {
     std::shared_ptr<Sink> replaced;
     {
         [[maybe_unused]] const auto lock = lock_sink();
-        replaced = std::exchange(current_sink, std::move(sink));
+        replaced = std::exchange(current_sink(), std::move(sink));
         detail::max_level.store(level, std::memory_order_relaxed);
     }
     // `replaced` is released here, outside the lock: its destructor may log.
@@ -47,7 +53,7 @@ void remove_sink() noexcept { install_sink(nullptr); }
 
 std::shared_ptr<Sink> installed_sink() noexcept {
     [[maybe_unused]] const auto lock = lock_sink();
-    return current_sink;
+    return current_sink();
 }
 
 std::shared_ptr<Sink> sink_for(const Metadata& metadata) noexcept {
