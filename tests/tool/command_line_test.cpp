@@ -564,7 +564,11 @@ constexpr tool::ChoiceHandle<Tone, 2> TONE{
 constexpr std::array GREET_OPTIONS{tool::help_option(), SHOUT.described("Shout"),
                                    NAME.described("Whom"), TONE.described("How")};
 constexpr tool::Command GREET{.name = "greet", .options = GREET_OPTIONS};
-constexpr std::array<const tool::Command*, 1> GREETER_COMMANDS{&GREET};
+constexpr std::array GREET_EACH_ARGUMENTS{
+    tool::Argument{.name = "WHOM", .required = false, .repeated = true}};
+constexpr tool::Command GREET_EACH{
+    .name = "greet-each", .arguments = GREET_EACH_ARGUMENTS, .options = GREET_OPTIONS};
+constexpr std::array<const tool::Command*, 2> GREETER_COMMANDS{&GREET, &GREET_EACH};
 constexpr tool::Tool GREETER{.program = "greeter", .commands = GREETER_COMMANDS};
 
 const tool::Tool& greeter() { return GREETER; }
@@ -607,6 +611,51 @@ INSTANTIATE_TEST_SUITE_P(
         HandleReading{
             {"greet", "--tone", "loud", "--tone", "Plain"}, false, std::nullopt, Tone::Plain}),
     [](const auto& case_info) { return "case_" + std::to_string(case_info.index); });
+
+// A command line is read into lists kept in place up to a length and on
+// the heap past it: at either side of that length, and in copies and moves
+// of the invocation that outlive the one they came from, every argument
+// stays in order and the last option given is the one read.
+class LongCommandLines : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongCommandLines, KeepEveryArgumentAndOptionInOrder) {
+    const std::size_t count = GetParam();
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i) {
+        words.push_back("w" + std::to_string(i));
+    }
+    std::vector<std::string> names;
+    std::vector<std::string_view> line{"greet-each"};
+    for (std::size_t i = 0; i < count; ++i) {
+        line.emplace_back(words[i]);
+        if (i % 3 == 0) {
+            names.push_back("--name=n" + std::to_string(i));
+        }
+    }
+    // The options after the arguments, as many as a third of them.
+    line.insert(line.end(), names.begin(), names.end());
+    auto original = std::make_unique<tool::Invocation>(parsed(line));
+    const tool::Invocation copied = *original;
+    tool::Invocation moved = std::move(*original);
+    original.reset();
+    const tool::Invocation& kept = moved;
+    for (const tool::Invocation* invocation : {&copied, &kept}) {
+        ASSERT_EQ(invocation->arguments.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(invocation->arguments[i], words[i]) << i;
+        }
+        EXPECT_EQ(invocation->options.size(), names.size());
+        std::optional<std::string_view> last;
+        if (!names.empty()) {
+            last = std::string_view(names.back()).substr(std::string_view("--name=").size());
+        }
+        EXPECT_EQ((*invocation)[NAME], last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheLengthKeptInPlace, LongCommandLines,
+                         ::testing::Values(0, 1, tool::WORDS_IN_PLACE - 1, tool::WORDS_IN_PLACE,
+                                           tool::WORDS_IN_PLACE + 1, 3 * tool::WORDS_IN_PLACE + 5));
 
 // An option the command does not take would read as "not given" for ever:
 // reading it is a fault of the tool's, said at once.

@@ -18,7 +18,7 @@ std::vector<std::string_view> Tool::command_names() const {
 
 namespace {
 
-bool lists(std::span<const Option> options, std::string_view name) {
+[[gnu::hot]] bool lists(std::span<const Option> options, std::string_view name) {
     return std::any_of(options.begin(), options.end(),
                        [name](const Option& option) { return option.name == name; });
 }
@@ -37,25 +37,26 @@ std::string option_description(const Option& option) {
     return text;
 }
 
-const GivenOption* Invocation::last_given(std::string_view name) const {
+[[gnu::hot]] const GivenOption* Invocation::last_given(std::string_view name) const {
     const bool listed = (command != nullptr && lists(command->options, name)) ||
                         (tool != nullptr && lists(tool->options, name));
     if (!listed) {
         throw std::logic_error(
             message("reads " + std::string(name) + ", which is not among its options"));
     }
-    const auto found = std::find_if(options.rbegin(), options.rend(), [name](const GivenOption& g) {
+    const std::span<const GivenOption> given = options;
+    const auto found = std::find_if(given.rbegin(), given.rend(), [name](const GivenOption& g) {
         return g.option->name == name;
     });
-    return found == options.rend() ? nullptr : &*found;
+    return found == given.rend() ? nullptr : &*found;
 }
 
-bool Invocation::operator[](const FlagHandle& flag) const {
+[[gnu::hot]] bool Invocation::operator[](const FlagHandle& flag) const {
     const GivenOption* given = last_given(flag.name);
     return given != nullptr && given->value != "false";
 }
 
-std::optional<std::string_view> Invocation::operator[](const ValueHandle& option) const {
+[[gnu::hot]] std::optional<std::string_view> Invocation::operator[](const ValueHandle& option) const {
     const GivenOption* given = last_given(option.name);
     return given != nullptr ? given->value : std::nullopt;
 }

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/word_list.hpp"
+
 namespace zarn_exchange::tool {
 
 // What the shell's completion offers for a value.
@@ -255,8 +257,8 @@ struct Invocation {
     const Command* command = nullptr;  // none only with --help or --version
     bool help = false;
     bool version = false;
-    std::vector<std::string_view> arguments;  // the positional arguments, in order
-    std::vector<GivenOption> options;  // in the order given
+    WordList<std::string_view> arguments;  // the positional arguments, in order
+    WordList<GivenOption> options;  // in the order given
 
     // Whether the flag is on: as the last given says (--flag, --flag=true,
     // --flag=false), off when it is not given.

@@ -15,7 +15,7 @@ namespace {
 
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
 
-const Option* find_option(std::span<const Option> options, std::string_view name) {
+[[gnu::hot]] const Option* find_option(std::span<const Option> options, std::string_view name) {
     const auto found = std::find_if(options.begin(), options.end(), [name](const Option& o) {
         return o.name == name || (!o.short_name.empty() && o.short_name == name);
     });
@@ -31,30 +31,25 @@ std::vector<std::string_view> long_names_without_dashes(std::span<const Option> 
     return names;
 }
 
-bool is_option_like(std::string_view argument) {
+[[gnu::hot]] bool is_option_like(std::string_view argument) {
     // "-" is standard input, and "-5" a (refused) number: both are arguments.
     return argument.size() > 1 && argument[0] == '-' && (argument[1] < '0' || argument[1] > '9');
 }
 
 class Parser {
 public:
-    Parser(const Tool& tool, std::span<const std::string_view> arguments)
+    [[gnu::hot]] Parser(const Tool& tool, std::span<const std::string_view> arguments)
         : tool_(tool), arguments_(arguments) {
         invocation_.tool = &tool;
-        // Room for every argument at once: a command line is a few words, and
-        // growing the lists would be most of the parser's work.
-        invocation_.arguments.reserve(arguments.size());
-        invocation_.options.reserve(arguments.size());
     }
 
-    std::expected<Invocation, std::string> parse() {
+    [[gnu::hot]] std::expected<Invocation, std::string> parse() {
         for (const std::string_view argument : arguments_) {
             if (argument == "--") {
                 break;
             }
             if (argument == "++") {
-                return std::unexpected("\"++\" is not an argument of any command\nRun '" +
-                                       tool_help() + "' for the arguments each takes.");
+                return std::unexpected(plus_plus());
             }
         }
         bool options_ended = false;
@@ -83,54 +78,44 @@ public:
         }
         const Command* command = invocation_.command;
         if (command == nullptr) {
-            return std::unexpected("no command given: the commands are " +
-                                   join_words(tool_.command_names(), "and") + "\nRun '" +
-                                   tool_help() + "' for what each does.");
+            return std::unexpected(no_command());
         }
-        std::string missing;
         for (std::size_t i = invocation_.arguments.size(); i < command->arguments.size(); ++i) {
             if (command->arguments[i].required) {
-                missing += missing.empty() ? "" : " ";
-                missing += command->arguments[i].name;
+                return std::unexpected(missing_arguments());
             }
-        }
-        if (!missing.empty()) {
-            return std::unexpected(command_prefix() + "missing " + missing + usage_hint());
         }
         return std::move(invocation_);
     }
 
 private:
     // "PROGRAM --help", as the messages tell the user to run it.
-    [[nodiscard]] std::string tool_help() const {
+    [[gnu::cold]] [[nodiscard]] std::string tool_help() const {
         return std::string(tool_.program) + ' ' + std::string(HELP.name);
     }
 
-    [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
+    [[gnu::cold]] [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
 
     // "PROGRAM help plan", or "PROGRAM help" before any command: what the
     // hints of a message tell the user to run.
-    [[nodiscard]] std::string command_help() const {
+    [[gnu::cold]] [[nodiscard]] std::string command_help() const {
         return help_command_line(tool_.program, invocation_.command != nullptr
                                                     ? invocation_.command->name
                                                     : std::string_view{});
     }
 
-    [[nodiscard]] std::string usage_hint() const {
+    [[gnu::cold]] [[nodiscard]] std::string usage_hint() const {
         return "\nUsage: " + usage_of(tool_, invocation_.command) + "\nRun '" + command_help() +
                "' for more.";
     }
 
     // The command, then its arguments.
-    std::optional<std::string> positional(std::string_view argument) {
+    [[gnu::hot]] std::optional<std::string> positional(std::string_view argument) {
         const Command* command = invocation_.command;
         if (command == nullptr) {
             invocation_.command = tool_.command_named(argument);
             if (invocation_.command == nullptr) {
-                return single_quoted(argument) + " is not a command" +
-                       did_you_mean(argument, tool_.command_names()) + "\nThe commands are " +
-                       join_words(tool_.command_names(), "and") + "; run '" + tool_help() +
-                       "' for what each does.";
+                return not_a_command(argument);
             }
             return std::nullopt;
         }
@@ -139,19 +124,17 @@ private:
         const bool takes_more = !expected.empty() &&
                                 (given < expected.size() || expected.back().repeated);
         if (!takes_more) {
-            return command_prefix() + "unexpected argument " + single_quoted(argument) +
-                   usage_hint();
+            return unexpected_argument(argument);
         }
         const Argument& next = expected[std::min(given, expected.size() - 1)];
         if (next.completion == Completion::Commands && tool_.command_named(argument) == nullptr) {
-            return command_prefix() + single_quoted(argument) + " is not a command" +
-                   did_you_mean(argument, tool_.command_names());
+            return not_a_command_to_name(argument);
         }
         invocation_.arguments.push_back(argument);
         return std::nullopt;
     }
 
-    std::optional<std::string> option(std::size_t& at) {
+    [[gnu::hot]] std::optional<std::string> option(std::size_t& at) {
         const std::string_view argument = arguments_[at];
         const std::size_t equals = argument.starts_with("--") ? argument.find('=')
                                                               : std::string_view::npos;
@@ -176,8 +159,7 @@ private:
         }
         if (!option->takes_value()) {
             if (value && !(*value == "true" || *value == "false")) {
-                return command_prefix() + std::string(name) + " takes no value, but was given " +
-                       single_quoted(*value) + ": give " + std::string(name) + " alone";
+                return takes_no_value(name, *value);
             }
             invocation_.options.push_back({option, value});
             return std::nullopt;
@@ -188,9 +170,7 @@ private:
             value = arguments_[++at];
         }
         if (!value || value->empty()) {
-            return command_prefix() + std::string(name) + " needs a value" +
-                   (value ? ", not an empty one" : "") + ": " + option_form(*option) +
-                   accepted(*option);
+            return needs_value(name, *option, value.has_value());
         }
         if (!option->choices.empty()) {
             // A value in any case is the choice itself: --format JSON is json.
@@ -199,8 +179,7 @@ private:
                 std::find_if(choices.begin(), choices.end(),
                              [&](std::string_view c) { return same_in_any_case(c, *value); });
             if (known == choices.end()) {
-                return command_prefix() + std::string(name) + ": " +
-                       not_a_choice(*value, {choices.begin(), choices.end()});
+                return not_a_choice_of(name, *value, *option);
             }
             value = *known;
         }
@@ -208,15 +187,79 @@ private:
         return std::nullopt;
     }
 
+    // The messages, each made only when something is wrong: kept apart from
+    // the path a well-formed command line takes.
+
+    [[gnu::cold]] [[nodiscard]] std::string plus_plus() const {
+        return "\"++\" is not an argument of any command\nRun '" + tool_help() +
+               "' for the arguments each takes.";
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string no_command() const {
+        return "no command given: the commands are " + join_words(tool_.command_names(), "and") +
+               "\nRun '" + tool_help() + "' for what each does.";
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string missing_arguments() const {
+        const Command& command = *invocation_.command;
+        std::string missing;
+        for (std::size_t i = invocation_.arguments.size(); i < command.arguments.size(); ++i) {
+            if (command.arguments[i].required) {
+                missing += missing.empty() ? "" : " ";
+                missing += command.arguments[i].name;
+            }
+        }
+        return command_prefix() + "missing " + missing + usage_hint();
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string not_a_command(std::string_view argument) const {
+        return single_quoted(argument) + " is not a command" +
+               did_you_mean(argument, tool_.command_names()) + "\nThe commands are " +
+               join_words(tool_.command_names(), "and") + "; run '" + tool_help() +
+               "' for what each does.";
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string unexpected_argument(std::string_view argument) const {
+        return command_prefix() + "unexpected argument " + single_quoted(argument) + usage_hint();
+    }
+
+    // An argument that names a command (help's topic) and names none.
+    [[gnu::cold]] [[nodiscard]] std::string
+    not_a_command_to_name(std::string_view argument) const {
+        return command_prefix() + single_quoted(argument) + " is not a command" +
+               did_you_mean(argument, tool_.command_names());
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string takes_no_value(std::string_view name,
+                                                           std::string_view value) const {
+        return command_prefix() + std::string(name) + " takes no value, but was given " +
+               single_quoted(value) + ": give " + std::string(name) + " alone";
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string needs_value(std::string_view name,
+                                                        const Option& option,
+                                                        bool given_empty) const {
+        return command_prefix() + std::string(name) + " needs a value" +
+               (given_empty ? ", not an empty one" : "") + ": " + option_form(option) +
+               accepted(option);
+    }
+
+    [[gnu::cold]] [[nodiscard]] std::string not_a_choice_of(std::string_view name,
+                                                            std::string_view value,
+                                                            const Option& option) const {
+        return command_prefix() + std::string(name) + ": " +
+               not_a_choice(value, {option.choices.begin(), option.choices.end()});
+    }
+
     // "\nIt takes text or json.", for an option with a fixed set of values.
-    [[nodiscard]] static std::string accepted(const Option& option) {
+    [[gnu::cold]] [[nodiscard]] static std::string accepted(const Option& option) {
         if (option.choices.empty()) {
             return {};
         }
         return '\n' + takes_text({option.choices.begin(), option.choices.end()});
     }
 
-    [[nodiscard]] std::string unknown_option(std::string_view name) const {
+    [[gnu::cold]] [[nodiscard]] std::string unknown_option(std::string_view name) const {
         const Command* command = invocation_.command;
         if (command == nullptr) {
             // An option of some command, given before it.
@@ -252,7 +295,7 @@ private:
 
 }  // namespace
 
-std::expected<Invocation, std::string>
+[[gnu::hot]] std::expected<Invocation, std::string>
 parse_command_line(const Tool& tool, std::span<const std::string_view> arguments) {
     return Parser(tool, arguments).parse();
 }

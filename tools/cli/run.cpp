@@ -31,13 +31,22 @@ namespace {
 
 namespace zx = zarn_exchange;
 
+// The messages of a --log or ZARN_LOG that names no level, made only then.
+[[gnu::cold]] void warn_level_of_environment_ignored(std::string_view text) {
+    report("warning: " + std::string(LOG_VARIABLE) + ": " + quoted(text) + " is not a level (" +
+           level_list() + "); no diagnostics are shown");
+}
+[[gnu::cold]] void report_not_a_level(std::string_view text) {
+    report(std::string(LOG.name) + ": " + quoted(text) + " is not a level (" + level_list() + ")");
+}
+
 // Installs the stderr sink asked for with --log or ZARN_LOG for as long as
 // `log_sink` lives. A bad --log is an error; a bad ZARN_LOG only a warning,
 // so that a stray setting does not stop every command.
-bool install_log_sink(const Invocation& invocation,
-                      std::optional<zx::diagnostics::ScopedSink>& log_sink) {
+[[gnu::hot]] bool install_log_sink(const Invocation& invocation,
+                                   std::optional<zx::diagnostics::ScopedSink>& log_sink) {
     const std::optional<std::string_view> given = invocation[LOG];
-    std::string text(given.value_or(""));
+    std::string_view text = given.value_or("");
     if (!given) {
         const char* from_environment = std::getenv(LOG_VARIABLE.data());
         if (from_environment == nullptr || *from_environment == '\0') {
@@ -45,15 +54,13 @@ bool install_log_sink(const Invocation& invocation,
         }
         text = from_environment;
         if (!parse_level(text)) {
-            report("warning: " + std::string(LOG_VARIABLE) + ": " + quoted(text) +
-                   " is not a level (" + level_list() + "); no diagnostics are shown");
+            warn_level_of_environment_ignored(text);
             return true;
         }
     }
     const auto level = parse_level(text);
     if (!level) {
-        report(std::string(LOG.name) + ": " + quoted(text) + " is not a level (" + level_list() +
-               ")");
+        report_not_a_level(text);
         return false;
     }
     if (*level != zx::diagnostics::Level::Off) {
@@ -62,18 +69,29 @@ bool install_log_sink(const Invocation& invocation,
     return true;
 }
 
-int run(const Tool& tool, int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+[[gnu::cold]] int report_bad_command_line(const std::string& message) {
+    report(message);
+    return EXIT_BAD_INPUT;
+}
+
+int answer_help_or_version(const Tool& tool, const Invocation& invocation) {
+    if (invocation.help) {
+        return write_standard_output(help_text(tool, invocation.command));
+    }
+    return write_standard_output(version_line(tool) + "\n" + kernel_line() + "\n");
+}
+
+[[gnu::hot]] int run(const Tool& tool, int argc, char** argv) {
+    WordList<std::string_view> arguments;
+    for (int at = 1; at < argc; ++at) {
+        arguments.push_back(argv[at]);
+    }
     const auto invocation = parse_command_line(tool, arguments);
     if (!invocation) {
-        report(invocation.error());
-        return EXIT_BAD_INPUT;
+        return report_bad_command_line(invocation.error());
     }
-    if (invocation->help) {
-        return write_standard_output(help_text(tool, invocation->command));
-    }
-    if (invocation->version) {
-        return write_standard_output(version_line(tool) + "\n" + kernel_line() + "\n");
+    if (invocation->help || invocation->version) {
+        return answer_help_or_version(tool, *invocation);
     }
     std::optional<zx::diagnostics::ScopedSink> log_sink;
     if (!install_log_sink(*invocation, log_sink)) {
@@ -82,15 +100,19 @@ int run(const Tool& tool, int argc, char** argv) {
     return invocation->command->run(*invocation);
 }
 
+[[gnu::cold]] int report_internal_failure(const std::exception& error) {
+    report(std::string("internal failure: ") + error.what());
+    return EXIT_INTERNAL;
+}
+
 }  // namespace
 
-int run_command_line(const Tool& tool, int argc, char** argv) {
+[[gnu::hot]] int run_command_line(const Tool& tool, int argc, char** argv) {
     name_messages_after(tool.program);
     try {
         return run(tool, argc, argv);
     } catch (const std::exception& error) {
-        report(std::string("internal failure: ") + error.what());
-        return EXIT_INTERNAL;
+        return report_internal_failure(error);
     }
 }
 

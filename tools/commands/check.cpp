@@ -107,7 +107,7 @@ private:
 };
 
 int run_check(const Invocation& invocation) {
-    std::vector<std::string_view> inputs = invocation.arguments;
+    std::vector<std::string_view> inputs(invocation.arguments.begin(), invocation.arguments.end());
     if (inputs.empty()) {
         inputs.push_back(STANDARD_INPUT);
     }

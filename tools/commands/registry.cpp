@@ -52,8 +52,8 @@ constexpr Tool TOOL{
 
 }  // namespace
 
-const Tool& command_line() noexcept { return TOOL; }
+[[gnu::hot]] const Tool& command_line() noexcept { return TOOL; }
 
-int run_tool(int argc, char** argv) { return run_command_line(TOOL, argc, argv); }
+[[gnu::hot]] int run_tool(int argc, char** argv) { return run_command_line(TOOL, argc, argv); }
 
 }  // namespace zarn_exchange::tool

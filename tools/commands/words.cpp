@@ -69,7 +69,7 @@ std::string problem_message(const Invocation& invocation, const LineReader& read
 
 int read_words(const Invocation& invocation, WordInput input, std::string_view terminal_hint,
                WriteWordItem write) {
-    const std::vector<std::string_view>& arguments = invocation.arguments;
+    const std::span<const std::string_view> arguments = invocation.arguments;
     Output out(STDOUT_FILENO);
     if (!arguments.empty()) {
         ItemLines kept(nullptr, write);
