@@ -7,8 +7,10 @@
 #             memset of the same bytes, repetition by repetition (planner_bench)
 #   tool      zarn-exchange batch over all pairs, text and JSON, alone and over a
 #             plain C program writing the same lines (plain_lines), map, and the
-#             start-up of plan over /bin/true's and over a C++ program that does
-#             nothing, linked as the tool is (plain_program), spawned alike (tool_bench)
+#             plan over /bin/true's and over a C++ program that does nothing,
+#             linked as the tool is (plain_program), and the tool's start-up
+#             alone, up to the command (tool_startup), over the same, spawned
+#             alike (tool_bench)
 #   memory    peak resident size of batch on two input sizes (/usr/bin/time -v)
 #   start-up  the report against a plain C program writing the same lines (hyperfine)
 #   python    plan_many and one point_to_point call from Python, beside the C++
@@ -46,7 +48,7 @@ side_by_side="$results/side_by_side.txt"
 goals='[
   {"name": "^BM_Kernel_(?!.*/portable$)|^BM_PlanMany_AllPairs_Count53$", "within": 1.5},
   {"name": "^BM_Tool_Batch_OverPlain/", "within": 1.5},
-  {"name": "^BM_Tool_Plan_StartUp_OverPlainProgram", "within": 1.1},
+  {"name": "^BM_Tool_StartUp_OverPlainProgram", "within": 1.1},
   {"name": "^explorer: a new sender", "within": 1}
 ]'
 # jq -r with what every summary below is made of: median (min .. max) of the
@@ -83,7 +85,8 @@ echo "== machine"
 # The tool's start-up is held to plain_program's: the two must load the same
 # shared libraries.
 needed() { readelf -d "$1" | awk '/\(NEEDED\)/ {print $NF}'; }
-if [ "$(needed "$build/tools/zarn-exchange")" != "$(needed "$build/bench/plain_program")" ]; then
+if [ "$(needed "$build/tools/zarn-exchange")" != "$(needed "$build/bench/plain_program")" ] \
+   || [ "$(needed "$build/bench/tool_startup")" != "$(needed "$build/bench/plain_program")" ]; then
     echo "plain_program does not load the libraries the tool loads" >&2
     exit 1
 fi

@@ -1,10 +1,10 @@
 // The tool as a user runs it: `zarn-exchange batch` over every ordered pair of
 // K410 tiles, in text and JSON, alone and beside a plain program that writes
-// the same lines, `zarn-exchange map` for one tile, and the start-up of
-// `zarn-exchange plan 0 1 53` beside /bin/true and beside a C++ program that
-// does nothing, linked as the tool is, each with its output going to
-// /dev/null. Times are wall-clock times of the whole process,
-// start-up included.
+// the same lines, `zarn-exchange map` for one tile, `zarn-exchange plan 0 1
+// 53` beside /bin/true and beside a C++ program that does nothing, linked as
+// the tool is, and the tool's start-up alone (tool_startup.cpp) beside that
+// program, each with its output going to /dev/null. Times are wall-clock
+// times of the whole process, start-up included.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -190,13 +190,15 @@ void BM_Tool_Map_Svg(benchmark::State& state) {
 }
 BENCHMARK(BM_Tool_Map_Svg)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The time is the tool's; each iteration also runs `reference`, spawned the
-// same way, first on every other iteration so that neither always follows the
-// other. The counter `ratio`, the tool's total time over the reference's, is
-// the start-up's figure: what a spawn and exit cost on the machine at that
-// moment cancels; `reference_us` is the reference's mean time.
-void time_plan_beside(benchmark::State& state, const std::string& reference,
-                      const std::string& reference_us, const std::string& ratio) {
+// The time is that of `program plan 0 1 53`; each iteration also runs
+// `reference`, spawned the same way, first on every other iteration so that
+// neither always follows the other. The counter `ratio`, the program's total
+// time over the reference's, is the start-up's figure: what a spawn and exit
+// cost on the machine at that moment cancels; `reference_us` is the
+// reference's mean time.
+void time_plan_beside(benchmark::State& state, const std::string& program,
+                      const std::string& reference, const std::string& reference_us,
+                      const std::string& ratio) {
     const std::vector<std::string> plan = {"plan", "0", "1", "53"};
     double tool_seconds = 0;
     double reference_seconds = 0;
@@ -206,9 +208,9 @@ void time_plan_beside(benchmark::State& state, const std::string& reference,
         double other = 0;
         if (reference_first) {
             other = run_program(reference, {});
-            tool = run_tool(plan);
+            tool = run_program(program, plan);
         } else {
-            tool = run_tool(plan);
+            tool = run_program(program, plan);
             other = run_program(reference, {});
         }
         if (tool < 0 || other < 0) {
@@ -227,7 +229,7 @@ void time_plan_beside(benchmark::State& state, const std::string& reference,
 
 // Beside /bin/true: over_true.
 void BM_Tool_Plan_StartUp(benchmark::State& state) {
-    time_plan_beside(state, "/bin/true", "true_us", "over_true");
+    time_plan_beside(state, ZARN_EXCHANGE_TOOL_PATH, "/bin/true", "true_us", "over_true");
 }
 BENCHMARK(BM_Tool_Plan_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -235,9 +237,19 @@ BENCHMARK(BM_Tool_Plan_StartUp)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // (plain_program.cpp): over_plain, what the tool's start-up and its one plan
 // cost over what any C++ program of its link pays.
 void BM_Tool_Plan_StartUp_OverPlainProgram(benchmark::State& state) {
-    time_plan_beside(state, ZARN_BENCH_PLAIN_PROGRAM, "plain_us", "over_plain");
+    time_plan_beside(state, ZARN_EXCHANGE_TOOL_PATH, ZARN_BENCH_PLAIN_PROGRAM, "plain_us",
+                     "over_plain");
 }
 BENCHMARK(BM_Tool_Plan_StartUp_OverPlainProgram)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The tool's start-up alone, up to where `plan` would begin its work
+// (tool_startup.cpp), beside the same program: over_plain, what the tool
+// itself costs before any command over what any C++ program of its link pays.
+void BM_Tool_StartUp_OverPlainProgram(benchmark::State& state) {
+    time_plan_beside(state, ZARN_BENCH_TOOL_STARTUP, ZARN_BENCH_PLAIN_PROGRAM, "plain_us",
+                     "over_plain");
+}
+BENCHMARK(BM_Tool_StartUp_OverPlainProgram)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
