@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
         ++count;
     }
     zt::Tool stopped = tool;
-    stopped.commands = zt::CommandList(std::span<const zt::Command* const>(addresses.data(), count));
+    stopped.commands =
+        zt::CommandList(std::span<const zt::Command* const>(addresses.data(), count));
     return zt::run_command_line(stopped, argc, argv);
 }

@@ -17,7 +17,8 @@ namespace {
 bool closed_at_start[3] = {false, false, false};
 }  // namespace
 
-[[gnu::hot]] void open_standard_descriptors_and_ignore_sigpipe(ClosedOutput closed_output) noexcept {
+[[gnu::hot]] void
+open_standard_descriptors_and_ignore_sigpipe(ClosedOutput closed_output) noexcept {
     // open() takes the lowest free descriptor: with the ones below `fd`
     // already open, that is `fd` itself. Opened for reading only, an output
     // descriptor fails every write with EBADF.

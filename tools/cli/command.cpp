@@ -56,7 +56,8 @@ std::string option_description(const Option& option) {
     return given != nullptr && given->value != "false";
 }
 
-[[gnu::hot]] std::optional<std::string_view> Invocation::operator[](const ValueHandle& option) const {
+[[gnu::hot]] std::optional<std::string_view>
+Invocation::operator[](const ValueHandle& option) const {
     const GivenOption* given = last_given(option.name);
     return given != nullptr ? given->value : std::nullopt;
 }

@@ -94,7 +94,9 @@ private:
         return std::string(tool_.program) + ' ' + std::string(HELP.name);
     }
 
-    [[gnu::cold]] [[nodiscard]] std::string command_prefix() const { return invocation_.message({}); }
+    [[gnu::cold]] [[nodiscard]] std::string command_prefix() const {
+        return invocation_.message({});
+    }
 
     // "PROGRAM help plan", or "PROGRAM help" before any command: what the
     // hints of a message tell the user to run.
@@ -224,8 +226,7 @@ private:
     }
 
     // An argument that names a command (help's topic) and names none.
-    [[gnu::cold]] [[nodiscard]] std::string
-    not_a_command_to_name(std::string_view argument) const {
+    [[gnu::cold]] [[nodiscard]] std::string not_a_command_to_name(std::string_view argument) const {
         return command_prefix() + single_quoted(argument) + " is not a command" +
                did_you_mean(argument, tool_.command_names());
     }
@@ -236,17 +237,15 @@ private:
                single_quoted(value) + ": give " + std::string(name) + " alone";
     }
 
-    [[gnu::cold]] [[nodiscard]] std::string needs_value(std::string_view name,
-                                                        const Option& option,
+    [[gnu::cold]] [[nodiscard]] std::string needs_value(std::string_view name, const Option& option,
                                                         bool given_empty) const {
         return command_prefix() + std::string(name) + " needs a value" +
                (given_empty ? ", not an empty one" : "") + ": " + option_form(option) +
                accepted(option);
     }
 
-    [[gnu::cold]] [[nodiscard]] std::string not_a_choice_of(std::string_view name,
-                                                            std::string_view value,
-                                                            const Option& option) const {
+    [[gnu::cold]] [[nodiscard]] std::string
+    not_a_choice_of(std::string_view name, std::string_view value, const Option& option) const {
         return command_prefix() + std::string(name) + ": " +
                not_a_choice(value, {option.choices.begin(), option.choices.end()});
     }

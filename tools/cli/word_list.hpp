@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 #include <vector>
 
 namespace zarn_exchange::tool {
@@ -23,13 +22,6 @@ inline constexpr std::size_t WORDS_IN_PLACE = 16;
 template <typename Item>
 class WordList {
 public:
-    WordList() = default;
-    WordList(std::span<const Item> items) {  // NOLINT(google-explicit-constructor): a list of words
-        for (const Item& item : items) {
-            push_back(item);
-        }
-    }
-
     void push_back(const Item& item) {
         if (spilled_.empty() && size_ < in_place_.size()) {
             in_place_[size_] = item;

@@ -29,7 +29,9 @@ void report_out_of_memory() noexcept {
 
 }  // namespace
 
-[[gnu::hot]] void name_messages_after(std::string_view program) noexcept { program_of_messages = program; }
+[[gnu::hot]] void name_messages_after(std::string_view program) noexcept {
+    program_of_messages = program;
+}
 
 void report(std::string_view message) noexcept {
     try {
