@@ -85,16 +85,23 @@ Topology::from_table(std::vector<std::uint16_t> logical_to_physical) {
     return Topology(std::move(logical_to_physical));
 }
 
+namespace {
+
+// The K410 layout's table, laid out by the compiler: a program pays for a
+// copy, not for 1472 tiles' worth of arithmetic, the first time it asks.
+constexpr std::array<std::uint16_t, K410_TILES> K410_TABLE = [] {
+    std::array<std::uint16_t, K410_TILES> table{};
+    for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
+        table[logical] = k410_logical_to_physical(logical);
+    }
+    return table;
+}();
+
+}  // namespace
+
 Topology Topology::k410() {
     // Laid out once; each call copies the two tables.
-    static const Topology layout = [] {
-        std::vector<std::uint16_t> table;
-        table.reserve(K410_TILES);
-        for (std::uint16_t logical = 0; logical < K410_TILES; ++logical) {
-            table.push_back(k410_logical_to_physical(logical));
-        }
-        return Topology(std::move(table));
-    }();
+    static const Topology layout(std::vector<std::uint16_t>(K410_TABLE.begin(), K410_TABLE.end()));
     return layout;
 }
 
