@@ -27,10 +27,18 @@
 
 namespace zarn_exchange::detail {
 
-// Requests given as requests.
+// Requests given as requests. Each source reads request i whole, or only
+// its sender's or receiver's logical tile, which the vector kernels load
+// one at a time.
 struct RequestRows {
     const Request* requests;
     [[nodiscard]] Request operator()(std::size_t i) const noexcept { return requests[i]; }
+    [[nodiscard]] std::uint32_t sender(std::size_t i) const noexcept {
+        return requests[i].sender_logical;
+    }
+    [[nodiscard]] std::uint32_t receiver(std::size_t i) const noexcept {
+        return requests[i].receiver_logical;
+    }
 };
 
 // Requests given as three columns.
@@ -41,12 +49,16 @@ struct RequestColumns {
     [[nodiscard]] Request operator()(std::size_t i) const noexcept {
         return {senders[i], receivers[i], counts[i]};
     }
+    [[nodiscard]] std::uint32_t sender(std::size_t i) const noexcept { return senders[i]; }
+    [[nodiscard]] std::uint32_t receiver(std::size_t i) const noexcept { return receivers[i]; }
 };
 
 // Pairs to be timed, as two columns.
 struct PairColumns {
     const std::uint16_t* senders;
     const std::uint16_t* receivers;
+    [[nodiscard]] std::uint32_t sender(std::size_t i) const noexcept { return senders[i]; }
+    [[nodiscard]] std::uint32_t receiver(std::size_t i) const noexcept { return receivers[i]; }
 };
 
 // Stores the 18 words of a plan at `to`: Streamed (see streamed_plans),

@@ -576,25 +576,6 @@ struct RequestLanes {
     return _mm256_movemask_ps(_mm256_castsi256_ps(lanes));
 }
 
-// The logical tiles of request i, read one at a time.
-template <typename Source>
-[[nodiscard]] inline std::uint32_t sender_at(const Source& source, std::size_t i) noexcept {
-    if constexpr (requires { source.requests; }) {
-        return source.requests[i].sender_logical;
-    } else {
-        return source.senders[i];
-    }
-}
-
-template <typename Source>
-[[nodiscard]] inline std::uint32_t receiver_at(const Source& source, std::size_t i) noexcept {
-    if constexpr (requires { source.requests; }) {
-        return source.requests[i].receiver_logical;
-    } else {
-        return source.receivers[i];
-    }
-}
-
 // The entries of `table` for the sender (Sender) or receiver tiles of
 // requests i..i+7, read one at a time into the lanes: eight scalar loads
 // and inserts cost less than a gather.
@@ -602,8 +583,7 @@ template <bool Sender, typename Source>
 [[ZARN_AVX2]] inline __m256i entries_of(const std::uint32_t* table, const Source& source,
                                         std::size_t i) noexcept {
     const auto entry = [&](std::size_t k) {
-        return static_cast<int>(
-            table[Sender ? sender_at(source, i + k) : receiver_at(source, i + k)]);
+        return static_cast<int>(table[Sender ? source.sender(i + k) : source.receiver(i + k)]);
     };
     __m128i low = _mm_cvtsi32_si128(entry(0));
     __m128i high = _mm_cvtsi32_si128(entry(4));
