@@ -124,12 +124,51 @@ void BM_Tool_Batch_AllPairs_Json(benchmark::State& state) {
 }
 BENCHMARK(BM_Tool_Batch_AllPairs_Json)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Totals of the runs side by side: the measured program's and its
+// reference's seconds over every iteration.
+struct SideBySide {
+    double measured_seconds = 0;
+    double reference_seconds = 0;
+};
+
+// Each iteration runs `measured` and `reference` (each gives its wall time
+// in seconds, negative when the program did not exit with status 0), first
+// the one, then the other, turn about, so that neither always follows the
+// other; the iteration's time is the measured program's. A failed run ends
+// the benchmark with an error naming `what`.
+template <typename Measured, typename Reference>
+SideBySide run_side_by_side(benchmark::State& state, const char* what, Measured measured,
+                            Reference reference) {
+    SideBySide totals;
+    bool reference_first = true;
+    for (auto _ : state) {
+        double measured_time = 0;
+        double reference_time = 0;
+        if (reference_first) {
+            reference_time = reference();
+            measured_time = measured();
+        } else {
+            measured_time = measured();
+            reference_time = reference();
+        }
+        if (measured_time < 0 || reference_time < 0) {
+            state.SkipWithError(what);
+            break;
+        }
+        reference_first = !reference_first;
+        state.SetIterationTime(measured_time);
+        totals.measured_seconds += measured_time;
+        totals.reference_seconds += reference_time;
+    }
+    return totals;
+}
+
 // Batch beside the plain program (plain_lines.c) that reads the lines batch
 // wrote, saved once per run of this program from the tool under test, and
 // writes them again, one fwrite a line: what batch costs beyond moving its
-// output. The saved lines are removed after. Each iteration runs both, first the one, then the other, turn
-// about; the time is batch's, over_plain batch's total over the plain
-// program's.
+// output. The saved lines are removed after. The two run side by side
+// (run_side_by_side); the time is batch's, over_plain batch's total over the
+// plain program's.
 void BM_Tool_Batch_OverPlain(benchmark::State& state, const std::string& format,
                              const std::string& (*requests)()) {
     const std::vector<std::string> batch = {"batch", "--format", format, requests()};
@@ -139,33 +178,14 @@ void BM_Tool_Batch_OverPlain(benchmark::State& state, const std::string& format,
         return;
     }
     const std::vector<std::string> plain = {saved};
-    double tool_seconds = 0;
-    double plain_seconds = 0;
-    bool plain_first = true;
-    for (auto _ : state) {
-        double tool = 0;
-        double reference = 0;
-        if (plain_first) {
-            reference = run_program(ZARN_PLAIN_LINES_PATH, plain);
-            tool = run_tool(batch);
-        } else {
-            tool = run_tool(batch);
-            reference = run_program(ZARN_PLAIN_LINES_PATH, plain);
-        }
-        if (tool < 0 || reference < 0) {
-            state.SkipWithError("the tool or plain_lines did not exit with status 0");
-            break;
-        }
-        plain_first = !plain_first;
-        state.SetIterationTime(tool);
-        tool_seconds += tool;
-        plain_seconds += reference;
-    }
+    const SideBySide totals = run_side_by_side(
+        state, "the tool or plain_lines did not exit with status 0",
+        [&] { return run_tool(batch); }, [&] { return run_program(ZARN_PLAIN_LINES_PATH, plain); });
     std::remove(saved.c_str());  // a gigabyte or so
     state.SetItemsProcessed(static_cast<std::int64_t>(ALL_PAIRS) * state.iterations());
     state.counters["plain_ms"] =
-        benchmark::Counter(plain_seconds * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["over_plain"] = tool_seconds / plain_seconds;
+        benchmark::Counter(totals.reference_seconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["over_plain"] = totals.measured_seconds / totals.reference_seconds;
 }
 BENCHMARK_CAPTURE(BM_Tool_Batch_OverPlain, text_count_53, "text", all_pairs_file)
     ->UseManualTime()
@@ -190,41 +210,21 @@ void BM_Tool_Map_Svg(benchmark::State& state) {
 }
 BENCHMARK(BM_Tool_Map_Svg)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The time is that of `program plan 0 1 53`; each iteration also runs
-// `reference`, spawned the same way, first on every other iteration so that
-// neither always follows the other. The counter `ratio`, the program's total
-// time over the reference's, is the start-up's figure: what a spawn and exit
-// cost on the machine at that moment cancels; `reference_us` is the
-// reference's mean time.
+// `program plan 0 1 53` beside `reference`, spawned the same way
+// (run_side_by_side). The counter `ratio`, the program's total time over the
+// reference's, is the start-up's figure: what a spawn and exit cost on the
+// machine at that moment cancels; `reference_us` is the reference's mean
+// time.
 void time_plan_beside(benchmark::State& state, const std::string& program,
                       const std::string& reference, const std::string& reference_us,
                       const std::string& ratio) {
     const std::vector<std::string> plan = {"plan", "0", "1", "53"};
-    double tool_seconds = 0;
-    double reference_seconds = 0;
-    bool reference_first = true;
-    for (auto _ : state) {
-        double tool = 0;
-        double other = 0;
-        if (reference_first) {
-            other = run_program(reference, {});
-            tool = run_program(program, plan);
-        } else {
-            tool = run_program(program, plan);
-            other = run_program(reference, {});
-        }
-        if (tool < 0 || other < 0) {
-            state.SkipWithError("the tool or its reference did not exit with status 0");
-            return;
-        }
-        reference_first = !reference_first;
-        state.SetIterationTime(tool);
-        tool_seconds += tool;
-        reference_seconds += other;
-    }
+    const SideBySide totals = run_side_by_side(
+        state, "the tool or its reference did not exit with status 0",
+        [&] { return run_program(program, plan); }, [&] { return run_program(reference, {}); });
     state.counters[reference_us] =
-        benchmark::Counter(reference_seconds * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters[ratio] = tool_seconds / reference_seconds;
+        benchmark::Counter(totals.reference_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters[ratio] = totals.measured_seconds / totals.reference_seconds;
 }
 
 // Beside /bin/true: over_true.
